@@ -1,0 +1,27 @@
+// The one kind of error the program reports to the operator: a single line
+// that names the input at fault, where, what was found and what was expected.
+//
+// Thread safety: an immutable value; safe to share once thrown.
+#ifndef LLEGIR_FITXER_ERROR_H_
+#define LLEGIR_FITXER_ERROR_H_
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace llegir_fitxer {
+
+class error_programa : public std::runtime_error {
+ public:
+  // The whole line, without the program's name in front of it.
+  explicit error_programa(const std::string& linia)
+      : std::runtime_error(linia) {}
+};
+
+// "<font>, linia <n>: <descripcio>"
+error_programa error_a(const std::string& font, std::int64_t linia,
+                       const std::string& descripcio);
+
+}  // namespace llegir_fitxer
+
+#endif  // LLEGIR_FITXER_ERROR_H_

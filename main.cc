@@ -1,0 +1,52 @@
+// The console program: wires standard input and output, the time of day that
+// seeds the random source, and the working directory, then runs.
+#include <chrono>
+#include <ctime>
+#include <iostream>
+
+#if __has_include(<unistd.h>)
+#include <unistd.h>
+#endif
+
+#include "llegir_fitxer/fitxers.h"
+#include "random/random.h"
+#include "trameliquorvand/trameliquorvand.h"
+
+namespace {
+
+std::chrono::nanoseconds hora_del_dia() {
+  const auto ara = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(ara);
+  const std::tm local = *std::localtime(&t);
+  const auto fraccio = ara - std::chrono::floor<std::chrono::seconds>(ara);
+  return std::chrono::hours(local.tm_hour) +
+         std::chrono::minutes(local.tm_min) +
+         std::chrono::seconds(local.tm_sec) +
+         std::chrono::duration_cast<std::chrono::nanoseconds>(fraccio);
+}
+
+bool es_terminal() {
+#if __has_include(<unistd.h>)
+  return isatty(STDOUT_FILENO) == 1;
+#else
+  return true;
+#endif
+}
+
+}  // namespace
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  // On a terminal every line shows as it is made; into a file or a pipe the
+  // output goes in large blocks.
+  static char bufer[1 << 20];
+  if (es_terminal())
+    std::cout << std::unitbuf;
+  else
+    std::cout.rdbuf()->pubsetbuf(bufer, sizeof bufer);
+  llegir_fitxer::sistema_disc fitxers(".");
+  trameliquorvand::entorn env{std::cin, std::cout, std::cerr,
+                              aleatori::llavor_de_hora(hora_del_dia()),
+                              fitxers};
+  return trameliquorvand::executar(env);
+}

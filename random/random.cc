@@ -1,0 +1,53 @@
+#include "random/random.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace aleatori {
+namespace {
+
+// The golden-ratio increment and finaliser of SplitMix64: consecutive counter
+// values map to well-mixed, statistically independent outputs.
+constexpr std::uint64_t kPas = 0x9E3779B97F4A7C15ULL;
+
+std::uint64_t barreja(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+generador::generador(std::uint64_t llavor) : comptador_(barreja(llavor)) {}
+
+float generador::float_random() {
+  const std::uint64_t x =
+      comptador_.fetch_add(kPas, std::memory_order_relaxed) + kPas;
+  // The top 24 bits fill a float's mantissa exactly.
+  return static_cast<float>(barreja(x) >> 40) * 0x1.0p-24f;
+}
+
+std::int32_t generador::positive_random(std::int32_t maximo) {
+  return positive_random_de(float_random(), maximo);
+}
+
+std::int32_t positive_random_de(float r, std::int32_t maximo) {
+  if (maximo < 1) return 1;
+  const float a = static_cast<float>(maximo - 1);
+  const double p = static_cast<double>(a) * static_cast<double>(r);
+  const auto n = static_cast<std::int64_t>(std::floor(p + 0.5));
+  // a is rounded to float; for maximo above 2^24 the product can land one
+  // past maximo - 1, so keep the result inside its range.
+  return static_cast<std::int32_t>(std::min<std::int64_t>(n + 1, maximo));
+}
+
+std::uint64_t llavor_de_hora(std::chrono::nanoseconds des_de_mitjanit) {
+  constexpr std::int64_t kNsPerSegon = 1'000'000'000;
+  const std::int64_t s = des_de_mitjanit.count();
+  std::int64_t q = s / kNsPerSegon;
+  const std::int64_t r = s - q * kNsPerSegon;
+  if (2 * r >= kNsPerSegon) ++q;
+  return static_cast<std::uint64_t>(q);
+}
+
+}  // namespace aleatori

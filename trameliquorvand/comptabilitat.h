@@ -1,0 +1,40 @@
+// The accounting a node does while it processes a message: origins and
+// hand-offs in its own row of the results table, and deliveries, which also
+// update the statistics monitor and print the trace line.
+//
+// Thread safety: each function is called by the node's own agent only.
+// lliura() takes the run's delivery lock for its whole sequence, so
+// deliveries at different nodes never interleave.
+#ifndef TRAMELIQUORVAND_COMPTABILITAT_H_
+#define TRAMELIQUORVAND_COMPTABILITAT_H_
+
+#include <cstdint>
+
+#include "trameliquorvand/estat.h"
+#include "trameliquorvand/missatge.h"
+
+namespace trameliquorvand {
+
+inline constexpr char kTraca[] = "REP UN MISSATGE PER A ELL";
+
+// A node's own counters and the values its latest delivery left.
+struct comptadors_node {
+  std::int64_t mis_origen = 0;
+  std::int64_t mis_inter = 0;
+  std::int64_t mis_desti = 0;
+  std::int64_t m_cir = 0;
+  std::int64_t m_reb = 0;
+  std::int64_t dist_mitj_ant = 0;
+  float dist_mitj = 0.0f;
+};
+
+void compta_origen(estat_simulacio& sim, std::int32_t id, comptadors_node& c);
+void compta_pas(estat_simulacio& sim, std::int32_t id, comptadors_node& c);
+
+// Delivers e at node id. Returns true when it was the run's last message.
+bool lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
+            comptadors_node& c);
+
+}  // namespace trameliquorvand
+
+#endif  // TRAMELIQUORVAND_COMPTABILITAT_H_

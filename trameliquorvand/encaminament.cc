@@ -1,0 +1,86 @@
+#include "trameliquorvand/encaminament.h"
+
+#include <algorithm>
+
+namespace trameliquorvand {
+
+taules_node calcula_taules(std::int32_t id, const tt& matriz) {
+  taules_node t;
+  t.id = id;
+  t.veins.reserve(static_cast<std::size_t>(matriz.uns(id)));
+  const auto fila = matriz.fila(id);
+  for (std::size_t k = 0; k < fila.size(); ++k)
+    if (fila[k] == 1) t.veins.push_back(static_cast<std::int32_t>(k + 1));
+  std::int32_t max = 0;
+  for (std::int32_t v : t.veins) {
+    if (matriz.uns(v) > max) {
+      max = matriz.uns(v);
+      t.vei_mes_rang = v;
+    }
+  }
+  return t;
+}
+
+namespace {
+
+// The origin accounting is due at the source's first processing only.
+bool marca_origen(const taules_node& t, missatge& e) {
+  if (e.font != t.id || e.origen) return false;
+  e.origen = true;
+  return true;
+}
+
+std::int32_t vei_a_latzar(const taules_node& t, aleatori::generador& g) {
+  return t.veins[static_cast<std::size_t>(g.positive_random(t.rang()) - 1)];
+}
+
+}  // namespace
+
+decisio randomwalk(const taules_node& t, missatge& e, aleatori::generador& g) {
+  decisio d;
+  d.origen = marca_origen(t, e);
+  if (e.desti == t.id) return d;
+  if (t.veins.empty()) {
+    d.que = decisio::accio::encallat;
+    return d;
+  }
+  e.dist_max += 1;
+  d.que = decisio::accio::passa;
+  d.seguent = vei_a_latzar(t, g);
+  d.compta_pas = true;  // every hand-off, the source's first one included
+  return d;
+}
+
+decisio inteligent(const taules_node& t, missatge& e, aleatori::generador& g) {
+  decisio d;
+  d.origen = marca_origen(t, e);
+  const bool primera_a_la_font = d.origen;
+  if (e.desti == t.id) return d;
+  d.que = decisio::accio::passa;
+  d.compta_pas = !primera_a_la_font;
+  if (std::binary_search(t.veins.begin(), t.veins.end(), e.desti)) {
+    e.dist_max += 1;
+    d.seguent = e.desti;
+    return d;
+  }
+  if (t.veins.empty()) {
+    d.que = decisio::accio::encallat;
+    d.compta_pas = false;
+    return d;
+  }
+  if ((*e.rec)(t.vei_mes_rang) != 1) {
+    e.dist_max += 1;
+    e.rec->marca(t.vei_mes_rang);
+    d.seguent = t.vei_mes_rang;
+    return d;
+  }
+  // The highest-rank neighbour was already tried since the last random hop:
+  // go to a random neighbour and forget the marks.
+  const std::int32_t seguent = vei_a_latzar(t, g);
+  e.dist_max += 1;
+  e.rec->esborra_tot();
+  d.seguent = seguent;
+  return d;
+}
+
+}  // namespace trameliquorvand

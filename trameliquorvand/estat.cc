@@ -1,0 +1,74 @@
+#include "trameliquorvand/estat.h"
+
+#include "trameliquorvand/node.h"
+
+namespace trameliquorvand {
+
+directori::directori(std::int32_t num_nodes)
+    : slots_(static_cast<std::size_t>(num_nodes)) {}
+
+directori::~directori() = default;
+
+estat_simulacio::estat_simulacio(std::int32_t num_missatges,
+                                 std::int32_t num_nodes, std::int32_t protocol,
+                                 aleatori::generador& random,
+                                 std::ostream& sortida,
+                                 entrada_consola& entrada,
+                                 llegir_fitxer::sistema_fitxers& fitxers)
+    : num_missatges(num_missatges),
+      num_nodes(num_nodes),
+      protocol(protocol),
+      random(random),
+      sortida(sortida),
+      entrada(entrada),
+      fitxers(fitxers),
+      llista_resultats(num_nodes),
+      p(num_nodes),
+      acabada_(num_missatges == 0),
+      pendents_(num_nodes) {
+  dades::set_mis_circulant(dades, num_missatges);
+  dades::set_mis_rebuts(dades, 0);
+  dades::set_distancia_maxima(dades, 0);
+  dades::set_distancia_mitjana(dades, 0.0f);
+  dades::set_distancia_mitjana_ant(dades, 0);
+}
+
+estat_simulacio::~estat_simulacio() = default;
+
+void estat_simulacio::posa_agent(std::int32_t k, std::unique_ptr<node> agent) {
+  std::lock_guard l(mutex_);
+  p.slots_[k - 1] = std::move(agent);
+}
+
+void estat_simulacio::acaba() {
+  acabada_.store(true, std::memory_order_release);
+  std::lock_guard l(mutex_);
+  for (const auto& agent : p.slots_)
+    if (agent != nullptr) agent->desperta();
+  arrencades_cv_.notify_all();
+}
+
+void estat_simulacio::falla(std::string error) {
+  {
+    std::lock_guard l(mutex_);
+    if (!error_) error_ = std::move(error);
+  }
+  acaba();
+}
+
+std::optional<std::string> estat_simulacio::error() const {
+  std::lock_guard l(mutex_);
+  return error_;
+}
+
+void estat_simulacio::agent_arrencat() {
+  std::lock_guard l(mutex_);
+  if (--pendents_ == 0) arrencades_cv_.notify_all();
+}
+
+void estat_simulacio::espera_arrencades() {
+  std::unique_lock l(mutex_);
+  arrencades_cv_.wait(l, [this] { return pendents_ == 0 || error_; });
+}
+
+}  // namespace trameliquorvand

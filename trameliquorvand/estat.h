@@ -1,0 +1,133 @@
+// The state one simulation run shares between the driver, the node agents and
+// the report: the statistics monitor, the per-node results table, the node
+// directory, the delivery lock, and how the run ends (all messages received,
+// or stopped after a failure).
+//
+// Thread safety: the members marked "constant after construction" are safe to
+// read anywhere. `dades` has its own lock. Row k of `llista_resultats` is
+// written only by agent k; the report alone reads other rows, after the last
+// delivery and after every agent's start-up. `p` is filled by the driver
+// before the first message exists and only read afterwards. Everything
+// written to `sortida` while agents run is written under `lliuraments`.
+#ifndef TRAMELIQUORVAND_ESTAT_H_
+#define TRAMELIQUORVAND_ESTAT_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dades/resultats.h"
+#include "llegir_fitxer/fitxers.h"
+#include "random/random.h"
+
+namespace trameliquorvand {
+
+class node;
+class entrada_consola;
+
+struct resultat {
+  std::int32_t rang = 0;
+  std::int32_t id = 0;
+  std::int64_t mis_origen = 0;
+  std::int64_t mis_intermediari = 0;
+  std::int64_t mis_desti = 0;
+};
+
+// An array of rows indexed 1..N.
+class taula_resultats {
+ public:
+  explicit taula_resultats(std::int32_t num_nodes)
+      : files_(static_cast<std::size_t>(num_nodes)) {}
+  std::int32_t ultim() const { return static_cast<std::int32_t>(files_.size()); }
+  // REQUIRES: 1 <= k <= ultim().
+  resultat& operator()(std::int32_t k) { return files_[k - 1]; }
+  const resultat& operator()(std::int32_t k) const { return files_[k - 1]; }
+
+ private:
+  std::vector<resultat> files_;
+};
+
+// The node directory: slot k holds agent k.
+class directori {
+ public:
+  explicit directori(std::int32_t num_nodes);
+  ~directori();
+  std::int32_t ultim() const { return static_cast<std::int32_t>(slots_.size()); }
+  // REQUIRES: slot k has been filled.
+  node& operator()(std::int32_t k) const { return *slots_[k - 1]; }
+  bool ple(std::int32_t k) const { return slots_[k - 1] != nullptr; }
+
+ private:
+  friend class estat_simulacio;  // fills the slots under its lock
+  std::vector<std::unique_ptr<node>> slots_;
+};
+
+class estat_simulacio {
+ public:
+  // The monitor is reset here, before any agent exists.
+  estat_simulacio(std::int32_t num_missatges, std::int32_t num_nodes,
+                  std::int32_t protocol, aleatori::generador& random,
+                  std::ostream& sortida, entrada_consola& entrada,
+                  llegir_fitxer::sistema_fitxers& fitxers);
+  ~estat_simulacio();
+
+  estat_simulacio(const estat_simulacio&) = delete;
+  estat_simulacio& operator=(const estat_simulacio&) = delete;
+
+  // Constant after construction.
+  const std::int32_t num_missatges;
+  const std::int32_t num_nodes;
+  const std::int32_t protocol;
+  aleatori::generador& random;
+  std::ostream& sortida;
+  entrada_consola& entrada;  // read only by the report's key waits
+  llegir_fitxer::sistema_fitxers& fitxers;
+
+  dades::resultats dades;
+  taula_resultats llista_resultats;
+  directori p;
+
+  // The delivery lock: one delivery at a time, monitor sequence and trace
+  // line included; also guards `sortida` while agents run.
+  std::mutex lliuraments;
+
+  // True once every message is received or the run was stopped. Agents test
+  // it at every turn; it never goes back to false.
+  bool acabada() const { return acabada_.load(std::memory_order_acquire); }
+  // Ends the run and wakes every agent in the directory, parked or not.
+  // Safe from any thread, any number of times.
+  void acaba();
+  // Records the first failure of the run and ends it.
+  void falla(std::string error);
+  // The first failure, if any.
+  std::optional<std::string> error() const;
+
+  // Stores agent k in slot k of `p`. Driver only, before the first message.
+  void posa_agent(std::int32_t k, std::unique_ptr<node> agent);
+
+  // Start-up bookkeeping: each agent calls agent_arrencat() once, after its
+  // start-up; espera_arrencades() returns when every agent has done so, or
+  // when the run has been stopped.
+  void agent_arrencat();
+  void espera_arrencades();
+
+ private:
+  std::atomic<bool> acabada_{false};
+
+  // Guards the slots of `p` while they are filled, so that acaba() can walk
+  // them from another thread during the start.
+  mutable std::mutex mutex_;
+  std::condition_variable arrencades_cv_;
+  std::int32_t pendents_;               // GUARDED_BY(mutex_)
+  std::optional<std::string> error_;  // GUARDED_BY(mutex_)
+};
+
+}  // namespace trameliquorvand
+
+#endif  // TRAMELIQUORVAND_ESTAT_H_

@@ -1,0 +1,39 @@
+// The messages of a run: drawn and printed all at once, then handed one by one
+// to their source nodes in the order printed.
+//
+// Thread safety: the driver's thread only. The agents are running meanwhile
+// but hold no message before the first hand-off.
+#ifndef TRAMELIQUORVAND_GENERADOR_H_
+#define TRAMELIQUORVAND_GENERADOR_H_
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "trameliquorvand/analisi.h"
+#include "trameliquorvand/estat.h"
+#include "trameliquorvand/missatge.h"
+
+namespace trameliquorvand {
+
+struct missatges_generats {
+  explicit missatges_generats(std::ostream& avisos) : taula_generats(avisos) {}
+
+  llista_missatge taula_generats;
+  std::deque<taula_rec> recs;  // one route record per message; stable addresses
+  std::vector<ruta_missatge> rutes;  // source and destination, in order
+};
+
+// Draws every message (source, then destination, from 1..num_nodes) and
+// prints "GENERADOR DE MISSATGES" and one line per message. `abans` runs
+// before each message's allocations and may throw std::bad_alloc.
+void genera(estat_simulacio& sim, missatges_generats& g,
+            const std::function<void()>& abans = {});
+
+// Hands every message to its source node in generation order; stops early if
+// the run has been stopped.
+void injecta(estat_simulacio& sim, missatges_generats& g);
+
+}  // namespace trameliquorvand
+
+#endif  // TRAMELIQUORVAND_GENERADOR_H_

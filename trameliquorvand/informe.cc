@@ -1,0 +1,158 @@
+#include "trameliquorvand/informe.h"
+
+#include <cmath>
+#include <ostream>
+#include <utility>
+
+#include "llegir_fitxer/format.h"
+#include "trameliquorvand/consola.h"
+#include "trameliquorvand/encaminament.h"
+
+namespace trameliquorvand {
+namespace {
+
+using llegir_fitxer::afegeix_enter;
+
+constexpr char kRatlla1[] =
+    "   ---------------------------------------------------------";
+constexpr char kTitol1[] =
+    "   -------------- RESULTATS DE LA SIMULACIO-----------------";
+constexpr char kGenerats[] = "     NUMERO DE MISSATGES GENERATS :         ";
+constexpr char kCirculant[] = "     NUMERO DE MISSATGES CIRCULANT :        ";
+constexpr char kRebuts[] = "     NUMERO DE MISSATGES REBUTS :           ";
+constexpr char kMaxima[] = "     DISTANCIA MAXIMA :                     ";
+constexpr char kMitjana1[] =
+    "     DISTANCIA MITJANA :                        ";
+constexpr char kMitjana2[] =
+    "     DISTANCIA MITJANA :                          ";
+constexpr char kPrem1[] =
+    "  PREM UNA TECLA I PREM ENTER PER A MOSTRAR ELS RESULTATS INDIVIDUALS "
+    "DE CADA NODE .... ";
+constexpr char kRatlla2[] =
+    "        -----------------------------------------------------------------";
+constexpr char kTitol2[] =
+    "        ------------ RESULTATS INDIVIDUALS DE LA SIMULACIO --------------";
+constexpr char kCapConsola[] =
+    "         RANG     IDENT.     MIS ORIGEN    MIS INTERMEDIARI    MIS DESTI";
+constexpr char kCapFitxer[] =
+    "         RANG       IDENT     MIS ORIGEN    MIS INTERMEDIARI    MIS DESTI";
+constexpr char kPrem2[] =
+    "PREM UNA TECLA I PREM ENTER PER A FINALITZAR EL PROGRAMA I CREAR L'ARXIU "
+    "AMB ELS RESULTATS ";
+
+void afegeix_files(std::string& s, const taula_resultats& taula,
+                   std::int32_t num_nodes) {
+  for (std::int32_t i = 1; i <= num_nodes; ++i) {
+    const resultat& r = taula(i);
+    afegeix_enter(s, r.rang);
+    afegeix_enter(s, r.id);
+    afegeix_enter(s, r.mis_origen);
+    s += "       ";
+    afegeix_enter(s, r.mis_intermediari);
+    s += "      ";
+    afegeix_enter(s, r.mis_desti);
+    s += '\n';
+  }
+}
+
+void intercanvi(resultat& x, resultat& y) {
+  const resultat aux = x;
+  x = y;
+  y = aux;
+}
+
+// Flushes the report so far, then reads one character; the end of the input
+// counts as a key press, so the report and its file are never lost.
+void espera_tecla(estat_simulacio& sim, std::string& pendent) {
+  sim.sortida << pendent;
+  sim.sortida.flush();
+  pendent.clear();
+  (void)sim.entrada.llegir_caracter();
+}
+
+std::string pagina_resum(const estat_simulacio& sim, std::int32_t protocol,
+                         const comptadors_node& c) {
+  std::string s(20, '\n');
+  ((s += kRatlla1) += '\n');
+  ((s += kTitol1) += '\n');
+  ((s += kRatlla1) += "\n\n");
+  s += kGenerats;
+  afegeix_enter(s, sim.num_missatges);
+  s += "\n\n";
+  s += kCirculant;
+  afegeix_enter(s, c.m_cir);
+  s += "\n\n";
+  s += kRebuts;
+  afegeix_enter(s, c.m_reb);
+  s += "\n\n";
+  s += kMaxima;
+  afegeix_enter(s, dades::get_distancia_maxima(sim.dades));
+  s += "\n\n";
+  s += protocol == kRandomWalk ? kMitjana1 : kMitjana2;
+  s += format_mitjana(dades::get_distancia_mitjana(sim.dades));
+  s.append(8, '\n');
+  s += kPrem1;
+  return s;
+}
+
+}  // namespace
+
+std::string format_mitjana(float valor) {
+  // float * 100 needs at most 31 significant bits, so the double product and
+  // the added half are exact; only the floor decides.
+  const auto centesimes = static_cast<std::int64_t>(
+      std::floor(static_cast<double>(valor) * 100.0 + 0.5));
+  std::string enter = std::to_string(centesimes / 100);
+  if (enter.size() < 2) enter.insert(0, 2 - enter.size(), ' ');
+  const auto dec = static_cast<int>(centesimes % 100);
+  return enter + '.' + static_cast<char>('0' + dec / 10) +
+         static_cast<char>('0' + dec % 10);
+}
+
+void ordena_per_rang(taula_resultats& taula, std::int32_t num_nodes) {
+  for (std::int32_t i = 1; i <= num_nodes; ++i) {
+    std::int32_t pmax = i;
+    for (std::int32_t j = i + 1; j <= num_nodes; ++j)
+      if (taula(pmax).rang < taula(j).rang) pmax = j;
+    intercanvi(taula(i), taula(pmax));
+  }
+}
+
+std::string text_resultats(const taula_resultats& taula,
+                           std::int32_t num_nodes) {
+  std::string s = kCapFitxer;
+  s += '\n';
+  afegeix_files(s, taula, num_nodes);
+  return s;
+}
+
+std::optional<std::string> crear_fitxer(
+    const taula_resultats& taula, std::int32_t num_nodes,
+    llegir_fitxer::sistema_fitxers& fitxers) {
+  if (auto motiu = fitxers.escriu(kFitxerResultats,
+                                  text_resultats(taula, num_nodes)))
+    return std::string("no s'ha pogut escriure el fitxer ") +
+           kFitxerResultats + ": " + *motiu;
+  return std::nullopt;
+}
+
+std::optional<std::string> fes_informe(estat_simulacio& sim,
+                                       std::int32_t protocol,
+                                       const comptadors_node& c) {
+  std::string s = pagina_resum(sim, protocol, c);
+  espera_tecla(sim, s);
+  s.assign(20, '\n');
+  ((s += kRatlla2) += '\n');
+  ((s += kTitol2) += '\n');
+  ((s += kRatlla2) += "\n\n");
+  sim.espera_arrencades();
+  ordena_per_rang(sim.llista_resultats, sim.num_nodes);
+  ((s += kCapConsola) += "\n\n");
+  afegeix_files(s, sim.llista_resultats, sim.num_nodes);
+  s.append(5, '\n');
+  s += kPrem2;
+  espera_tecla(sim, s);
+  return crear_fitxer(sim.llista_resultats, sim.num_nodes, sim.fitxers);
+}
+
+}  // namespace trameliquorvand

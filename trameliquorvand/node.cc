@@ -1,0 +1,95 @@
+#include "trameliquorvand/node.h"
+
+#include <new>
+#include <string>
+
+#include "llegir_fitxer/error.h"
+#include "trameliquorvand/informe.h"
+
+namespace trameliquorvand {
+
+node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
+           std::int32_t num_n, estat_simulacio& sim)
+    : id_(id),
+      matriz_(matriz),
+      protocol_(protocol),
+      num_n_(num_n),
+      sim_(sim),
+      bustia_(sim.sortida) {}
+
+void node::rep(const missatge& e) {
+  bool despertar;
+  {
+    std::lock_guard l(mutex_);
+    bustia_.insertar(e);
+    despertar = aparcat_;
+  }
+  if (despertar) cv_.notify_one();
+}
+
+void node::desperta() {
+  { std::lock_guard l(mutex_); }
+  cv_.notify_one();
+}
+
+void node::executa() {
+  try {
+    arrencada();
+    sim_.agent_arrencat();
+    missatge e;
+    while (agafa(e)) processa(e);
+  } catch (const llegir_fitxer::error_programa& err) {
+    sim_.falla(err.what());
+  } catch (const std::bad_alloc&) {
+    sim_.falla("no hi ha prou memoria per al node " + std::to_string(id_));
+  } catch (const std::exception& err) {
+    sim_.falla("el node " + std::to_string(id_) + " ha fallat: " + err.what());
+  }
+}
+
+void node::arrencada() {
+  taules_ = calcula_taules(id_, matriz_);
+  resultat& fila = sim_.llista_resultats(id_);
+  fila.rang = taules_.rang();
+  fila.id = id_;
+}
+
+bool node::agafa(missatge& e) {
+  std::unique_lock l(mutex_);
+  while (bustia_.buida() && !sim_.acabada()) {
+    aparcat_ = true;
+    cv_.wait(l);
+    aparcat_ = false;
+  }
+  if (sim_.acabada()) return false;
+  bustia_.principi();
+  bustia_.consulta(e);
+  bustia_.esborrar();
+  return true;
+}
+
+void node::processa(missatge& e) {
+  const decisio d = encamina(protocol_, taules_, e, sim_.random);
+  if (d.origen) compta_origen(sim_, id_, comptadors_);
+  switch (d.que) {
+    case decisio::accio::lliura:
+      if (lliura(sim_, id_, e, comptadors_)) {
+        // The other agents can end while the operator reads the report.
+        sim_.acaba();
+        if (auto error = fes_informe(sim_, protocol_, comptadors_))
+          sim_.falla(*error);
+      }
+      return;
+    case decisio::accio::passa:
+      if (d.compta_pas) compta_pas(sim_, id_, comptadors_);
+      sim_.p(d.seguent).rep(e);
+      return;
+    case decisio::accio::encallat:
+      throw llegir_fitxer::error_programa(
+          "el node " + std::to_string(id_) +
+          " no te cap vei i hauria de passar el missatge de " +
+          std::to_string(e.font) + " a " + std::to_string(e.desti));
+  }
+}
+
+}  // namespace trameliquorvand

@@ -1,0 +1,49 @@
+// The whole program as a function: the dialogue, the network load, the agents,
+// the messages, the report. Everything it touches is passed in (its streams,
+// its seed, where its files live, how threads are started), so tests run
+// whole simulations in-process and deterministically.
+//
+// Thread safety: executar may run in several threads at once, each with its
+// own entorn; a run's own threads never outlive the call.
+#ifndef TRAMELIQUORVAND_TRAMELIQUORVAND_H_
+#define TRAMELIQUORVAND_TRAMELIQUORVAND_H_
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string_view>
+#include <thread>
+
+#include "llegir_fitxer/fitxers.h"
+
+namespace trameliquorvand {
+
+// Starts `cos` on a new thread, or throws std::system_error.
+using inicia_fil_fn = std::function<std::thread(std::function<void()> cos)>;
+
+std::thread inicia_fil_estandard(std::function<void()> cos);
+
+struct entorn {
+  std::istream& entrada;
+  std::ostream& sortida;
+  std::ostream& errors;
+  std::uint64_t llavor = 0;
+  llegir_fitxer::sistema_fitxers& fitxers;  // the network and resultats.txt
+  inicia_fil_fn inicia_fil = inicia_fil_estandard;
+  // Called before each large allocation ("matriu" before the adjacency
+  // matrix, "missatge" before each generated message); a std::bad_alloc
+  // thrown from it stands for memory that cannot be had. Empty: no check.
+  std::function<void(std::string_view que)> abans_de_reservar;
+};
+
+inline constexpr char kNomPrograma[] = "trameliquorvand";
+
+// Runs the program once. Returns the exit status: 0 when the run ended
+// normally (the report and the results file complete, or no message at all),
+// 1 after an error, which is written as one line on `errors`.
+int executar(const entorn& e);
+
+}  // namespace trameliquorvand
+
+#endif  // TRAMELIQUORVAND_TRAMELIQUORVAND_H_

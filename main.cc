@@ -45,8 +45,12 @@ int main() {
   else
     std::cout.rdbuf()->pubsetbuf(bufer, sizeof bufer);
   llegir_fitxer::sistema_disc fitxers(".");
-  trameliquorvand::entorn env{std::cin, std::cout, std::cerr,
-                              aleatori::llavor_de_hora(hora_del_dia()),
-                              fitxers};
+  const trameliquorvand::entorn env{
+      .entrada = std::cin,
+      .sortida = std::cout,
+      .errors = std::cerr,
+      .llavor = aleatori::llavor_de_hora(hora_del_dia()),
+      .fitxers = fitxers,
+  };
   return trameliquorvand::executar(env);
 }

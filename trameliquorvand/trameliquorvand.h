@@ -34,7 +34,7 @@ struct entorn {
   // Called before each large allocation ("matriu" before the adjacency
   // matrix, "missatge" before each generated message); a std::bad_alloc
   // thrown from it stands for memory that cannot be had. Empty: no check.
-  std::function<void(std::string_view que)> abans_de_reservar;
+  std::function<void(std::string_view que)> abans_de_reservar = nullptr;
 };
 
 inline constexpr char kNomPrograma[] = "trameliquorvand";

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds and runs every test: a normal build with warnings as errors, then the
+# same tests under ThreadSanitizer and under AddressSanitizer with UBSan, then
+# the fuzz targets and the stress program for a bounded time each.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+construeix() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DTRAMELIQUORVAND_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+echo "== build: RelWithDebInfo, warnings as errors"
+construeix build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== build: ThreadSanitizer"
+construeix build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTRAMELIQUORVAND_SANITIZE=thread -DTRAMELIQUORVAND_BENCH=OFF
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+
+echo "== build: AddressSanitizer + UndefinedBehaviorSanitizer"
+construeix build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTRAMELIQUORVAND_SANITIZE=address,undefined -DTRAMELIQUORVAND_BENCH=OFF
+ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+if [ -x tools/fuzz.sh ]; then
+  echo "== fuzz targets"
+  tools/fuzz.sh
+fi
+if [ -x tools/estres.sh ]; then
+  echo "== stress runs"
+  tools/estres.sh
+fi
+echo "== every test passed"

@@ -1,0 +1,105 @@
+// Network generator behind the genera_xarxa tool: builds the edge list of a
+// graph of one of the usual families (ring, grid, star, complete, random
+// regular, Erdos-Renyi, Barabasi-Albert) and writes it as a network file.
+// Thread safety: no global state, so the functions may run concurrently; a
+// single generador_aleatori must not be used by two threads at once.
+#ifndef TOOLS_GENERA_XARXA_LIB_H_
+#define TOOLS_GENERA_XARXA_LIB_H_
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace generador_xarxes {
+
+// Limits that keep a mistyped argument from exhausting memory or disk.
+inline constexpr int max_nodes = 1'000'000;
+inline constexpr std::int64_t max_arestes = 10'000'000;
+
+// Undirected edge between nodes u and v, numbered from 1; the generators
+// always return u < v.
+struct aresta {
+  int u;
+  int v;
+  auto operator<=>(const aresta&) const = default;
+};
+
+// A generated network: node count and its edges, sorted and without repeats.
+struct xarxa {
+  int nodes = 0;
+  std::vector<aresta> arestes;
+};
+
+// Bad input, tagged with the command-line argument at fault ("NODES",
+// "PARAMETRE", "--llavor"...). what() is "ARGUMENT: explanation".
+class error_arguments : public std::runtime_error {
+ public:
+  error_arguments(std::string argument, const std::string& explicacio);
+  const std::string& argument() const { return argument_; }
+
+ private:
+  std::string argument_;
+};
+
+// splitmix64: small, fast, and its stream is fixed by its definition, so a
+// seed gives the same network with any compiler or standard library.
+class generador_aleatori {
+ public:
+  explicit generador_aleatori(std::uint64_t llavor) : estat_(llavor) {}
+  std::uint64_t seguent();
+  // Uniform integer in [0, n), n > 0, without modulo bias.
+  std::uint64_t en_rang(std::uint64_t n);
+  // Uniform real in the open interval (0, 1).
+  double uniforme_obert();
+
+ private:
+  std::uint64_t estat_;
+};
+
+// Natural logarithm of x > 0 computed with frexp and + - * / only, whose
+// IEEE-754 results do not depend on the C library.
+double logaritme_natural(double x);
+
+// Family generators. Each one checks its arguments and throws
+// error_arguments naming NODES or PARAMETRE when they do not fit.
+xarxa genera_anell(int nodes);
+xarxa genera_malla(int nodes, int columnes);
+xarxa genera_estrella(int nodes, int centre);
+xarxa genera_completa(int nodes);
+xarxa genera_regular(int nodes, int grau, std::uint64_t llavor);
+xarxa genera_erdos(int nodes, double grau_mitja, std::uint64_t llavor);
+xarxa genera_barabasi(int nodes, int arestes_per_node, std::uint64_t llavor);
+
+// Writes the network in the format the simulator reads: "*Vertices N",
+// one line 'k "k"' per node, "*Edges", then one "u v" line per edge.
+void escriu_xarxa(std::ostream& sortida, const xarxa& x);
+
+// A parsed command line: genera_xarxa FAMILIA NODES [PARAMETRE]
+// [--llavor S] [-o FITXER].
+struct ordre {
+  bool ajuda = false;
+  std::string familia;
+  int nodes = 0;
+  std::optional<std::string> parametre;
+  std::uint64_t llavor = 1;
+  std::string fitxer_sortida;  // empty: standard output
+};
+
+// Parses the arguments after the program name; throws error_arguments.
+ordre analitza_arguments(const std::vector<std::string_view>& arguments);
+
+// Reads the family's parameter and runs its generator; throws
+// error_arguments.
+xarxa genera(const ordre& o);
+
+// Usage text shown by --ajuda.
+std::string text_ajuda();
+
+}  // namespace generador_xarxes
+
+#endif  // TOOLS_GENERA_XARXA_LIB_H_

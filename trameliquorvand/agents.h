@@ -37,7 +37,7 @@ class grup_agents {
  private:
   estat_simulacio& sim_;
   const tt& matriu_;
-  const inicia_fil_fn& inicia_fil_;
+  const inicia_fil_fn inicia_fil_;  // a copy: callers may pass a temporary
   std::vector<std::thread> fils_;
 };
 

@@ -1,1 +1,76 @@
+// The agents themselves: parked agents wake when the run ends or stops,
+// hand-offs in cycles and to oneself never wait forever, and a message lands
+// in the receiver's mailbox exactly once.
+#include "trameliquorvand/node.h"
+
 #include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "trameliquorvand/agents.h"
+#include "trameliquorvand/consola.h"
+#include "trameliquorvand/prova/execucio.h"
+
+namespace trameliquorvand {
+namespace {
+
+class Agents : public ::testing::Test {
+ protected:
+  tt matriu_{3};
+  aleatori::generador random_{1};
+  std::ostringstream sortida_;
+  std::istringstream text_entrada_;
+  entrada_consola entrada_{text_entrada_};
+  llegir_fitxer::sistema_memoria fitxers_;
+};
+
+TEST_F(Agents, ParkedAgentsEndWhenTheRunIsStopped) {
+  matriu_.posa(1, 2, 1);
+  matriu_.posa(2, 1, 1);
+  estat_simulacio sim(4, 3, 1, random_, sortida_, entrada_, fitxers_);
+  grup_agents agents(sim, matriu_, inicia_fil_estandard);
+  agents.inicia();
+  sim.espera_arrencades();
+  EXPECT_EQ(sim.llista_resultats(1).rang, 1);
+  EXPECT_EQ(sim.llista_resultats(3).id, 3);
+  // No message ever comes: without the stop the agents would wait forever.
+  sim.falla("aturada de prova");
+  agents.espera();
+  EXPECT_EQ(sim.error(), "aturada de prova");
+  EXPECT_EQ(sortida_.str(), "");
+}
+
+TEST_F(Agents, AHandedMessageIsDeliveredOnceAndTheRunEnds) {
+  matriu_.posa(1, 2, 1);
+  matriu_.posa(2, 1, 1);
+  estat_simulacio sim(1, 3, 2, random_, sortida_, entrada_, fitxers_);
+  grup_agents agents(sim, matriu_, inicia_fil_estandard);
+  agents.inicia();
+  taula_rec rec(3);
+  missatge e;
+  e.font = 1;
+  e.desti = 2;
+  e.rec = &rec;
+  sim.p(1).rep(e);
+  agents.espera();  // ends by itself after the one delivery and the report
+  EXPECT_FALSE(sim.error());
+  EXPECT_EQ(dades::get_mis_rebuts(sim.dades), 1);
+  EXPECT_EQ(sim.llista_resultats(2).mis_desti, 1);
+  EXPECT_EQ(sim.llista_resultats(1).mis_origen, 1);
+  EXPECT_TRUE(fitxers_.contingut("resultats.txt"));
+}
+
+TEST(AgentsEnCicle, HandOffsToOneselfAndAroundARingNeverDeadlock) {
+  // Node 1 has a self loop, so the random walk hands messages to itself; the
+  // ring keeps every agent handing to its neighbours at the same time.
+  const std::string xarxa =
+      prova::xarxa(4, {{1, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 1}});
+  for (std::int32_t protocol : {1, 2}) {
+    const auto r = prova::executa_xarxa(xarxa, 3000, protocol, 11);
+    EXPECT_EQ(r.estat, 0) << r.errors;
+    EXPECT_TRUE(r.resultats);
+  }
+}
+
+}  // namespace
+}  // namespace trameliquorvand

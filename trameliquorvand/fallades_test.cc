@@ -1,1 +1,278 @@
+// Faults injected into whole runs: a thread that cannot be started, memory
+// that cannot be had, a results file that cannot be written, standard input
+// that ends at each prompt; and the fuzzers' crash inputs replayed. Each run
+// must end in one clear error line and exit status 1, or, where the program
+// can go on, go on to a complete report.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "trameliquorvand/informe.h"
+#include "trameliquorvand/prova/execucio.h"
+
+namespace trameliquorvand {
+namespace {
+
+using prova::executa;
+using prova::resultat_execucio;
+
+constexpr char kPrefix[] = "trameliquorvand: ";
+constexpr char kTitolTaula[] =
+    "         RANG     IDENT.     MIS ORIGEN    MIS INTERMEDIARI    MIS DESTI"
+    "\n\n";
+constexpr char kFinalInforme[] =
+    "PREM UNA TECLA I PREM ENTER PER A FINALITZAR EL PROGRAMA I CREAR L'ARXIU "
+    "AMB ELS RESULTATS ";
+
+// A ring of five nodes: every message can be delivered under both protocols.
+std::string anell() {
+  return prova::xarxa(5, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}});
+}
+
+std::size_t compta(const std::string& text, const std::string& que) {
+  std::size_t n = 0;
+  for (auto p = text.find(que); p != std::string::npos;
+       p = text.find(que, p + 1))
+    ++n;
+  return n;
+}
+
+// The error contract: exit 1 and exactly one line on stderr, with the
+// program's name in front.
+void espera_error(const resultat_execucio& r) {
+  EXPECT_EQ(r.estat, 1) << r.errors;
+  EXPECT_EQ(r.errors.rfind(kPrefix, 0), 0u) << r.errors;
+  ASSERT_FALSE(r.errors.empty());
+  EXPECT_EQ(r.errors.back(), '\n') << r.errors;
+  EXPECT_EQ(compta(r.errors, "\n"), 1u) << r.errors;
+}
+
+// The full report of a run of `missatges` messages on anell(): both pages,
+// every row, and the results file with the same rows.
+void espera_informe_complet(const resultat_execucio& r, int missatges) {
+  ASSERT_EQ(r.estat, 0) << r.errors;
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(compta(r.sortida, kTraca), static_cast<std::size_t>(missatges));
+  const auto taula = r.sortida.find(kTitolTaula);
+  ASSERT_NE(taula, std::string::npos) << "no table in the report";
+  EXPECT_NE(r.sortida.find(kFinalInforme, taula), std::string::npos);
+  ASSERT_TRUE(r.resultats.has_value()) << "resultats.txt not written";
+  // The file's five rows, after its header, are the console's rows.
+  const std::string files_fitxer = r.resultats->substr(r.resultats->find('\n') + 1);
+  EXPECT_EQ(compta(files_fitxer, "\n"), 5u) << *r.resultats;
+  EXPECT_EQ(r.sortida.substr(taula + sizeof kTitolTaula - 1,
+                             files_fitxer.size()),
+            files_fitxer);
+}
+
+// Starts real threads, but fails the start of agent `falla_a` (from 1) with
+// std::system_error. Counts the agent bodies that have returned.
+struct fils_comptats {
+  int falla_a = 0;
+  std::atomic<int> iniciats{0};
+  std::atomic<int> acabats{0};
+
+  void prepara(entorn& env) {
+    env.inicia_fil = [this](std::function<void()> cos) {
+      if (++iniciats == falla_a)
+        throw std::system_error(
+            std::make_error_code(std::errc::resource_unavailable_try_again),
+            "fil refusat");
+      return std::thread([this, cos = std::move(cos)] {
+        cos();
+        ++acabats;
+      });
+    };
+  }
+};
+
+TEST(FalladaFil, UnFilQueNoEsPotIniciarAcabaLExecucioAmbUnError) {
+  for (const int k : {1, 2, 5}) {
+    SCOPED_TRACE("thread refused at agent " + std::to_string(k));
+    llegir_fitxer::sistema_memoria fitxers;
+    fitxers.posa("x.net", anell());
+    fils_comptats fils;
+    fils.falla_a = k;
+    const resultat_execucio r =
+        executa(fitxers, "20\n1\nx.net\na\nb\n", 7,
+                [&](entorn& env) { fils.prepara(env); });
+    espera_error(r);
+    EXPECT_NE(r.errors.find("agent " + std::to_string(k) + " (s'han iniciat " +
+                            std::to_string(k - 1) + " agents de 5)"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_NE(r.errors.find("fil refusat"), std::string::npos) << r.errors;
+    // executar returned, so every thread it started has been joined: each
+    // started body has returned.
+    EXPECT_EQ(fils.acabats.load(), k - 1);
+    EXPECT_EQ(r.sortida.find("GENERADOR DE MISSATGES"), std::string::npos);
+    EXPECT_EQ(compta(r.sortida, kTraca), 0u);
+    EXPECT_FALSE(r.resultats.has_value());
+  }
+}
+
+// Throws std::bad_alloc from the allocation hook at the `n`-th call for `que`.
+struct memoria_limitada {
+  std::string que;
+  int n = 1;
+  int vistos = 0;
+
+  void prepara(entorn& env) {
+    env.abans_de_reservar = [this](std::string_view q) {
+      if (q == que && ++vistos == n) throw std::bad_alloc();
+    };
+  }
+};
+
+TEST(FalladaMemoria, SenseMemoriaPerALaMatriuNoSInicienAgents) {
+  llegir_fitxer::sistema_memoria fitxers;
+  fitxers.posa("x.net", anell());
+  memoria_limitada mem{.que = "matriu"};
+  fils_comptats fils;
+  const resultat_execucio r =
+      executa(fitxers, "20\n1\nx.net\na\nb\n", 7, [&](entorn& env) {
+        mem.prepara(env);
+        fils.prepara(env);
+      });
+  espera_error(r);
+  EXPECT_NE(r.errors.find("no hi ha prou memoria per a la matriu "
+                          "d'adjacencia de 5 x 5 nodes"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(fils.iniciats.load(), 0);
+  EXPECT_EQ(r.sortida.find("LA MATRIU DE ADJACENCIA ES"), std::string::npos);
+  EXPECT_FALSE(r.resultats.has_value());
+}
+
+TEST(FalladaMemoria, SenseMemoriaPerAUnMissatgeNoEnSurtCap) {
+  for (const int k : {1, 2, 20}) {
+    SCOPED_TRACE("allocation refused at message " + std::to_string(k));
+    llegir_fitxer::sistema_memoria fitxers;
+    fitxers.posa("x.net", anell());
+    memoria_limitada mem{.que = "missatge", .n = k};
+    fils_comptats fils;
+    const resultat_execucio r =
+        executa(fitxers, "20\n2\nx.net\na\nb\n", 7, [&](entorn& env) {
+          mem.prepara(env);
+          fils.prepara(env);
+        });
+    espera_error(r);
+    EXPECT_NE(r.errors.find("no hi ha prou memoria per als missatges"),
+              std::string::npos)
+        << r.errors;
+    // Every agent had started; all of them were stopped and joined.
+    EXPECT_EQ(fils.iniciats.load(), 5);
+    EXPECT_EQ(fils.acabats.load(), 5);
+    // The messages drawn before the fault were printed; none was handed on.
+    EXPECT_EQ(compta(r.sortida, " =>"), static_cast<std::size_t>(k - 1));
+    EXPECT_EQ(compta(r.sortida, kTraca), 0u);
+    EXPECT_FALSE(r.resultats.has_value());
+  }
+}
+
+TEST(FalladaFitxer, UnFitxerDeResultatsQueNoEsPotEscriure) {
+  llegir_fitxer::sistema_memoria fitxers;
+  fitxers.posa("x.net", anell());
+  fitxers.fes_fallar_escriptura(kFitxerResultats, "disc ple");
+  const resultat_execucio r = executa(fitxers, "20\n1\nx.net\na\nb\n", 7);
+  espera_error(r);
+  EXPECT_NE(r.errors.find("resultats.txt"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("disc ple"), std::string::npos) << r.errors;
+  // The console report was complete before the write was tried.
+  EXPECT_EQ(compta(r.sortida, kTraca), 20u);
+  const auto taula = r.sortida.find(kTitolTaula);
+  ASSERT_NE(taula, std::string::npos);
+  const std::string files = r.sortida.substr(taula + sizeof kTitolTaula - 1);
+  EXPECT_EQ(files.rfind(kFinalInforme), files.size() - (sizeof kFinalInforme - 1));
+  EXPECT_EQ(compta(files.substr(0, files.find("\n\n")), "\n"), 4u)
+      << "five rows expected";
+  EXPECT_FALSE(r.resultats.has_value());
+}
+
+struct entrada_tallada {
+  const char* on;
+  std::string entrada;
+};
+
+TEST(FalladaEntrada, LEntradaTancadaAUnaPreguntaEsUnError) {
+  const entrada_tallada casos[] = {
+      {"missatges", ""},
+      {"missatges, after blanks", "  \n \n"},
+      {"protocol", "20\n"},
+      {"ruta", "20\n1\n"},
+      {"ruta, half typed", "20\n1\nx.ne"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.on);
+    llegir_fitxer::sistema_memoria fitxers;
+    fitxers.posa("x.net", anell());
+    const resultat_execucio r = executa(fitxers, c.entrada, 7);
+    espera_error(r);
+    EXPECT_NE(r.errors.find("el final de l'entrada"), std::string::npos)
+        << r.errors;
+    EXPECT_EQ(r.sortida.find("LA MATRIU DE ADJACENCIA ES"), std::string::npos);
+    EXPECT_FALSE(r.resultats.has_value());
+  }
+}
+
+TEST(FalladaEntrada, LEntradaTancadaAUnaTeclaCompta) {
+  const entrada_tallada casos[] = {
+      {"first key", "20\n1\nx.net"},
+      {"first key, after the line end", "20\n1\nx.net\n"},
+      {"second key", "20\n1\nx.net\na"},
+      {"second key, after line ends", "20\n1\nx.net\na\n\n\n"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.on);
+    llegir_fitxer::sistema_memoria fitxers;
+    fitxers.posa("x.net", anell());
+    espera_informe_complet(executa(fitxers, c.entrada, 7), 20);
+  }
+}
+
+// Inputs the fuzz targets once failed on, replayed through the whole
+// program. A file under trameliquorvand/testdata/regressio/ is stdin, then a line
+// "--- x.net", then the network file; or only a network file, which is then
+// read with the answers "12\n1\nx.net\na\nb\n".
+TEST(Regressio, LesEntradesDelsFuzzersAcabenBeOAmbUnError) {
+  const std::filesystem::path carpeta =
+      std::filesystem::path(__FILE__).parent_path() / "testdata" / "regressio";
+  ASSERT_TRUE(std::filesystem::is_directory(carpeta)) << carpeta;
+  int vistos = 0;
+  for (const auto& f : std::filesystem::directory_iterator(carpeta)) {
+    if (!f.is_regular_file() || f.path().filename().string()[0] == '.')
+      continue;
+    SCOPED_TRACE(f.path().string());
+    ++vistos;
+    std::ifstream in(f.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string tot = std::move(text).str();
+    const std::string separador = "--- x.net\n";
+    std::string entrada = "12\n1\nx.net\na\nb\n", xarxa = tot;
+    if (auto p = tot.find(separador); p != std::string::npos) {
+      entrada = tot.substr(0, p);
+      xarxa = tot.substr(p + separador.size());
+    }
+    llegir_fitxer::sistema_memoria fitxers;
+    fitxers.posa("x.net", xarxa);
+    const resultat_execucio r = executa(fitxers, entrada, 3);
+    if (r.estat == 0) {
+      EXPECT_EQ(r.errors, "");
+    } else {
+      espera_error(r);
+    }
+  }
+  EXPECT_GT(vistos, 0) << "no fixture in " << carpeta;
+}
+
+}  // namespace
+}  // namespace trameliquorvand

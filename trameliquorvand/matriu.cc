@@ -6,6 +6,12 @@
 #include "llegir_fitxer/format.h"
 
 namespace trameliquorvand {
+namespace {
+
+constexpr char kCamp0[] = "          0";
+constexpr char kCamp1[] = "          1";
+
+}  // namespace
 
 tt::tt(std::int32_t num_nodes)
     : n_(num_nodes),
@@ -13,19 +19,8 @@ tt::tt(std::int32_t num_nodes)
              static_cast<std::size_t>(num_nodes)),
       uns_(static_cast<std::size_t>(num_nodes)) {}
 
-void tt::posa(std::int32_t fila, std::int32_t columna, std::int32_t v) {
-  if (columna < 1 || columna > n_)
-    throw std::out_of_range("columna fora de la matriu");
-  if (fila < 1 || fila > n_) throw std::out_of_range("fila fora de la matriu");
-  std::int32_t& e = dades_[index(fila, columna)];
-  uns_[fila - 1] += (v == 1) - (e == 1);
-  e = v;
-}
-
-ptt set_mat(ptt e1, std::int32_t e2, std::int32_t e3, std::int32_t e4) {
-  if (e1 == nullptr) throw std::out_of_range("no hi ha matriu");
-  e1->posa(e2, e3, e4);
-  return e1;
+void tt::fora_de_la_matriu(const char* que) {
+  throw std::out_of_range(std::string(que) + " fora de la matriu");
 }
 
 void escriure_matriu(std::int32_t num_nodes, const tt& m,
@@ -39,8 +34,13 @@ void escriure_matriu(std::int32_t num_nodes, const tt& m,
   fila.reserve(static_cast<std::size_t>(num_nodes) * 11 + 1);
   for (std::int32_t r = 1; r <= num_nodes; ++r) {
     fila.clear();
-    for (std::int32_t v : m.fila(r).first(static_cast<std::size_t>(num_nodes)))
-      llegir_fitxer::afegeix_enter(fila, v);
+    for (std::int32_t v : m.fila(r).first(static_cast<std::size_t>(num_nodes))) {
+      // Almost every element is 0 or 1: copy their fields ready-made.
+      if (v == 0 || v == 1)
+        fila.append(v == 0 ? kCamp0 : kCamp1, llegir_fitxer::kAmpleEnter);
+      else
+        llegir_fitxer::afegeix_enter(fila, v);
+    }
     fila.push_back('\n');
     sortida.write(fila.data(), static_cast<std::streamsize>(fila.size()));
   }

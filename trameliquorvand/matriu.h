@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ostream>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace trameliquorvand {
@@ -34,10 +35,18 @@ class tt {
   std::int32_t uns(std::int32_t fila) const { return uns_[fila - 1]; }
 
   // Stores v; throws std::out_of_range for a column, then a row, outside
-  // 1..N, storing nothing.
-  void posa(std::int32_t fila, std::int32_t columna, std::int32_t v);
+  // 1..N, storing nothing. Inline: the load stores N * N values through it.
+  void posa(std::int32_t fila, std::int32_t columna, std::int32_t v) {
+    if (columna < 1 || columna > n_) fora_de_la_matriu("columna");
+    if (fila < 1 || fila > n_) fora_de_la_matriu("fila");
+    std::int32_t& e = dades_[index(fila, columna)];
+    uns_[fila - 1] += (v == 1) - (e == 1);
+    e = v;
+  }
 
  private:
+  [[noreturn]] static void fora_de_la_matriu(const char* que);
+
   std::size_t index(std::int32_t fila, std::int32_t columna) const {
     return static_cast<std::size_t>(fila - 1) * static_cast<std::size_t>(n_) +
            static_cast<std::size_t>(columna - 1);
@@ -52,7 +61,11 @@ using ptt = tt*;
 
 // The store operation the network reader is given: throws std::out_of_range
 // for a null handle or a position outside the matrix, storing nothing.
-ptt set_mat(ptt e1, std::int32_t e2, std::int32_t e3, std::int32_t e4);
+inline ptt set_mat(ptt e1, std::int32_t e2, std::int32_t e3, std::int32_t e4) {
+  if (e1 == nullptr) throw std::out_of_range("no hi ha matriu");
+  e1->posa(e2, e3, e4);
+  return e1;
+}
 
 // Prints an empty line, the title and the N rows in 11-character fields.
 void escriure_matriu(std::int32_t num_nodes, const tt& matriu_adjacencia,

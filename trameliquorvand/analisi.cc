@@ -62,7 +62,6 @@ struct cadenes {
   std::vector<llista_nodes> nodes_cicle;  // by cycle id (from 1)
   llista_nodes ordre_cua;  // tail nodes, each after the node f leads it to
   std::vector<std::int32_t> fi;
-  std::vector<llista_nodes> amb_fi;  // the nodes u whose fi[u] is the index
   std::vector<bool> es_fi;
 };
 
@@ -72,7 +71,6 @@ cadenes calcula_cadenes(const xarxa& x) {
   c.cicle.assign(mida, 0);
   c.nodes_cicle.emplace_back();
   c.fi.assign(mida, 0);
-  c.amb_fi.resize(mida);
   c.es_fi.assign(mida, false);
   const auto& f = x.vei_mes_rang;
   // Colour the functional graph: 0 unseen, 1 on the current walk, 2 done.
@@ -118,50 +116,65 @@ cadenes calcula_cadenes(const xarxa& x) {
   for (std::int32_t v : c.ordre_cua) c.fi[v] = anterior[entrada[v]];
   for (std::int32_t u = 1; u <= x.n; ++u) {
     if (c.fi[u] == 0) continue;
-    c.amb_fi[c.fi[u]].push_back(u);
     c.es_fi[c.fi[u]] = true;
   }
   return c;
 }
 
-// For one destination: which sources are certain to deliver.
+// For one destination: which sources are certain to deliver. Every state
+// right after a random hop leads to the hop point fi of its chain, and those
+// are few (they lie on the cycles of f), so the states collapse onto a small
+// graph of hop points: from point e the next state is any neighbour w of e,
+// which either delivers along its chain or leads on to point fi[w]. The work
+// for one destination is one pass over the nodes and one over the hop
+// points' neighbours.
 class analisi_desti {
  public:
-  analisi_desti(const xarxa& x, const cadenes& c) : x_(x), c_(c) {
-    const auto mida = static_cast<std::size_t>(x.n) + 1;
-    a_d_.assign(mida, false);
-    lliura_.assign(mida, false);
-    bo_.assign(mida, false);
-    salt_bo_.assign(mida, false);
-    dolent_.assign(mida, false);
-    salt_dolent_.assign(mida, false);
-  }
+  analisi_desti(const xarxa& x, const cadenes& c);
 
   // After this, segur(s) says whether a message from s to d always arrives.
   void calcula(std::int32_t d);
-  bool segur(std::int32_t s) const { return !dolent_[s]; }
+  bool segur(std::int32_t s) const;
 
  private:
   void marca_lliuraments(std::int32_t d);
-  // Walks the state graph backwards from the states in `llavors`, setting
-  // `estat` on each state and `salt` on each random hop that reaches them.
-  void enrere(llista_nodes& llavors, std::vector<bool>& estat,
-              std::vector<bool>& salt);
+  // Marks, backwards along the hop point graph from the points in `llavors`,
+  // every point that can reach one of them.
+  void enrere(std::vector<std::int32_t>& llavors, std::vector<char>& marca);
 
   const xarxa& x_;
   const cadenes& c_;
-  std::vector<bool> a_d_;     // the destination or one of its neighbours
-  std::vector<bool> lliura_;  // the chain from u delivers
-  std::vector<bool> bo_, salt_bo_;          // can reach a delivery
-  std::vector<bool> dolent_, salt_dolent_;  // can reach a state that cannot
-  llista_nodes cua_;
+  // Constant after construction.
+  llista_nodes punts_;                 // the hop points
+  std::vector<std::int32_t> index_;    // node -> its index in punts_, or -1
+
+  // For the current destination.
+  std::vector<char> a_d_;     // the destination or one of its neighbours
+  std::vector<char> lliura_;  // the chain from u delivers
+  std::vector<char> directe_;  // a hop from the point can land on a delivery
+  std::vector<llista_nodes> anteriors_;  // points that can hop to the point
+  std::vector<char> bo_;      // can reach a delivery
+  std::vector<char> dolent_;  // can reach a point that cannot
 };
 
+analisi_desti::analisi_desti(const xarxa& x, const cadenes& c)
+    : x_(x), c_(c), index_(static_cast<std::size_t>(x.n) + 1, -1) {
+  for (std::int32_t u = 1; u <= x.n; ++u)
+    if (c.es_fi[u]) {
+      index_[u] = static_cast<std::int32_t>(punts_.size());
+      punts_.push_back(u);
+    }
+  const auto mida = static_cast<std::size_t>(x.n) + 1;
+  a_d_.assign(mida, 0);
+  lliura_.assign(mida, 0);
+  anteriors_.resize(punts_.size());
+}
+
 void analisi_desti::marca_lliuraments(std::int32_t d) {
-  std::fill(a_d_.begin(), a_d_.end(), false);
-  a_d_[d] = true;
-  for (std::int32_t v : x_.veins[d]) a_d_[v] = true;
-  std::fill(lliura_.begin(), lliura_.end(), false);
+  std::fill(a_d_.begin(), a_d_.end(), 0);
+  a_d_[d] = 1;
+  for (std::int32_t v : x_.veins[d]) a_d_[v] = 1;
+  std::fill(lliura_.begin(), lliura_.end(), 0);
   for (std::size_t id = 1; id < c_.nodes_cicle.size(); ++id) {
     const auto& cicle = c_.nodes_cicle[id];
     const bool toca = std::any_of(cicle.begin(), cicle.end(),
@@ -170,42 +183,49 @@ void analisi_desti::marca_lliuraments(std::int32_t d) {
   }
   for (std::int32_t v : c_.ordre_cua)
     lliura_[v] = a_d_[v] || lliura_[x_.vei_mes_rang[v]];
-  lliura_[d] = true;  // also a node without neighbours delivers to itself
+  lliura_[d] = 1;  // also a node without neighbours delivers to itself
 }
 
-void analisi_desti::enrere(llista_nodes& llavors, std::vector<bool>& estat,
-                           std::vector<bool>& salt) {
-  cua_.swap(llavors);
-  for (std::int32_t u : cua_) estat[u] = true;
-  while (!cua_.empty()) {
-    const std::int32_t w = cua_.back();
-    cua_.pop_back();
-    // Every random hop from a neighbour e of w can land on w.
-    for (std::int32_t e : x_.veins[w]) {
-      if (!c_.es_fi[e] || salt[e]) continue;
-      salt[e] = true;
-      for (std::int32_t u : c_.amb_fi[e])
-        if (!lliura_[u] && !estat[u]) {
-          estat[u] = true;
-          cua_.push_back(u);
-        }
-    }
+void analisi_desti::enrere(std::vector<std::int32_t>& llavors,
+                           std::vector<char>& marca) {
+  marca.assign(punts_.size(), 0);
+  for (std::int32_t i : llavors) marca[i] = 1;
+  while (!llavors.empty()) {
+    const std::int32_t i = llavors.back();
+    llavors.pop_back();
+    for (std::int32_t j : anteriors_[i])
+      if (!marca[j]) {
+        marca[j] = 1;
+        llavors.push_back(j);
+      }
   }
 }
 
 void analisi_desti::calcula(std::int32_t d) {
   marca_lliuraments(d);
-  std::fill(bo_.begin(), bo_.end(), false);
-  std::fill(salt_bo_.begin(), salt_bo_.end(), false);
-  std::fill(dolent_.begin(), dolent_.end(), false);
-  std::fill(salt_dolent_.begin(), salt_dolent_.end(), false);
-  llista_nodes llavors;
-  for (std::int32_t u = 1; u <= x_.n; ++u)
-    if (lliura_[u]) llavors.push_back(u);
-  enrere(llavors, bo_, salt_bo_);
-  for (std::int32_t u = 1; u <= x_.n; ++u)
-    if (!bo_[u]) llavors.push_back(u);
-  enrere(llavors, dolent_, salt_dolent_);
+  const auto k = punts_.size();
+  directe_.assign(k, 0);
+  for (auto& a : anteriors_) a.clear();
+  for (std::size_t i = 0; i < k; ++i)
+    for (std::int32_t w : x_.veins[punts_[i]]) {
+      if (lliura_[w])
+        directe_[i] = 1;
+      else
+        anteriors_[index_[c_.fi[w]]].push_back(static_cast<std::int32_t>(i));
+    }
+  std::vector<std::int32_t> llavors;
+  for (std::size_t i = 0; i < k; ++i)
+    if (directe_[i]) llavors.push_back(static_cast<std::int32_t>(i));
+  enrere(llavors, bo_);
+  for (std::size_t i = 0; i < k; ++i)
+    if (!bo_[i]) llavors.push_back(static_cast<std::int32_t>(i));
+  enrere(llavors, dolent_);
+}
+
+bool analisi_desti::segur(std::int32_t s) const {
+  if (lliura_[s]) return true;
+  if (c_.fi[s] == 0) return false;  // no neighbour: it can never move on
+  return !dolent_[index_[c_.fi[s]]];
 }
 
 }  // namespace

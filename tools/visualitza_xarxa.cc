@@ -1,0 +1,16 @@
+// visualitza_xarxa: writes a network and the traffic of one run of
+// trameliquorvand (its resultats.txt) as a Graphviz graph, and renders it to
+// SVG or PNG when asked and Graphviz is installed.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/visualitza_xarxa_lib.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const char* path = std::getenv("PATH");
+  return visualitza_xarxa::executa_linia_ordres(
+      args, path != nullptr ? path : "", std::cout, std::cerr);
+}

@@ -1,0 +1,533 @@
+#include "tools/visualitza_xarxa_lib.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string_view>
+#include <system_error>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "llegir_fitxer/error.h"
+#include "llegir_fitxer/fitxers.h"
+#include "llegir_fitxer/llegir_fitxer.h"
+
+extern char** environ;
+
+namespace visualitza_xarxa {
+namespace {
+
+using llegir_fitxer::error_a;
+using llegir_fitxer::error_programa;
+
+// --- The network -----------------------------------------------------------
+
+// The matrix handle given to the reader: it keeps the edges instead of an
+// N by N matrix, so that large networks cost only their edges.
+struct recull_arestes {
+  std::int32_t num_nodes = 0;
+  std::set<std::pair<std::int32_t, std::int32_t>> vistes;  // (min, max)
+  std::vector<std::pair<std::int32_t, std::int32_t>> arestes;
+};
+using precull = recull_arestes*;
+
+// The reader stores 1 at (a, b) and then at (b, a) for each edge line; the
+// first of the two keeps the edge as the file wrote it.
+precull posa(precull r, std::int32_t fila, std::int32_t columna,
+             std::int32_t valor) {
+  if (r == nullptr) throw std::out_of_range("no hi ha recull d'arestes");
+  if (columna < 1 || columna > r->num_nodes)
+    throw std::out_of_range("columna fora de la xarxa");
+  if (fila < 1 || fila > r->num_nodes)
+    throw std::out_of_range("fila fora de la xarxa");
+  if (valor == 1 &&
+      r->vistes.emplace(std::min(fila, columna), std::max(fila, columna))
+          .second)
+    r->arestes.emplace_back(fila, columna);
+  return r;
+}
+
+// Throws away what the reader echoes.
+class sense_sortida : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// The reader takes its file through a path field of 30 characters; the text
+// is handed to it under this short name, which the errors then replace.
+constexpr char kNomIntern[] = "xarxa";
+
+// --- The results file ------------------------------------------------------
+
+std::string mostra(std::string_view s) {
+  constexpr std::size_t kMax = 80;
+  std::string r;
+  for (char c : s.substr(0, kMax))
+    r += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+  if (s.size() > kMax) r += "...";
+  return '"' + r + '"';
+}
+
+bool es_blanc(char c) { return c == ' ' || c == '\t'; }
+
+bool linia_en_blanc(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), es_blanc);
+}
+
+// Reads the five integers of row `l` (line `linia`) of file `nom`.
+fila_resultat llegeix_fila(std::string_view l, const std::string& nom,
+                           std::int64_t linia) {
+  static constexpr const char* kCamps[] = {
+      "el rang", "el node (IDENT)", "els missatges d'origen",
+      "els missatges intermediaris", "els missatges de desti"};
+  std::int64_t valors[5] = {};
+  std::size_t p = 0;
+  for (int k = 0; k < 5; ++k) {
+    while (p < l.size() && es_blanc(l[p])) ++p;
+    const std::size_t inici = p;
+    while (p < l.size() && !es_blanc(l[p])) ++p;
+    const std::string_view paraula = l.substr(inici, p - inici);
+    const std::string que =
+        std::string("s'esperava ") + kCamps[k] +
+        " (un enter de 0 o mes, el " + std::to_string(k + 1) +
+        "e de cinc a la fila), s'ha trobat ";
+    if (paraula.empty()) throw error_a(nom, linia, que + "el final de la linia");
+    const bool nomes_xifres =
+        std::all_of(paraula.begin(), paraula.end(),
+                    [](char c) { return c >= '0' && c <= '9'; });
+    const auto [fi, ec] = std::from_chars(
+        paraula.data(), paraula.data() + paraula.size(), valors[k]);
+    if (!nomes_xifres || ec != std::errc() ||
+        fi != paraula.data() + paraula.size())
+      throw error_a(nom, linia, que + mostra(paraula));
+  }
+  while (p < l.size() && es_blanc(l[p])) ++p;
+  if (p < l.size())
+    throw error_a(nom, linia,
+                  "s'esperava el final de la linia despres de cinc enters, "
+                  "s'ha trobat " +
+                      mostra(l.substr(p)));
+  return {valors[0], valors[1], valors[2], valors[3], valors[4]};
+}
+
+// --- The drawing -----------------------------------------------------------
+
+constexpr double kDiametreMin = 0.30;  // inches
+constexpr double kDiametreMax = 1.20;
+
+struct rgb {
+  double r, g, b;
+};
+// Pale yellow, orange, dark red.
+constexpr rgb kEscala[] = {{255, 255, 204}, {253, 141, 60}, {189, 0, 38}};
+
+std::string color(double t) {
+  const double x = std::clamp(t, 0.0, 1.0) * 2.0;
+  const int tram = x >= 1.0 ? 1 : 0;
+  const double f = x - tram;
+  const rgb& a = kEscala[tram];
+  const rgb& b = kEscala[tram + 1];
+  auto canal = [f](double u, double v) {
+    return static_cast<int>(std::lround(u + (v - u) * f));
+  };
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string s = "#";
+  for (int c : {canal(a.r, b.r), canal(a.g, b.g), canal(a.b, b.b)}) {
+    s += kHex[c / 16];
+    s += kHex[c % 16];
+  }
+  return s;
+}
+
+std::string decimal(double v, int xifres) {
+  char buf[64];
+  const auto [fi, ec] =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, xifres);
+  (void)ec;  // 64 characters hold every value drawn here
+  return std::string(buf, fi);
+}
+
+// A DOT quoted string.
+std::string cometes(std::string_view s) {
+  std::string r = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') r += '\\';
+    if (c == '\n') {
+      r += "\\n";
+      continue;
+    }
+    r += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  }
+  return r + '"';
+}
+
+// --- The command line ------------------------------------------------------
+
+constexpr char kNomPrograma[] = "visualitza_xarxa";
+constexpr char kUs[] =
+    "us: visualitza_xarxa XARXA.net resultats.txt SORTIDA.dot [--svg|--png]";
+
+std::string llegeix_o_falla(llegir_fitxer::sistema_fitxers& fitxers,
+                            const std::string& nom) {
+  llegir_fitxer::lectura l = fitxers.llegeix(nom);
+  switch (l.resultat) {
+    case llegir_fitxer::lectura::estat::llegit:
+      return std::move(l.contingut);
+    case llegir_fitxer::lectura::estat::no_existeix:
+      throw error_programa("no existeix cap fitxer anomenat \"" + nom + "\"");
+    case llegir_fitxer::lectura::estat::no_es_pot_obrir:
+      break;
+  }
+  throw error_programa("no es pot obrir el fitxer \"" + nom +
+                       "\" per llegir-lo: " + l.motiu);
+}
+
+std::string nom_base(const std::string& ruta) {
+  return std::filesystem::path(ruta).filename().string();
+}
+
+}  // namespace
+
+xarxa llegeix_xarxa(const std::string& nom, const std::string& contingut) {
+  llegir_fitxer::sistema_memoria fitxers;
+  fitxers.posa(kNomIntern, contingut);
+  llegir_fitxer::ruta r;
+  std::copy(std::begin(kNomIntern), std::end(kNomIntern) - 1, r.text.begin());
+  sense_sortida buit;
+  std::ostream eco(&buit);
+  llegir_fitxer::llegir_fitxer<precull, posa> lector(fitxers, eco);
+  try {
+    recull_arestes recull;
+    recull.num_nodes = lector.llegir_num_nodes(r);
+    precull p = &recull;
+    lector.llegir(p, r);
+    return {recull.num_nodes, std::move(recull.arestes)};
+  } catch (const error_programa& e) {
+    const std::string_view text = e.what();
+    const std::string_view prefix = kNomIntern;
+    if (text.substr(0, prefix.size()) == prefix)
+      throw error_programa(nom + std::string(text.substr(prefix.size())));
+    throw;
+  }
+}
+
+std::vector<fila_resultat> llegeix_resultats(const std::string& nom,
+                                             const std::string& contingut,
+                                             std::int32_t num_nodes,
+                                             const std::string& nom_xarxa) {
+  std::vector<std::string_view> linies;
+  std::string_view resta = contingut;
+  while (!resta.empty()) {
+    const std::size_t fi = resta.find('\n');
+    std::string_view l = resta.substr(0, fi);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    linies.push_back(l);
+    if (fi == std::string_view::npos) break;
+    resta.remove_prefix(fi + 1);
+  }
+  // Blank lines at the end are no rows.
+  while (!linies.empty() && linia_en_blanc(linies.back())) linies.pop_back();
+
+  const std::string capcalera = kCapcaleraResultats;
+  if (linies.empty() || linies[0] != capcalera)
+    throw error_a(nom, 1,
+                  "s'esperava la capcalera " + mostra(capcalera) +
+                      ", s'ha trobat " +
+                      (linies.empty() ? std::string("el final del fitxer")
+                                      : mostra(linies[0])));
+
+  const auto n = static_cast<std::size_t>(num_nodes);
+  std::vector<fila_resultat> per_node(n);
+  std::vector<std::int64_t> linia_del_node(n, 0);
+  for (std::size_t i = 1; i < linies.size(); ++i) {
+    const auto linia = static_cast<std::int64_t>(i) + 1;
+    if (i > n)
+      throw error_a(nom, linia,
+                    "s'esperava el final del fitxer despres de " +
+                        std::to_string(num_nodes) + " files, una per node de " +
+                        nom_xarxa + ", s'ha trobat una fila mes");
+    if (linia_en_blanc(linies[i]))
+      throw error_a(nom, linia,
+                    "s'esperava una fila de cinc enters, s'ha trobat una "
+                    "linia en blanc");
+    const fila_resultat f = llegeix_fila(linies[i], nom, linia);
+    if (f.id < 1 || f.id > num_nodes)
+      throw error_a(nom, linia,
+                    "s'esperava un node entre 1 i " +
+                        std::to_string(num_nodes) + " (els de " + nom_xarxa +
+                        "), s'ha trobat " + std::to_string(f.id));
+    const auto k = static_cast<std::size_t>(f.id - 1);
+    if (linia_del_node[k] != 0)
+      throw error_a(nom, linia,
+                    "s'esperava un node que encara no hi fos, s'ha trobat el "
+                    "node " +
+                        std::to_string(f.id) + ", que ja hi era a la linia " +
+                        std::to_string(linia_del_node[k]));
+    linia_del_node[k] = linia;
+    per_node[k] = f;
+  }
+  const std::size_t files = linies.size() - 1;
+  if (files < n) {
+    const auto falta = std::find(linia_del_node.begin(),
+                                 linia_del_node.end(), 0) -
+                       linia_del_node.begin() + 1;
+    throw error_a(nom, static_cast<std::int64_t>(linies.size()) + 1,
+                  "s'esperaven " + std::to_string(num_nodes) +
+                      " files, una per node de " + nom_xarxa +
+                      ", s'ha trobat el final del fitxer despres de " +
+                      std::to_string(files) + " (hi falta el node " +
+                      std::to_string(falta) + ")");
+  }
+  return per_node;
+}
+
+std::string motor_per(std::int32_t num_nodes) {
+  return num_nodes > kMaxNodesLlegibles ? "sfdp" : "neato";
+}
+
+std::string escriu_dot(const xarxa& x,
+                       const std::vector<fila_resultat>& per_node,
+                       const std::string& titol) {
+  std::int64_t minim = 0, maxim = 0;
+  if (!per_node.empty()) {
+    const auto [a, b] = std::minmax_element(
+        per_node.begin(), per_node.end(),
+        [](const fila_resultat& p, const fila_resultat& q) {
+          return p.mis_intermediari < q.mis_intermediari;
+        });
+    minim = a->mis_intermediari;
+    maxim = b->mis_intermediari;
+  }
+  auto fraccio = [&](std::int64_t v) {
+    return maxim > minim ? static_cast<double>(v - minim) /
+                               static_cast<double>(maxim - minim)
+                         : 0.0;
+  };
+  auto diametre = [](double t) {
+    return std::sqrt(kDiametreMin * kDiametreMin +
+                     t * (kDiametreMax * kDiametreMax -
+                          kDiametreMin * kDiametreMin));
+  };
+
+  std::string s = "graph xarxa {\n";
+  s += "  graph [layout=" + motor_per(x.num_nodes) +
+       ", overlap=false, start=1, outputorder=edgesfirst, bgcolor=white, "
+       "fontname=\"Helvetica\", fontsize=16, labelloc=t, label=" +
+       cometes(titol) + "];\n";
+  s += "  node [shape=circle, style=filled, fixedsize=true, "
+       "fontname=\"Helvetica\", fontsize=10, color=\"#555555\"];\n";
+  s += "  edge [color=\"#9e9e9e\"];\n";
+  for (std::size_t k = 0; k < per_node.size(); ++k) {
+    const fila_resultat& f = per_node[k];
+    const double t = fraccio(f.mis_intermediari);
+    s += "  " + std::to_string(k + 1) + " [width=" +
+         decimal(diametre(t), 3) + ", fillcolor=\"" + color(t) + "\"";
+    if (t > 0.6) s += ", fontcolor=white";
+    s += ", tooltip=\"node " + std::to_string(k + 1) + ": rang " +
+         std::to_string(f.rang) + ", origen " + std::to_string(f.mis_origen) +
+         ", intermediari " + std::to_string(f.mis_intermediari) + ", desti " +
+         std::to_string(f.mis_desti) + "\"];\n";
+  }
+  for (const auto& [a, b] : x.arestes)
+    s += "  " + std::to_string(a) + " -- " + std::to_string(b) + ";\n";
+
+  const std::string d_min = decimal(kDiametreMin, 2);
+  const std::string d_max = decimal(kDiametreMax, 2);
+  s += "  llegenda [shape=plaintext, style=\"\", fixedsize=false, "
+       "fontsize=11, label=<\n"
+       "    <TABLE BORDER=\"1\" CELLBORDER=\"0\" CELLSPACING=\"2\" "
+       "CELLPADDING=\"3\" BGCOLOR=\"white\">\n"
+       "    <TR><TD COLSPAN=\"2\"><B>Missatges retransmesos per cada node "
+       "(MIS INTERMEDIARI)</B></TD></TR>\n";
+  if (maxim > minim) {
+    s += "    <TR><TD BGCOLOR=\"" + color(0.0) +
+         "\" BORDER=\"1\">   </TD><TD ALIGN=\"LEFT\">minim: " +
+         std::to_string(minim) + " (diametre " + d_min +
+         " polzades)</TD></TR>\n";
+    s += "    <TR><TD BGCOLOR=\"" + color(1.0) +
+         "\" BORDER=\"1\">   </TD><TD ALIGN=\"LEFT\">maxim: " +
+         std::to_string(maxim) + " (diametre " + d_max +
+         " polzades)</TD></TR>\n";
+    s += "    <TR><TD COLSPAN=\"2\" ALIGN=\"LEFT\">L'area i el color del "
+         "cercle creixen linealment del minim al maxim.</TD></TR>\n";
+  } else {
+    s += "    <TR><TD BGCOLOR=\"" + color(0.0) +
+         "\" BORDER=\"1\">   </TD><TD ALIGN=\"LEFT\">tots els nodes: " +
+         std::to_string(minim) + " (diametre " + d_min +
+         " polzades)</TD></TR>\n";
+  }
+  s += "    </TABLE>>];\n";
+  s += "}\n";
+  return s;
+}
+
+std::optional<std::filesystem::path> troba_programa(const std::string& programa,
+                                                    const std::string& path) {
+  std::string_view resta = path;
+  while (true) {
+    const std::size_t fi = resta.find(':');
+    const std::string_view carpeta = resta.substr(0, fi);
+    if (!carpeta.empty()) {
+      const std::filesystem::path p =
+          std::filesystem::path(carpeta) / programa;
+      std::error_code ec;
+      const auto st = std::filesystem::status(p, ec);
+      using std::filesystem::perms;
+      if (!ec && std::filesystem::is_regular_file(st) &&
+          (st.permissions() & (perms::owner_exec | perms::group_exec |
+                               perms::others_exec)) != perms::none)
+        return p;
+    }
+    if (fi == std::string_view::npos) return std::nullopt;
+    resta.remove_prefix(fi + 1);
+  }
+}
+
+resultat_execucio executa(const std::filesystem::path& programa,
+                          const std::vector<std::string>& arguments) {
+  std::vector<std::string> tots;
+  tots.push_back(programa.string());
+  tots.insert(tots.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : tots) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int err = posix_spawn(&pid, tots[0].c_str(), nullptr, nullptr,
+                              argv.data(), environ);
+  if (err != 0) return {-1, std::error_code(err, std::generic_category()).message()};
+  int estat = 0;
+  while (waitpid(pid, &estat, 0) < 0) {
+    if (errno != EINTR)
+      return {-1, std::error_code(errno, std::generic_category()).message()};
+  }
+  return {WIFEXITED(estat) ? WEXITSTATUS(estat) : -1, ""};
+}
+
+std::vector<std::string> arguments_graphviz(const std::string& format,
+                                            const std::string& entrada,
+                                            const std::string& sortida) {
+  auto segur = [](const std::string& nom) {
+    return !nom.empty() && nom[0] == '-' ? "./" + nom : nom;
+  };
+  return {"-T" + format, "-o", segur(sortida), segur(entrada)};
+}
+
+int executa_linia_ordres(const std::vector<std::string>& args,
+                         const std::string& path, std::ostream& sortida,
+                         std::ostream& errors) {
+  std::vector<std::string> posicionals;
+  std::string format;
+  for (const std::string& a : args) {
+    if (a == "--svg" || a == "--png") {
+      if (!format.empty()) {
+        errors << kNomPrograma << ": nomes es pot demanar un format de dibuix\n"
+               << kUs << '\n';
+        return 2;
+      }
+      format = a.substr(2);
+    } else if (a == "--help" || a == "-h") {
+      sortida << kUs << '\n';
+      return 0;
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      errors << kNomPrograma << ": opcio desconeguda " << a << '\n'
+             << kUs << '\n';
+      return 2;
+    } else {
+      posicionals.push_back(a);
+    }
+  }
+  if (posicionals.size() != 3) {
+    errors << kUs << '\n';
+    return 2;
+  }
+  const std::string& nom_xarxa = posicionals[0];
+  const std::string& nom_resultats = posicionals[1];
+  const std::string& nom_dot = posicionals[2];
+  std::string nom_dibuix;
+  if (!format.empty()) {
+    nom_dibuix =
+        std::filesystem::path(nom_dot).replace_extension(format).string();
+    if (nom_dibuix == nom_dot) {
+      errors << kNomPrograma << ": el fitxer DOT " << nom_dot
+             << " no pot tenir el nom del dibuix ." << format << '\n'
+             << kUs << '\n';
+      return 2;
+    }
+  }
+
+  llegir_fitxer::sistema_disc fitxers(".");
+  xarxa x;
+  std::vector<fila_resultat> per_node;
+  try {
+    x = llegeix_xarxa(nom_xarxa, llegeix_o_falla(fitxers, nom_xarxa));
+    per_node = llegeix_resultats(nom_resultats,
+                                 llegeix_o_falla(fitxers, nom_resultats),
+                                 x.num_nodes, nom_xarxa);
+  } catch (const error_programa& e) {
+    errors << kNomPrograma << ": " << e.what() << '\n';
+    return 1;
+  }
+
+  const std::string titol = "Xarxa " + nom_base(nom_xarxa) + " (" +
+                            std::to_string(x.num_nodes) + " nodes, " +
+                            std::to_string(x.arestes.size()) +
+                            " arestes) i el transit de " +
+                            nom_base(nom_resultats);
+  if (auto motiu = fitxers.escriu(nom_dot, escriu_dot(x, per_node, titol))) {
+    errors << kNomPrograma << ": no s'ha pogut escriure el fitxer " << nom_dot
+           << ": " << *motiu << '\n';
+    return 1;
+  }
+  sortida << "S'ha escrit " << nom_dot << " (" << x.num_nodes << " nodes, "
+          << x.arestes.size() << " arestes).\n";
+
+  const bool gran = x.num_nodes > kMaxNodesLlegibles;
+  if (format.empty()) {
+    if (gran)
+      errors << kNomPrograma << ": la xarxa te " << x.num_nodes
+             << " nodes; amb mes de " << kMaxNodesLlegibles
+             << " el dibuix no seria llegible, i per aixo no es dibuixa. "
+                "Dibuixar-la queda a criteri vostre: torneu-ho a executar "
+                "amb --svg o --png.\n";
+    return 0;
+  }
+  if (gran)
+    errors << kNomPrograma << ": avis: la xarxa te " << x.num_nodes
+           << " nodes; amb mes de " << kMaxNodesLlegibles
+           << " el dibuix no sera llegible, pero es fa perque s'ha demanat.\n";
+
+  const std::string motor = motor_per(x.num_nodes);
+  const auto programa = troba_programa(motor, path);
+  if (!programa) {
+    errors << kNomPrograma << ": no s'ha trobat el programa " << motor
+           << " de Graphviz per dibuixar " << nom_dibuix
+           << "; per tenir-lo, apt-get install graphviz (o el paquet graphviz "
+              "del vostre sistema) i torneu-ho a provar. El fitxer "
+           << nom_dot << " s'ha escrit igualment.\n";
+    return 3;
+  }
+  const resultat_execucio r =
+      executa(*programa, arguments_graphviz(format, nom_dot, nom_dibuix));
+  if (!r.error.empty()) {
+    errors << kNomPrograma << ": no s'ha pogut executar " << programa->string()
+           << ": " << r.error << '\n';
+    return 3;
+  }
+  if (r.estat != 0) {
+    errors << kNomPrograma << ": " << motor << " ha acabat amb l'estat "
+           << r.estat << " i no ha dibuixat " << nom_dibuix << '\n';
+    return 3;
+  }
+  sortida << "S'ha dibuixat " << nom_dibuix << " amb " << motor << ".\n";
+  return 0;
+}
+
+}  // namespace visualitza_xarxa

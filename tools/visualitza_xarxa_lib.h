@@ -1,0 +1,102 @@
+// visualitza_xarxa: draws a network and the traffic of one run as a Graphviz
+// graph. The network file is read by the program's own reader; the results
+// file is checked row by row against the network; the DOT text is built in
+// memory, and Graphviz, when asked for and installed, renders it.
+//
+// Thread safety: pure functions apart from troba_programa (reads PATH) and
+// executa (starts a process and waits for it).
+#ifndef TOOLS_VISUALITZA_XARXA_LIB_H_
+#define TOOLS_VISUALITZA_XARXA_LIB_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace visualitza_xarxa {
+
+// The network as the program loads it: N nodes and its edges in the order the
+// file first names them, each undirected edge once (a b and b a, or a line
+// repeated, is one edge); a self loop a a stays as it is.
+struct xarxa {
+  std::int32_t num_nodes = 0;
+  std::vector<std::pair<std::int32_t, std::int32_t>> arestes;
+};
+
+// Reads the text of a network file called `nom` (the name the errors give).
+// Throws llegir_fitxer::error_programa with the reader's line on a bad file.
+xarxa llegeix_xarxa(const std::string& nom, const std::string& contingut);
+
+// One row of the results file.
+struct fila_resultat {
+  std::int64_t rang = 0;
+  std::int64_t id = 0;
+  std::int64_t mis_origen = 0;
+  std::int64_t mis_intermediari = 0;
+  std::int64_t mis_desti = 0;
+};
+
+inline constexpr char kCapcaleraResultats[] =
+    "         RANG       IDENT     MIS ORIGEN    MIS INTERMEDIARI    MIS DESTI";
+
+// Reads the text of a results file called `nom` for a network of `num_nodes`
+// nodes from the file `nom_xarxa`. Gives the rows indexed by node: element
+// k - 1 is node k. Throws llegir_fitxer::error_programa, naming `nom` and the
+// line, for a wrong header, a row that is not five non-negative integers, a
+// node outside 1..num_nodes, a node twice, or a row count that differs from
+// the node count.
+std::vector<fila_resultat> llegeix_resultats(const std::string& nom,
+                                             const std::string& contingut,
+                                             std::int32_t num_nodes,
+                                             const std::string& nom_xarxa);
+
+// Above this many nodes a drawing is not legible.
+inline constexpr std::int32_t kMaxNodesLlegibles = 300;
+
+// The Graphviz layout program for a network of `num_nodes` nodes: neato up to
+// kMaxNodesLlegibles, sfdp above.
+std::string motor_per(std::int32_t num_nodes);
+
+// The DOT text: an undirected graph with one circle per node, labelled with
+// its number, whose area and fill colour grow linearly with the messages it
+// passed on, from the smallest count to the largest; the edges as in `x`; and
+// a legend node stating the scale. `titol` heads the drawing.
+// REQUIRES: per_node.size() == x.num_nodes.
+std::string escriu_dot(const xarxa& x, const std::vector<fila_resultat>& per_node,
+                       const std::string& titol);
+
+// The full path of `programa` in the folders of `path` (a PATH value, folders
+// separated by ':'), if one of them holds an executable file of that name.
+std::optional<std::filesystem::path> troba_programa(const std::string& programa,
+                                                    const std::string& path);
+
+// Runs `programa` with `arguments` and no shell between, waiting for it.
+// Gives its exit status, or the reason it could not be started.
+struct resultat_execucio {
+  int estat = -1;          // the exit status; -1 when it did not exit normally
+  std::string error;       // why it could not start; empty when it started
+};
+resultat_execucio executa(const std::filesystem::path& programa,
+                          const std::vector<std::string>& arguments);
+
+// The arguments of `programa -Tformat -o sortida entrada`; names that begin
+// with '-' are given as ./name so that they are not taken for options.
+std::vector<std::string> arguments_graphviz(const std::string& format,
+                                            const std::string& entrada,
+                                            const std::string& sortida);
+
+// The command line. Everything the program does is reached from here, so that
+// tests run it in-process; `path` is the PATH value to look for Graphviz in.
+// Returns the exit status: 0 done, 1 an input refused or a file not written,
+// 2 bad usage, 3 the drawing could not be made (Graphviz missing or failing;
+// the DOT file is written all the same).
+int executa_linia_ordres(const std::vector<std::string>& args,
+                         const std::string& path, std::ostream& sortida,
+                         std::ostream& errors);
+
+}  // namespace visualitza_xarxa
+
+#endif  // TOOLS_VISUALITZA_XARXA_LIB_H_

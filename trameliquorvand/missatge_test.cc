@@ -1,1 +1,119 @@
+// The message record: a copy carries every field and shares the route record,
+// also through the message list; the route record reads as an array 1..N of
+// 0 and 1.
+#include "trameliquorvand/missatge.h"
+
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace trameliquorvand {
+namespace {
+
+// Every element of the record 1..ultim() in order.
+std::vector<std::int32_t> valors(const taula_rec& t) {
+  std::vector<std::int32_t> v;
+  for (std::int32_t k = t.primer(); k <= t.ultim(); ++k) v.push_back(t(k));
+  return v;
+}
+
+missatge exemple(tr rec) {
+  missatge m;
+  m.info.fill(' ');
+  m.info[0] = 'h';
+  m.info[19] = 'z';
+  m.font = 3;
+  m.desti = 5;
+  m.origen = true;
+  m.rec = rec;
+  m.dist_max = 1234567890123;
+  return m;
+}
+
+TEST(CopiarMissatge, CopiesEveryField) {
+  taula_rec rec(5);
+  const missatge e1 = exemple(&rec);
+  missatge e2;
+  copiar_missatge(e1, e2);
+  EXPECT_EQ(e2.info, e1.info);
+  EXPECT_EQ(e2.font, 3);
+  EXPECT_EQ(e2.desti, 5);
+  EXPECT_TRUE(e2.origen);
+  EXPECT_EQ(e2.rec, &rec);
+  EXPECT_EQ(e2.dist_max, 1234567890123);
+}
+
+TEST(CopiarMissatge, ACopySharesTheRouteRecord) {
+  taula_rec rec(5);
+  missatge e1 = exemple(&rec), e2;
+  copiar_missatge(e1, e2);
+  e2.rec->marca(4);
+  EXPECT_EQ((*e1.rec)(4), 1);
+  EXPECT_EQ(valors(*e1.rec), (std::vector<std::int32_t>{0, 0, 0, 1, 0}));
+  // Giving the copy a record of its own leaves the original's alone.
+  taula_rec altre(5);
+  e2.rec = &altre;
+  e2.rec->marca(2);
+  e2.rec->esborra_tot();
+  EXPECT_EQ(e1.rec, &rec);
+  EXPECT_EQ(valors(rec), (std::vector<std::int32_t>{0, 0, 0, 1, 0}));
+}
+
+// A message taken out of a mailbox still shares the record of the one put in.
+TEST(CopiarMissatge, TheListCopiesShareTheRecordToo) {
+  std::ostringstream avisos;
+  llista_missatge bustia(avisos);
+  taula_rec rec(3);
+  bustia.insertar(exemple(&rec));
+  bustia.principi();
+  missatge tret;
+  bustia.consulta(tret);
+  EXPECT_EQ(tret.font, 3);
+  EXPECT_EQ(tret.dist_max, 1234567890123);
+  tret.rec->marca(3);
+  EXPECT_EQ(rec(3), 1);
+  EXPECT_EQ(avisos.str(), "");
+}
+
+TEST(TaulaRec, ANewRecordIsAllZerosOver1ToN) {
+  taula_rec t(4);
+  EXPECT_EQ(t.primer(), 1);
+  EXPECT_EQ(t.ultim(), 4);
+  EXPECT_EQ(valors(t), (std::vector<std::int32_t>{0, 0, 0, 0}));
+}
+
+TEST(TaulaRec, MarkingSetsOnlyThatElementAndRepeatingChangesNothing) {
+  taula_rec t(6);
+  t.marca(1);
+  t.marca(6);
+  t.marca(3);
+  EXPECT_EQ(valors(t), (std::vector<std::int32_t>{1, 0, 1, 0, 0, 1}));
+  t.marca(3);
+  t.marca(1);
+  EXPECT_EQ(valors(t), (std::vector<std::int32_t>{1, 0, 1, 0, 0, 1}));
+}
+
+TEST(TaulaRec, ClearingAllSetsEveryElementBackToZero) {
+  taula_rec t(5);
+  for (std::int32_t k : {2, 2, 5, 1}) t.marca(k);
+  t.esborra_tot();
+  EXPECT_EQ(valors(t), (std::vector<std::int32_t>{0, 0, 0, 0, 0}));
+  // The record is usable again after clearing.
+  t.marca(5);
+  EXPECT_EQ(valors(t), (std::vector<std::int32_t>{0, 0, 0, 0, 1}));
+  t.esborra_tot();
+  t.esborra_tot();
+  EXPECT_EQ(valors(t), (std::vector<std::int32_t>{0, 0, 0, 0, 0}));
+}
+
+TEST(TaulaRec, ASingleNodeRecord) {
+  taula_rec t(1);
+  EXPECT_EQ(t.ultim(), 1);
+  EXPECT_EQ(t(1), 0);
+  t.marca(1);
+  EXPECT_EQ(t(1), 1);
+}
+
+}  // namespace
+}  // namespace trameliquorvand

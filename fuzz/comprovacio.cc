@@ -273,23 +273,26 @@ class comprovador {
 };
 
 std::optional<std::string> comprovador::llegeix_carrega() {
+  // The header's count (the last one when the header line names several),
+  // one echo line per edge line, an empty line, the matrix title.
+  std::size_t t = 0;
+  while (t < ls_.size() && ls_[t] != "LA MATRIU DE ADJACENCIA ES:") ++t;
+  const std::size_t e = x_.arestes.size();
+  if (t == ls_.size() || t < e + 2 || ls_[t - 1] != "")
+    return "no matrix title after the echoed edges";
   const std::string num = "NUM NODES " + enter11(x_.n);
-  std::size_t i = 0;
-  while (i < ls_.size() && ls_[i] != num) ++i;
-  if (i == ls_.size()) return "no \"" + num + "\" line";
-  while (i < ls_.size() && ls_[i] == num) ++i;
-  for (std::size_t k = 0; k < x_.arestes.size(); ++k, ++i) {
+  if (ls_[t - 2 - e] != num)
+    return "\"" + ls_[t - 2 - e] + "\" before the echoed edges, expected \"" +
+           num + "\"";
+  std::size_t i = t - 1 - e;
+  for (std::size_t k = 0; k < e; ++k, ++i) {
     const std::string eco = enter11(x_.arestes[k].first) + " amb " +
                             enter11(x_.arestes[k].second);
-    if (i >= ls_.size() || ls_[i] != eco)
-      return "edge line " + std::to_string(k + 1) + " echoed as \"" +
-             (i < ls_.size() ? ls_[i] : std::string("(end)")) +
+    if (ls_[i] != eco)
+      return "edge line " + std::to_string(k + 1) + " echoed as \"" + ls_[i] +
              "\", expected \"" + eco + "\"";
   }
-  if (i + 1 >= ls_.size() || ls_[i] != "" ||
-      ls_[i + 1] != "LA MATRIU DE ADJACENCIA ES:")
-    return "no matrix title after the echoed edges";
-  i += 2;
+  i = t + 1;
   for (std::int32_t f = 1; f <= x_.n; ++f, ++i) {
     std::string esperat;
     for (std::int32_t c = 1; c <= x_.n; ++c) esperat += enter11(g_.vei(f, c));

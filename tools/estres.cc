@@ -90,8 +90,11 @@ comprovacio::xarxa familia(gx::generador_aleatori& g, std::string& nom) {
       break;
     case 5:
       nom = "erdos";
-      base = gx::genera_erdos(n, 1.0 + static_cast<double>(g.en_rang(30)) / 10,
-                              g.seguent());
+      base = gx::genera_erdos(
+          n,
+          std::min<double>(n - 1,
+                           1.0 + static_cast<double>(g.en_rang(30)) / 10),
+          g.seguent());
       break;
     default: {
       // Scattered edges, and often a hub joined to most nodes.
@@ -271,7 +274,7 @@ bool llegeix_arg(std::string_view text, std::int64_t& v) {
 
 int main(int argc, char** argv) {
   std::int64_t execucions = 1000, segons = 60, llavor = 1, salts = 200000;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i < argc; i += 2) {
     const std::string_view a = argv[i];
     std::int64_t* on = a == "--execucions" ? &execucions
                        : a == "--segons"   ? &segons
@@ -283,7 +286,6 @@ int main(int argc, char** argv) {
                    "[--llavor L] [--salts H]\n";
       return 2;
     }
-    ++i;
   }
   gx::generador_aleatori g(static_cast<std::uint64_t>(llavor));
   const auto inici = std::chrono::steady_clock::now();

@@ -1,0 +1,135 @@
+// The network file reader on arbitrary bytes, driven directly. Every input
+// must either load or fail with the reader's one error line,
+// "x.net, linia K: s'esperava ..."; no other exception may escape.
+//
+// The reader is generic in its matrix, so it runs here twice: with a sparse
+// matrix of our own, which makes any node count cheap (no N x N zeros), and,
+// for headers of at most kMaxDensa nodes, with the program's matrix; both
+// must then hold the same edges. A loaded matrix must be symmetric and
+// inside 1..N, and the echo must show one line per edge stored.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "fuzz/comu.h"
+#include "llegir_fitxer/llegir_fitxer.h"
+#include "trameliquorvand/matriu.h"
+
+namespace {
+
+constexpr std::int32_t kMaxDensa = 128;
+
+struct dispersa {
+  std::int32_t n = 0;
+  std::set<std::pair<std::int32_t, std::int32_t>> uns;
+};
+
+dispersa* posa_dispersa(dispersa* m, std::int32_t fila, std::int32_t columna,
+                        std::int32_t v) {
+  if (m == nullptr) throw std::out_of_range("no hi ha matriu");
+  if (columna < 1 || columna > m->n) throw std::out_of_range("columna");
+  if (fila < 1 || fila > m->n) throw std::out_of_range("fila");
+  if (v == 1)
+    m->uns.insert({fila, columna});
+  else
+    m->uns.erase({fila, columna});
+  return m;
+}
+
+std::size_t compta(const std::string& text, const std::string& que) {
+  std::size_t n = 0;
+  for (auto p = text.find(que); p != std::string::npos;
+       p = text.find(que, p + 1))
+    ++n;
+  return n;
+}
+
+void comprova_error(const llegir_fitxer::error_programa& e) {
+  const std::string s = e.what();
+  if (s.rfind("x.net, linia ", 0) != 0 ||
+      s.find(": s'esperav") == std::string::npos)
+    fuzz::falla("reader error not in its form: " + s);
+  if (s.find('\n') != std::string::npos)
+    fuzz::falla("reader error spans lines: " + s);
+}
+
+llegir_fitxer::ruta ruta_xnet() {
+  llegir_fitxer::ruta r;
+  const std::string nom = "x.net";
+  std::copy(nom.begin(), nom.end(), r.text.begin());
+  return r;
+}
+
+// Reads with the sparse matrix. Returns the node count, 0 after an error.
+std::int32_t llegeix_dispersa(llegir_fitxer::sistema_memoria& fitxers,
+                              dispersa& m, std::string& eco) {
+  std::ostringstream out;
+  llegir_fitxer::llegir_fitxer<dispersa*, posa_dispersa> lector(fitxers, out);
+  const llegir_fitxer::ruta r = ruta_xnet();
+  try {
+    m.n = lector.llegir_num_nodes(r);
+    dispersa* h = &m;
+    const std::int32_t n = lector.llegir(h, r);
+    if (n != m.n) fuzz::falla("the two reads of the header disagree");
+    eco = std::move(out).str();
+    return n;
+  } catch (const llegir_fitxer::error_programa& e) {
+    comprova_error(e);
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dades,
+                                      std::size_t mida) {
+  const std::string text(reinterpret_cast<const char*>(dades), mida);
+  llegir_fitxer::sistema_memoria fitxers;
+  fitxers.posa("x.net", text);
+
+  dispersa m;
+  std::string eco;
+  const std::int32_t n = llegeix_dispersa(fitxers, m, eco);
+  if (n == 0) return 0;
+  for (auto [f, c] : m.uns) {
+    if (f < 1 || f > n || c < 1 || c > n) fuzz::falla("edge outside 1..N");
+    if (m.uns.count({c, f}) == 0) fuzz::falla("matrix not symmetric");
+  }
+  // Each edge line echoes "<a> amb <b>"; they store at most two 1s each.
+  if (m.uns.size() > 2 * compta(eco, " amb "))
+    fuzz::falla("more 1s stored than edge lines echoed");
+
+  if (n > kMaxDensa) return 0;
+  std::ostringstream out;
+  llegir_fitxer::llegir_fitxer<trameliquorvand::ptt, trameliquorvand::set_mat>
+      lector(fitxers, out);
+  const llegir_fitxer::ruta r = ruta_xnet();
+  auto densa = std::make_unique<trameliquorvand::tt>(n);
+  trameliquorvand::ptt h =
+      lector.inicialitzar_matriu(lector.llegir_num_nodes(r), densa.get());
+  try {
+    lector.llegir(h, r);
+  } catch (const llegir_fitxer::error_programa& e) {
+    fuzz::falla(std::string("the program's matrix fails where a sparse one "
+                            "loads: ") +
+                e.what());
+  }
+  if (std::move(out).str() != eco) fuzz::falla("the two reads echo differently");
+  for (std::int32_t f = 1; f <= n; ++f) {
+    std::int32_t uns = 0;
+    for (std::int32_t c = 1; c <= n; ++c) {
+      const bool u = (*densa)(f, c) == 1;
+      uns += u;
+      if (u != (m.uns.count({f, c}) == 1))
+        fuzz::falla("the program's matrix differs from the sparse one at " +
+                    std::to_string(f) + "," + std::to_string(c));
+    }
+    if (uns != densa->uns(f)) fuzz::falla("row count out of step");
+  }
+  return 0;
+}

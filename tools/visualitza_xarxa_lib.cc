@@ -1,5 +1,8 @@
 #include "tools/visualitza_xarxa_lib.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -11,9 +14,6 @@
 #include <streambuf>
 #include <string_view>
 #include <system_error>
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "llegir_fitxer/error.h"
 #include "llegir_fitxer/fitxers.h"
@@ -96,10 +96,10 @@ fila_resultat llegeix_fila(std::string_view l, const std::string& nom,
     while (p < l.size() && !es_blanc(l[p])) ++p;
     const std::string_view paraula = l.substr(inici, p - inici);
     const std::string que =
-        std::string("s'esperava ") + kCamps[k] +
-        " (un enter de 0 o mes, el " + std::to_string(k + 1) +
-        "e de cinc a la fila), s'ha trobat ";
-    if (paraula.empty()) throw error_a(nom, linia, que + "el final de la linia");
+        std::string("s'esperava ") + kCamps[k] + " (un enter de 0 o mes, el " +
+        std::to_string(k + 1) + "e de cinc a la fila), s'ha trobat ";
+    if (paraula.empty())
+      throw error_a(nom, linia, que + "el final de la linia");
     const bool nomes_xifres =
         std::all_of(paraula.begin(), paraula.end(),
                     [](char c) { return c >= '0' && c <= '9'; });
@@ -276,9 +276,9 @@ std::vector<fila_resultat> llegeix_resultats(const std::string& nom,
   }
   const std::size_t files = linies.size() - 1;
   if (files < n) {
-    const auto falta = std::find(linia_del_node.begin(),
-                                 linia_del_node.end(), 0) -
-                       linia_del_node.begin() + 1;
+    const auto falta =
+        std::find(linia_del_node.begin(), linia_del_node.end(), 0) -
+        linia_del_node.begin() + 1;
     throw error_a(nom, static_cast<std::int64_t>(linies.size()) + 1,
                   "s'esperaven " + std::to_string(num_nodes) +
                       " files, una per node de " + nom_xarxa +
@@ -298,11 +298,11 @@ std::string escriu_dot(const xarxa& x,
                        const std::string& titol) {
   std::int64_t minim = 0, maxim = 0;
   if (!per_node.empty()) {
-    const auto [a, b] = std::minmax_element(
-        per_node.begin(), per_node.end(),
-        [](const fila_resultat& p, const fila_resultat& q) {
-          return p.mis_intermediari < q.mis_intermediari;
-        });
+    const auto [a, b] =
+        std::minmax_element(per_node.begin(), per_node.end(),
+                            [](const fila_resultat& p, const fila_resultat& q) {
+                              return p.mis_intermediari < q.mis_intermediari;
+                            });
     minim = a->mis_intermediari;
     maxim = b->mis_intermediari;
   }
@@ -312,9 +312,9 @@ std::string escriu_dot(const xarxa& x,
                          : 0.0;
   };
   auto diametre = [](double t) {
-    return std::sqrt(kDiametreMin * kDiametreMin +
-                     t * (kDiametreMax * kDiametreMax -
-                          kDiametreMin * kDiametreMin));
+    return std::sqrt(
+        kDiametreMin * kDiametreMin +
+        t * (kDiametreMax * kDiametreMax - kDiametreMin * kDiametreMin));
   };
 
   std::string s = "graph xarxa {\n";
@@ -328,8 +328,8 @@ std::string escriu_dot(const xarxa& x,
   for (std::size_t k = 0; k < per_node.size(); ++k) {
     const fila_resultat& f = per_node[k];
     const double t = fraccio(f.mis_intermediari);
-    s += "  " + std::to_string(k + 1) + " [width=" +
-         decimal(diametre(t), 3) + ", fillcolor=\"" + color(t) + "\"";
+    s += "  " + std::to_string(k + 1) + " [width=" + decimal(diametre(t), 3) +
+         ", fillcolor=\"" + color(t) + "\"";
     if (t > 0.6) s += ", fontcolor=white";
     s += ", tooltip=\"node " + std::to_string(k + 1) + ": rang " +
          std::to_string(f.rang) + ", origen " + std::to_string(f.mis_origen) +
@@ -376,8 +376,7 @@ std::optional<std::filesystem::path> troba_programa(const std::string& programa,
     const std::size_t fi = resta.find(':');
     const std::string_view carpeta = resta.substr(0, fi);
     if (!carpeta.empty()) {
-      const std::filesystem::path p =
-          std::filesystem::path(carpeta) / programa;
+      const std::filesystem::path p = std::filesystem::path(carpeta) / programa;
       std::error_code ec;
       const auto st = std::filesystem::status(p, ec);
       using std::filesystem::perms;
@@ -402,7 +401,8 @@ resultat_execucio executa(const std::filesystem::path& programa,
   pid_t pid = 0;
   const int err = posix_spawn(&pid, tots[0].c_str(), nullptr, nullptr,
                               argv.data(), environ);
-  if (err != 0) return {-1, std::error_code(err, std::generic_category()).message()};
+  if (err != 0)
+    return {-1, std::error_code(err, std::generic_category()).message()};
   int estat = 0;
   while (waitpid(pid, &estat, 0) < 0) {
     if (errno != EINTR)
@@ -476,11 +476,10 @@ int executa_linia_ordres(const std::vector<std::string>& args,
     return 1;
   }
 
-  const std::string titol = "Xarxa " + nom_base(nom_xarxa) + " (" +
-                            std::to_string(x.num_nodes) + " nodes, " +
-                            std::to_string(x.arestes.size()) +
-                            " arestes) i el transit de " +
-                            nom_base(nom_resultats);
+  const std::string titol =
+      "Xarxa " + nom_base(nom_xarxa) + " (" + std::to_string(x.num_nodes) +
+      " nodes, " + std::to_string(x.arestes.size()) +
+      " arestes) i el transit de " + nom_base(nom_resultats);
   if (auto motiu = fitxers.escriu(nom_dot, escriu_dot(x, per_node, titol))) {
     errors << kNomPrograma << ": no s'ha pogut escriure el fitxer " << nom_dot
            << ": " << *motiu << '\n';

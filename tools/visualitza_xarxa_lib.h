@@ -65,7 +65,8 @@ std::string motor_per(std::int32_t num_nodes);
 // passed on, from the smallest count to the largest; the edges as in `x`; and
 // a legend node stating the scale. `titol` heads the drawing.
 // REQUIRES: per_node.size() == x.num_nodes.
-std::string escriu_dot(const xarxa& x, const std::vector<fila_resultat>& per_node,
+std::string escriu_dot(const xarxa& x,
+                       const std::vector<fila_resultat>& per_node,
                        const std::string& titol);
 
 // The full path of `programa` in the folders of `path` (a PATH value, folders
@@ -76,8 +77,8 @@ std::optional<std::filesystem::path> troba_programa(const std::string& programa,
 // Runs `programa` with `arguments` and no shell between, waiting for it.
 // Gives its exit status, or the reason it could not be started.
 struct resultat_execucio {
-  int estat = -1;          // the exit status; -1 when it did not exit normally
-  std::string error;       // why it could not start; empty when it started
+  int estat = -1;     // the exit status; -1 when it did not exit normally
+  std::string error;  // why it could not start; empty when it started
 };
 resultat_execucio executa(const std::filesystem::path& programa,
                           const std::vector<std::string>& arguments);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdint>
@@ -54,8 +53,8 @@ class carpeta_temporal {
  public:
   carpeta_temporal() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string nom = "visualitza_xarxa_" + std::to_string(::getpid()) +
-                      "_" + info->test_suite_name() + "_" + info->name();
+    std::string nom = "visualitza_xarxa_" + std::to_string(::getpid()) + "_" +
+                      info->test_suite_name() + "_" + info->name();
     for (char& c : nom) c = c == '/' ? '_' : c;
     cami_ = fs::temp_directory_path() / nom;
     fs::remove_all(cami_);
@@ -172,6 +171,8 @@ struct cas_refusat {
   std::string error;  // the whole line, without the program's name
 };
 
+void PrintTo(const cas_refusat& c, std::ostream* os) { *os << c.nom; }
+
 class Refusat : public ::testing::TestWithParam<cas_refusat> {};
 
 TEST_P(Refusat, DonaUnaLiniaQueNomenaElFitxerILaLinia) {
@@ -194,8 +195,7 @@ const std::string kEsperaRang =
 INSTANTIATE_TEST_SUITE_P(
     Entrades, Refusat,
     ::testing::Values(
-        cas_refusat{"capcalera_de_la_consola",
-                    kTres,
+        cas_refusat{"capcalera_de_la_consola", kTres,
                     "         RANG     IDENT.     MIS ORIGEN    MIS "
                     "INTERMEDIARI    MIS DESTI\n" +
                         fila(1, 1, 0, 0, 0),
@@ -325,7 +325,8 @@ TEST(LiniaOrdres, EntradaRefusadaDonaEstat1UnaLiniaINoEscriuElDot) {
                           "falta el node 1)\n");
   EXPECT_FALSE(fs::exists(t.ruta("s.dot")));
 
-  const execucio r2 = executa({t.ruta("no_hi_es.net"), resultats, t.ruta("s.dot")});
+  const execucio r2 =
+      executa({t.ruta("no_hi_es.net"), resultats, t.ruta("s.dot")});
   EXPECT_EQ(r2.estat, 1);
   EXPECT_EQ(r2.errors, "visualitza_xarxa: no existeix cap fitxer anomenat \"" +
                            t.ruta("no_hi_es.net") + "\"\n");
@@ -335,8 +336,7 @@ TEST(LiniaOrdres, UnaXarxaLlargaLlegeixAmbElSeuNomALesErrades) {
   const carpeta_temporal t;
   const std::string xarxa = t.posa("una_xarxa_amb_un_nom_llarg_de_debo.net",
                                    xarxa_de(2, "1 2\n1 x\n"));
-  const execucio r =
-      executa({xarxa, t.posa("r.txt", kCap), t.ruta("s.dot")});
+  const execucio r = executa({xarxa, t.posa("r.txt", kCap), t.ruta("s.dot")});
   EXPECT_EQ(r.estat, 1);
   EXPECT_EQ(r.errors, "visualitza_xarxa: " + xarxa +
                           ", linia 6: s'esperava el segon node d'una aresta, "
@@ -345,10 +345,10 @@ TEST(LiniaOrdres, UnaXarxaLlargaLlegeixAmbElSeuNomALesErrades) {
 
 TEST(LiniaOrdres, SenseGraphvizEscriuElDotIDiuComInstallarLo) {
   const carpeta_temporal t;
-  const execucio r = executa({t.posa("x.net", kXarxa),
-                              t.posa("resultats.txt", kResultats),
-                              t.ruta("s.dot"), "--svg"},
-                             /*path=*/"");
+  const execucio r =
+      executa({t.posa("x.net", kXarxa), t.posa("resultats.txt", kResultats),
+               t.ruta("s.dot"), "--svg"},
+              /*path=*/"");
   EXPECT_EQ(r.estat, 3);
   EXPECT_NE(r.errors.find("no s'ha trobat el programa neato de Graphviz"),
             std::string::npos)
@@ -364,7 +364,8 @@ TEST(LiniaOrdres, XarxaGranNoEsDibuixaSenseDemanarHoIAvisaSiEsDemana) {
   const int n = vx::kMaxNodesLlegibles + 1;
   std::string arestes, resultats = kCap;
   for (int i = 1; i <= n; ++i) {
-    if (i > 1) arestes += std::to_string(i - 1) + " " + std::to_string(i) + "\n";
+    if (i > 1)
+      arestes += std::to_string(i - 1) + " " + std::to_string(i) + "\n";
     resultats += fila(2, i, 1, i, 1);
   }
   const std::string xarxa = t.posa("gran.net", xarxa_de(n, arestes));
@@ -379,8 +380,7 @@ TEST(LiniaOrdres, XarxaGranNoEsDibuixaSenseDemanarHoIAvisaSiEsDemana) {
   const execucio amb = executa({xarxa, res, t.ruta("g2.dot"), "--png"}, "");
   EXPECT_NE(amb.errors.find("avis: la xarxa te 301 nodes"), std::string::npos)
       << amb.errors;
-  EXPECT_NE(amb.errors.find("programa sfdp"), std::string::npos)
-      << amb.errors;
+  EXPECT_NE(amb.errors.find("programa sfdp"), std::string::npos) << amb.errors;
   EXPECT_EQ(amb.estat, 3);
   EXPECT_TRUE(fs::exists(t.ruta("g2.dot")));
 }
@@ -419,10 +419,10 @@ TEST(Graphviz, DibuixaUnSvgQuanHiEs) {
     GTEST_SKIP() << "Graphviz (neato) no hi es";
   const carpeta_temporal t;
   // Quotes and blanks in the name reach Graphviz untouched: no shell.
-  const execucio r = executa({t.posa("x.net", kXarxa),
-                              t.posa("resultats.txt", kResultats),
-                              t.ruta("la \"sortida\".dot"), "--svg"},
-                             path);
+  const execucio r =
+      executa({t.posa("x.net", kXarxa), t.posa("resultats.txt", kResultats),
+               t.ruta("la \"sortida\".dot"), "--svg"},
+              path);
   ASSERT_EQ(r.estat, 0) << r.errors;
   const std::string svg = llegeix(t.ruta("la \"sortida\".svg"));
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u) << svg.substr(0, 200);

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -24,7 +24,8 @@ namespace {
 
 struct matriu_prova {
   explicit matriu_prova(std::int32_t n)
-      : n(n), v(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), -1) {}
+      : n(n),
+        v(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), -1) {}
   std::int32_t& at(std::int32_t i, std::int32_t j) {
     return v[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n) +
              static_cast<std::size_t>(j - 1)];
@@ -175,36 +176,63 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, LecturaValida,
     ::testing::Values(
         cas_valid{"AWeightAfterTheNodesIsSkipped",
-                  k3 + "1 2 7\n2 3 0.5 i mes\n", 3,
-                  simetric({{1, 2}, {2, 3}}), {{1, 2}, {2, 3}}},
-        cas_valid{"ASelfLoopSetsOneElement", k3 + "3 3\n", 3, {{3, 3}},
-                  {{3, 3}}},
+                  k3 + "1 2 7\n2 3 0.5 i mes\n",
+                  3,
+                  simetric({{1, 2}, {2, 3}}),
+                  {{1, 2}, {2, 3}}},
+        cas_valid{
+            "ASelfLoopSetsOneElement", k3 + "3 3\n", 3, {{3, 3}}, {{3, 3}}},
         cas_valid{"DuplicatesAndReversedDuplicates",
-                  k3 + "1 2\n2 1\n1 2\n", 3, simetric({{1, 2}}),
+                  k3 + "1 2\n2 1\n1 2\n",
+                  3,
+                  simetric({{1, 2}}),
                   {{1, 2}, {2, 1}, {1, 2}}},
         cas_valid{"NoEdgeLines", k3, 3, {}, {}},
         cas_valid{"NoEdgeLinesAndNoLineEndAfterTheTitle",
-                  "*Vertices 2\n1\n2\n*Edges", 2, {}, {}},
+                  "*Vertices 2\n1\n2\n*Edges",
+                  2,
+                  {},
+                  {}},
         cas_valid{"NodeAndTitleLinesAreNotRead",
-                  "*Vertices 2\n9 9\nqualsevol cosa\n7 8\n1 2\n", 2,
-                  simetric({{1, 2}}), {{1, 2}}},
+                  "*Vertices 2\n9 9\nqualsevol cosa\n7 8\n1 2\n",
+                  2,
+                  simetric({{1, 2}}),
+                  {{1, 2}}},
         cas_valid{"SeveralBlanksBeforeTheCount",
-                  "*Vertices    2\n1\n2\n*Edges\n2 1\n", 2,
-                  simetric({{1, 2}}), {{2, 1}}},
-        cas_valid{"TabsAndBlanksAroundTheNodes", k3 + "\t 1 \t 3\t\n", 3,
-                  simetric({{1, 3}}), {{1, 3}}},
-        cas_valid{"EmptyLinesBetweenEdges", k3 + "1 2\n\n\n   \n2 3\n", 3,
-                  simetric({{1, 2}, {2, 3}}), {{1, 2}, {2, 3}}},
-        cas_valid{"CrLfLineEnds",
-                  "*Vertices 3\r\n1\r\n2\r\n3\r\n*Edges\r\n1 2\r\n3 2\r\n", 3,
-                  simetric({{1, 2}, {3, 2}}), {{1, 2}, {3, 2}}},
-        cas_valid{"ALastLineWithoutLineEnd", k3 + "1 2\n2 3", 3,
-                  simetric({{1, 2}, {2, 3}}), {{1, 2}, {2, 3}}},
-        cas_valid{"TrailingEmptyAndBlankLines",
-                  k3 + "1 3\n\n   \n\t\n\r\n\n", 3, simetric({{1, 3}}),
+                  "*Vertices    2\n1\n2\n*Edges\n2 1\n",
+                  2,
+                  simetric({{1, 2}}),
+                  {{2, 1}}},
+        cas_valid{"TabsAndBlanksAroundTheNodes",
+                  k3 + "\t 1 \t 3\t\n",
+                  3,
+                  simetric({{1, 3}}),
                   {{1, 3}}},
-        cas_valid{"TheSecondNodeOnTheNextLine", k3 + "1\n2\n3 1\n", 3,
-                  simetric({{1, 2}, {3, 1}}), {{1, 2}, {3, 1}}}),
+        cas_valid{"EmptyLinesBetweenEdges",
+                  k3 + "1 2\n\n\n   \n2 3\n",
+                  3,
+                  simetric({{1, 2}, {2, 3}}),
+                  {{1, 2}, {2, 3}}},
+        cas_valid{"CrLfLineEnds",
+                  "*Vertices 3\r\n1\r\n2\r\n3\r\n*Edges\r\n1 2\r\n3 2\r\n",
+                  3,
+                  simetric({{1, 2}, {3, 2}}),
+                  {{1, 2}, {3, 2}}},
+        cas_valid{"ALastLineWithoutLineEnd",
+                  k3 + "1 2\n2 3",
+                  3,
+                  simetric({{1, 2}, {2, 3}}),
+                  {{1, 2}, {2, 3}}},
+        cas_valid{"TrailingEmptyAndBlankLines",
+                  k3 + "1 3\n\n   \n\t\n\r\n\n",
+                  3,
+                  simetric({{1, 3}}),
+                  {{1, 3}}},
+        cas_valid{"TheSecondNodeOnTheNextLine",
+                  k3 + "1\n2\n3 1\n",
+                  3,
+                  simetric({{1, 2}, {3, 1}}),
+                  {{1, 2}, {3, 1}}}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 // A blank after the count sends the reader on to the next integer, even on
@@ -259,8 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "espai"},
         cas_error{"AnEmptyFile", "", 1, "espai"},
         cas_error{"ACountOfZero", "*Vertices 0\n*Edges\n", 1, "trobat 0"},
-        cas_error{"ANegativeCount", "*Vertices -3\n*Edges\n", 1,
-                  "trobat -3"},
+        cas_error{"ANegativeCount", "*Vertices -3\n*Edges\n", 1, "trobat -3"},
         cas_error{"ACountPast32Bits", "*Vertices 99999999999\n", 1,
                   "\"99999999999\", que no cap en un enter de 32 bits"},
         cas_error{"NoTitleLine", "*Vertices 3\n1\n2\n3", 4, "final"},
@@ -269,10 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
         cas_error{"TextForTheFirstNode", k3 + "1 2\nab 3\n", 7, "\"ab\""},
         cas_error{"TextForTheSecondNode", k3 + "1 2\n3 zz\n", 7, "\"zz\""},
         cas_error{"NoSecondNode", k3 + "1 2\n3", 7, "final"},
-        cas_error{"ASecondNodePastTheCount", k3 + "1 2\n2 4\n", 7,
-                  "trobat 4"},
-        cas_error{"AFirstNodePastTheCount", k3 + "1 2\n4 1\n", 7,
-                  "trobat 4"},
+        cas_error{"ASecondNodePastTheCount", k3 + "1 2\n2 4\n", 7, "trobat 4"},
+        cas_error{"AFirstNodePastTheCount", k3 + "1 2\n4 1\n", 7, "trobat 4"},
         cas_error{"AFirstNodeOfZero", k3 + "0 1\n", 6, "trobat 0"},
         cas_error{"ASecondNodeOfZero", k3 + "1 0\n", 6, "trobat 0"},
         cas_error{"ANegativeNode", k3 + "-2 1\n", 6, "trobat -2"},
@@ -347,9 +372,9 @@ TEST_F(Lectura, InitialisingZeroesTheWholeMatrix) {
 struct cas_enter {
   std::string text;
   bool valid;
-  std::int32_t valor;      // when valid
-  std::string resta;       // the text left after it, when valid
-  std::int64_t linia;      // the line named, when not
+  std::int32_t valor;  // when valid
+  std::string resta;   // the text left after it, when valid
+  std::int64_t linia;  // the line named, when not
 };
 
 // The text with its line ends, returns and tabs shown as escapes.
@@ -384,11 +409,11 @@ TEST_P(LlegeixEnter, ReadsOneSignedIntegerAfterBlanksAndLineEnds) {
       llegeix_enter(cur, "f", "un enter");
       ADD_FAILURE() << "no error for \"" << c.text << "\"";
     } catch (const error_programa& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(
-                    "f, linia " + std::to_string(c.linia) +
-                        ": s'esperava un enter, s'ha trobat ",
-                    0),
-                0u)
+      EXPECT_EQ(
+          std::string(e.what()).rfind("f, linia " + std::to_string(c.linia) +
+                                          ": s'esperava un enter, s'ha trobat ",
+                                      0),
+          0u)
           << e.what();
     }
   }

@@ -92,9 +92,9 @@ TEST(SetMat, APositionOutsideTheMatrixIsRefusedAndNothingIsStored) {
   struct posicio {
     std::int32_t fila, columna;
   };
-  const posicio fora[] = {{0, 1},  {1, 0},  {4, 1},  {1, 4},  {0, 0},
-                          {4, 4},  {-1, 2}, {2, -1}, {0, 4}, {4, 0},
-                          {INT32_MIN, 1},   {1, INT32_MAX}};
+  const posicio fora[] = {{0, 1}, {1, 0}, {4, 1},         {1, 4},
+                          {0, 0}, {4, 4}, {-1, 2},        {2, -1},
+                          {0, 4}, {4, 0}, {INT32_MIN, 1}, {1, INT32_MAX}};
   for (const posicio& p : fora) {
     tt m(3);
     EXPECT_THROW(set_mat(&m, p.fila, p.columna, 1), std::out_of_range)

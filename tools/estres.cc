@@ -7,10 +7,12 @@
 // the first violation stops the program with a description and the case.
 //
 //   estres [--execucions N] [--segons S] [--llavor L] [--salts H]
+//          [--termini T]
 //
 // It stops after N runs or S seconds, whichever comes first (defaults: 1000
 // runs, 60 s). H bounds the expected hand-offs of one run (default 200000)
-// by lowering its message count on networks where walks are long.
+// by lowering its message count on networks where walks are long. A run
+// that has not ended after T seconds (default 300) counts as hung.
 // Exit status: 0 when every run held, 1 on a violation or a run that did not
 // end within a generous deadline, 2 for bad arguments.
 #include <algorithm>
@@ -273,17 +275,19 @@ bool llegeix_arg(std::string_view text, std::int64_t& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::int64_t execucions = 1000, segons = 60, llavor = 1, salts = 200000;
+  std::int64_t execucions = 1000, segons = 60, llavor = 1, salts = 200000,
+               termini = 300;
   for (int i = 1; i < argc; i += 2) {
     const std::string_view a = argv[i];
     std::int64_t* on = a == "--execucions" ? &execucions
                        : a == "--segons"   ? &segons
                        : a == "--llavor"   ? &llavor
                        : a == "--salts"    ? &salts
+                       : a == "--termini"  ? &termini
                                            : nullptr;
     if (on == nullptr || i + 1 >= argc || !llegeix_arg(argv[i + 1], *on)) {
       std::cerr << "estres: us: estres [--execucions N] [--segons S] "
-                   "[--llavor L] [--salts H]\n";
+                   "[--llavor L] [--salts H] [--termini T]\n";
       return 2;
     }
   }
@@ -297,9 +301,9 @@ int main(int argc, char** argv) {
     const cas c = nou_cas(g, std::max<std::int64_t>(salts, 1));
     ++fetes;
     bool acabada = false;
-    const comprovacio::execucio r = executa(c, std::chrono::seconds(300), acabada);
+    const comprovacio::execucio r = executa(c, std::chrono::seconds(termini), acabada);
     if (!acabada) {
-      std::cerr << "estres: the run did not end within 300 s\n";
+      std::cerr << "estres: the run did not end within " << termini << " s\n";
       descriu(c, static_cast<std::uint64_t>(llavor), fetes);
       std::cerr.flush();
       std::_Exit(1);

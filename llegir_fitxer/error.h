@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace llegir_fitxer {
 
@@ -18,9 +19,16 @@ class error_programa : public std::runtime_error {
       : std::runtime_error(linia) {}
 };
 
-// "<font>, linia <n>: <descripcio>"
+// "<font>, linia <n>: <descripcio>", with `font` made visible.
 error_programa error_a(const std::string& font, std::int64_t linia,
                        const std::string& descripcio);
+
+// The text with control characters written as \r, \n, \t or \xNN, so that
+// an error line quoting outside input stays one plain line.
+std::string visible(std::string_view text);
+
+// visible(text) between double quotes.
+std::string cita(std::string_view text);
 
 }  // namespace llegir_fitxer
 

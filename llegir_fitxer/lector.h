@@ -53,7 +53,7 @@ std::int32_t llegeix_enter(font& f, const std::string& nom,
         vist.push_back(static_cast<char>(f.peek()));
         f.avança();
       }
-      throw falla("\"" + vist + "\", que no cap en un enter de 32 bits");
+      throw falla(cita(vist) + ", que no cap en un enter de 32 bits");
     }
   }
   if (!te_xifres) {
@@ -62,11 +62,11 @@ std::int32_t llegeix_enter(font& f, const std::string& nom,
       f.avança();
     }
     throw falla(vist.empty() ? std::string("el final de ") + f.nom_final()
-                             : "\"" + vist + "\"");
+                             : cita(vist));
   }
   if (negatiu) valor = -valor;
   if (valor > INT32_MAX || valor < INT32_MIN)
-    throw falla("\"" + vist + "\", que no cap en un enter de 32 bits");
+    throw falla(cita(vist) + ", que no cap en un enter de 32 bits");
   return static_cast<std::int32_t>(valor);
 }
 

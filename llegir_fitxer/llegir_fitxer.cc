@@ -16,7 +16,7 @@ std::string obre_xarxa(sistema_fitxers& fitxers, const ruta& r) {
       return std::move(l.contingut);
     case lectura::estat::no_existeix:
       throw error_programa(
-          "no existeix cap fitxer anomenat \"" + nom + "\"" +
+          "no existeix cap fitxer anomenat " + cita(nom) +
           (r.tallada ? " (la ruta escrita passava de 30 caracters i s'ha "
                        "tallat)"
                      : "") +
@@ -24,8 +24,8 @@ std::string obre_xarxa(sistema_fitxers& fitxers, const ruta& r) {
     case lectura::estat::no_es_pot_obrir:
       break;
   }
-  throw error_programa("no es pot obrir el fitxer \"" + nom +
-                       "\" per llegir-lo: " + l.motiu);
+  throw error_programa("no es pot obrir el fitxer " + cita(nom) +
+                       " per llegir-lo: " + l.motiu);
 }
 
 std::int32_t llegeix_capcalera(cursor_text& c, const std::string& nom,

@@ -361,6 +361,18 @@ TEST_F(Lectura, AMissingFileFromACutPathSaysThePathWasCut) {
   EXPECT_EQ(eco_.str(), "");
 }
 
+TEST_F(Lectura, ControlCharactersInNamesAndValuesShowEscaped) {
+  try {
+    l_.llegir_num_nodes(ruta_de("x\r.net"));
+    ADD_FAILURE() << "no error";
+  } catch (const error_programa& e) {
+    EXPECT_NE(std::string(e.what()).find("\"x\\r.net\""), std::string::npos)
+        << e.what();
+  }
+  const std::string m = error_de("*Vertices 2\n1\n2\n*Edges\n1 \x01\x7f\n");
+  EXPECT_NE(m.find("s'ha trobat \"\\x01\\x7f\""), std::string::npos) << m;
+}
+
 TEST_F(Lectura, InitialisingZeroesTheWholeMatrix) {
   matriu_prova m(3);  // every element starts as -1
   EXPECT_EQ(l_.inicialitzar_matriu(3, &m), &m);

@@ -13,7 +13,6 @@ void genera(estat_simulacio& sim, missatges_generats& g,
   mis.info.fill(' ');
   mis.info[0] = 'h';
   sim.sortida << "\nGENERADOR DE MISSATGES\n";
-  g.rutes.reserve(static_cast<std::size_t>(sim.num_missatges));
   std::string linia;
   for (std::int32_t i = 0; i < sim.num_missatges; ++i) {
     if (abans) abans();

@@ -17,19 +17,33 @@ node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
       sim_(sim),
       bustia_(sim.sortida) {}
 
-void node::rep(const missatge& e) {
+void bustia::rep(const missatge& e) {
   bool despertar;
   {
     std::lock_guard l(mutex_);
-    bustia_.insertar(e);
+    llista_.insertar(e);
     despertar = aparcat_;
   }
   if (despertar) cv_.notify_one();
 }
 
-void node::desperta() {
+void bustia::desperta() {
   { std::lock_guard l(mutex_); }
   cv_.notify_one();
+}
+
+bool bustia::agafa(missatge& e, const estat_simulacio& sim) {
+  std::unique_lock l(mutex_);
+  while (llista_.buida() && !sim.acabada()) {
+    aparcat_ = true;
+    cv_.wait(l);
+    aparcat_ = false;
+  }
+  if (sim.acabada()) return false;
+  llista_.principi();
+  llista_.consulta(e);
+  llista_.esborrar();
+  return true;
 }
 
 void node::executa() {
@@ -37,7 +51,7 @@ void node::executa() {
     arrencada();
     sim_.agent_arrencat();
     missatge e;
-    while (agafa(e)) processa(e);
+    while (bustia_.agafa(e, sim_)) processa(e);
   } catch (const llegir_fitxer::error_programa& err) {
     sim_.falla(err.what());
   } catch (const std::bad_alloc&) {
@@ -52,20 +66,6 @@ void node::arrencada() {
   resultat& fila = sim_.llista_resultats(id_);
   fila.rang = taules_.rang();
   fila.id = id_;
-}
-
-bool node::agafa(missatge& e) {
-  std::unique_lock l(mutex_);
-  while (bustia_.buida() && !sim_.acabada()) {
-    aparcat_ = true;
-    cv_.wait(l);
-    aparcat_ = false;
-  }
-  if (sim_.acabada()) return false;
-  bustia_.principi();
-  bustia_.consulta(e);
-  bustia_.esborrar();
-  return true;
 }
 
 void node::processa(missatge& e) {

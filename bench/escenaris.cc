@@ -1,0 +1,466 @@
+// Scenario runner: whole runs of the program in-process, one scenario per
+// child process (so that each peak memory is its own), and beside each the
+// limit: the same routing decisions made by one thread with no hand-offs.
+//
+//   escenaris [--repeticions R] [--nomes NOM[,NOM...]]   the table
+//   escenaris --fill NOM real|limit                     one measurement
+//
+// The answers go in through an istringstream, standard output into a
+// streambuf that only counts bytes (or, for the matrix scenario, into a file
+// with the program's 1 MiB block buffer), the network and resultats.txt in
+// llegir_fitxer::sistema_memoria (on disk for the matrix scenario).
+//
+// Hops are counted exactly from resultats.txt: the sum of MIS INTERMEDIARI,
+// plus, under protocol 2, one for every message whose source is not its
+// destination (the source's first hand-off is not counted there). The
+// messages are drawn again from the same seed for that, since the generator
+// draws before any agent does.
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "bench/xarxes.h"
+#include "llegir_fitxer/fitxers.h"
+#include "random/random.h"
+#include "trameliquorvand/encaminament.h"
+#include "trameliquorvand/matriu.h"
+#include "trameliquorvand/missatge.h"
+#include "trameliquorvand/trameliquorvand.h"
+
+namespace {
+
+using rellotge = std::chrono::steady_clock;
+
+double segons(rellotge::time_point a, rellotge::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+double cpu_segons() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+long pic_kib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+struct escenari {
+  const char* nom;
+  const char* descripcio;
+  std::int32_t missatges;
+  std::int32_t protocol;
+  std::function<bench::xarxa()> xarxa;
+  bool a_disc = false;  // console to a file, files in a folder
+};
+
+// Barabasi-Albert with m = 3: every node has at least three neighbours, and
+// the program's analysis accepts every message of the runs below.
+const std::vector<escenari>& escenaris() {
+  static const std::vector<escenari> e = {
+      {"p1-regular", "protocol 1, random 6-regular, 1000 nodes", 10'000, 1,
+       [] { return bench::regular(1000, 6, 1); }},
+      {"p2-barabasi", "protocol 2, Barabasi-Albert m=3, 5000 nodes", 100'000,
+       2, [] { return bench::barabasi(5000, 30, 1); }},
+      {"p2-barabasi-25k", "as p2-barabasi with 25,000 messages", 25'000, 2,
+       [] { return bench::barabasi(5000, 30, 1); }},
+      {"p2-barabasi-50k", "as p2-barabasi with 50,000 messages", 50'000, 2,
+       [] { return bench::barabasi(5000, 30, 1); }},
+      {"inactius", "protocol 2, Barabasi-Albert m=3, 10000 nodes, 10 messages",
+       10, 2, [] { return bench::barabasi(10'000, 3, 1); }},
+      {"un-node", "protocol 1, one node, 1,000,000 messages", 1'000'000, 1,
+       [] { return bench::sense_arestes(1); }},
+      {"matriu-2000",
+       "protocol 1, random 6-regular, 2000 nodes, 100 messages, to disk", 100,
+       1, [] { return bench::regular(2000, 6, 1); }, true},
+  };
+  return e;
+}
+
+const escenari* busca(const std::string& nom) {
+  for (const auto& e : escenaris())
+    if (nom == e.nom) return &e;
+  return nullptr;
+}
+
+// Unbuffered, so that each write of the program arrives whole: it counts the
+// bytes, notes when the report's landmarks pass, and optionally forwards to
+// another buffer.
+class pica : public std::streambuf {
+ public:
+  explicit pica(std::streambuf* desti = nullptr) : desti_(desti) {}
+  std::int64_t bytes = 0;
+  rellotge::time_point t_matriu{}, t_fi_matriu{}, t_generador{},
+      t_primer_lliurament{}, t_informe{};
+  double cpu_fi_matriu = 0;
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    bytes += n;
+    if (desti_ != nullptr) desti_->sputn(s, n);
+    const bool a_la_matriu =
+        t_matriu != rellotge::time_point{} && t_generador == rellotge::time_point{};
+    if (n < 4096) {
+      const std::string_view v(s, static_cast<std::size_t>(n));
+      if (t_matriu == rellotge::time_point{} &&
+          v.find("LA MATRIU DE ADJACENCIA") != v.npos) {
+        t_matriu = rellotge::now();
+        return n;
+      }
+      if (t_generador == rellotge::time_point{} &&
+          v.find("GENERADOR DE MISSATGES") != v.npos) {
+        t_generador = rellotge::now();
+        return n;
+      }
+      if (t_primer_lliurament == rellotge::time_point{} &&
+          v.starts_with("REP UN MISSATGE")) {
+        t_primer_lliurament = rellotge::now();
+        return n;
+      }
+      if (t_informe == rellotge::time_point{} &&
+          v.find("RESULTATS DE LA SIMULACIO") != v.npos) {
+        t_informe = rellotge::now();
+        return n;
+      }
+    }
+    if (a_la_matriu) {
+      t_fi_matriu = rellotge::now();
+      cpu_fi_matriu = cpu_segons();
+    }
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+      return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    xsputn(&ch, 1);
+    return c;
+  }
+  int sync() override { return desti_ != nullptr ? desti_->pubsync() : 0; }
+
+ private:
+  std::streambuf* desti_;
+};
+
+struct missatge_generat {
+  std::int32_t font, desti;
+};
+
+std::vector<missatge_generat> genera_igual(std::uint64_t llavor,
+                                           std::int32_t nodes,
+                                           std::int32_t missatges) {
+  aleatori::generador g(llavor);
+  std::vector<missatge_generat> v(static_cast<std::size_t>(missatges));
+  for (auto& m : v) {
+    m.font = g.positive_random(nodes);
+    m.desti = g.positive_random(nodes);
+  }
+  return v;
+}
+
+constexpr std::uint64_t kLlavor = 1;
+
+int fill_real(const escenari& e) {
+  const bench::xarxa x = e.xarxa();
+  const std::string entrada = std::to_string(e.missatges) + "\n" +
+                              std::to_string(e.protocol) + "\nx.net\na\nb\n";
+  std::istringstream in(entrada);
+  std::ostringstream err;
+
+  std::unique_ptr<llegir_fitxer::sistema_fitxers> fitxers;
+  llegir_fitxer::sistema_memoria* memoria = nullptr;
+  std::filesystem::path carpeta;
+  std::ofstream consola;
+  static char bufer[1 << 20];  // as main.cc does when stdout is no terminal
+  if (e.a_disc) {
+    carpeta = std::filesystem::temp_directory_path() /
+              ("escenaris-" + std::to_string(getpid()));
+    std::filesystem::create_directories(carpeta);
+    std::ofstream(carpeta / "x.net") << bench::text(x);
+    consola.rdbuf()->pubsetbuf(bufer, sizeof bufer);
+    consola.open(carpeta / "consola.txt", std::ios::binary);
+    fitxers = std::make_unique<llegir_fitxer::sistema_disc>(carpeta);
+  } else {
+    auto m = std::make_unique<llegir_fitxer::sistema_memoria>();
+    m->posa("x.net", bench::text(x));
+    memoria = m.get();
+    fitxers = std::move(m);
+  }
+  pica sink(e.a_disc ? consola.rdbuf() : nullptr);
+  std::ostream out(&sink);
+
+  const double cpu0 = cpu_segons();
+  const auto t0 = rellotge::now();
+  const trameliquorvand::entorn env{.entrada = in,
+                                    .sortida = out,
+                                    .errors = err,
+                                    .llavor = kLlavor,
+                                    .fitxers = *fitxers};
+  const int estat = trameliquorvand::executar(env);
+  const auto t1 = rellotge::now();
+  const double cpu1 = cpu_segons();
+  auto t_fitxer_inici = rellotge::now();
+  double consola_tanca = 0;
+  if (e.a_disc) {
+    consola.close();  // the last block
+    consola_tanca = segons(t_fitxer_inici, rellotge::now());
+  }
+
+  std::string resultats;
+  if (memoria != nullptr) {
+    resultats = memoria->contingut("resultats.txt").value_or("");
+  } else {
+    std::ifstream f(carpeta / "resultats.txt");
+    resultats.assign(std::istreambuf_iterator<char>(f), {});
+    std::filesystem::remove_all(carpeta);
+  }
+  if (estat != 0) {
+    std::cerr << e.nom << ": " << err.str();
+    return 1;
+  }
+  // Rows: RANG IDENT MIS_ORIGEN MIS_INTERMEDIARI MIS_DESTI.
+  std::istringstream r(resultats);
+  std::string capcalera;
+  std::getline(r, capcalera);
+  std::int64_t rang, id, origen, inter, desti, s_origen = 0, s_inter = 0,
+                                                s_desti = 0, files = 0;
+  while (r >> rang >> id >> origen >> inter >> desti) {
+    s_origen += origen;
+    s_inter += inter;
+    s_desti += desti;
+    ++files;
+  }
+  std::int64_t hops = s_inter;
+  if (e.protocol == trameliquorvand::kInteligent)
+    for (auto m : genera_igual(kLlavor, x.nodes, e.missatges))
+      hops += m.font != m.desti;
+  if (files != x.nodes || s_origen != e.missatges || s_desti != e.missatges) {
+    std::cerr << e.nom << ": resultats.txt does not add up (rows " << files
+              << ", origins " << s_origen << ", deliveries " << s_desti
+              << ")\n";
+    return 1;
+  }
+  auto o = [](rellotge::time_point a, rellotge::time_point b) {
+    return (a == rellotge::time_point{} || b == rellotge::time_point{})
+               ? 0.0
+               : segons(a, b);
+  };
+  std::printf(
+      "wall=%.6f cpu=%.6f matriu=%.6f arrencada=%.6f generacio=%.6f "
+      "encaminament=%.6f final=%.6f agents_wall=%.6f agents_cpu=%.6f "
+      "tanca_consola=%.6f hops=%lld bytes=%lld pic_kib=%ld\n",
+      segons(t0, t1), cpu1 - cpu0, o(sink.t_matriu, sink.t_fi_matriu),
+      o(sink.t_fi_matriu, sink.t_generador),
+      o(sink.t_generador, sink.t_primer_lliurament),
+      o(sink.t_primer_lliurament, sink.t_informe), o(sink.t_informe, t1),
+      o(sink.t_fi_matriu, t1), cpu1 - sink.cpu_fi_matriu, consola_tanca,
+      static_cast<long long>(hops), static_cast<long long>(sink.bytes),
+      pic_kib());
+  return 0;
+}
+
+int fill_limit(const escenari& e) {
+  namespace t = trameliquorvand;
+  const bench::xarxa x = e.xarxa();
+  t::tt m(x.nodes);
+  for (auto [u, v] : x.arestes) {
+    m.posa(u, v, 1);
+    m.posa(v, u, 1);
+  }
+  const auto t0 = rellotge::now();
+  std::vector<t::taules_node> taules(static_cast<std::size_t>(x.nodes) + 1);
+  for (std::int32_t k = 1; k <= x.nodes; ++k)
+    taules[static_cast<std::size_t>(k)] = t::calcula_taules(k, m);
+  const auto t1 = rellotge::now();
+  // The same draws as the program: sources and destinations first, then
+  // the routing draws from the same stream.
+  aleatori::generador random(kLlavor);
+  std::deque<t::taula_rec> recs;
+  std::vector<t::missatge> msgs(static_cast<std::size_t>(e.missatges));
+  for (auto& mis : msgs) {
+    mis.rec = &recs.emplace_back(x.nodes);
+    mis.font = random.positive_random(x.nodes);
+    mis.desti = random.positive_random(x.nodes);
+  }
+  const auto t2 = rellotge::now();
+  std::int64_t hops = 0;
+  for (t::missatge& mis : msgs) {
+    std::int32_t n = mis.font;
+    for (;;) {
+      const t::decisio d =
+          t::encamina(e.protocol, taules[static_cast<std::size_t>(n)], mis, random);
+      if (d.que == t::decisio::accio::lliura) break;
+      if (d.que == t::decisio::accio::encallat) {
+        std::cerr << e.nom << ": a message is stuck\n";
+        return 1;
+      }
+      ++hops;
+      n = d.seguent;
+    }
+  }
+  const auto t3 = rellotge::now();
+  std::printf("limit=%.6f limit_hops=%lld limit_taules=%.6f\n", segons(t2, t3),
+              static_cast<long long>(hops), segons(t0, t1));
+  return 0;
+}
+
+std::map<std::string, double> llegeix_fill(const std::string& exe,
+                                           const std::string& nom,
+                                           const char* mode) {
+  const std::string ordre = "'" + exe + "' --fill " + nom + " " + mode;
+  std::map<std::string, double> v;
+  FILE* p = popen(ordre.c_str(), "r");
+  if (p == nullptr) return v;
+  std::string text;
+  char b[4096];
+  while (std::fgets(b, sizeof b, p) != nullptr) text += b;
+  if (pclose(p) != 0) return {};
+  std::istringstream s(text);
+  std::string camp;
+  while (s >> camp) {
+    const auto eq = camp.find('=');
+    if (eq != camp.npos) v[camp.substr(0, eq)] = std::stod(camp.substr(eq + 1));
+  }
+  return v;
+}
+
+double mediana(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int cores_disponibles() {
+  cpu_set_t s;
+  CPU_ZERO(&s);
+  if (sched_getaffinity(0, sizeof s, &s) != 0) return 0;
+  return CPU_COUNT(&s);
+}
+
+std::string fmt(const char* f, double x) {
+  char b[64];
+  std::snprintf(b, sizeof b, f, x);
+  return b;
+}
+
+int taula(int repeticions, const std::vector<std::string>& noms) {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return 1;
+  exe[n] = '\0';
+  std::cout << "cores available: " << cores_disponibles()
+            << ", repetitions: " << repeticions
+            << " (medians), networks from " << bench::generador() << "\n\n";
+  std::cout << "| scenario | nodes | messages | protocol | hops | wall s | CPU s "
+               "| routing s | hops/s | peak MiB | limit hops/s | ratio |\n"
+               "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: "
+               "| ---: | ---: | ---: |\n";
+  std::ostringstream detall;
+  for (const auto& nom : noms) {
+    const escenari* e = busca(nom);
+    if (e == nullptr) {
+      std::cerr << "no scenario " << nom << "\n";
+      return 1;
+    }
+    std::map<std::string, std::vector<double>> r, l;
+    for (int k = 0; k < repeticions; ++k) {
+      auto a = llegeix_fill(exe, nom, "real");
+      auto b = llegeix_fill(exe, nom, "limit");
+      if (a.empty() || b.empty()) {
+        std::cerr << nom << ": a child failed\n";
+        return 1;
+      }
+      for (auto& [c, v] : a) r[c].push_back(v);
+      for (auto& [c, v] : b) l[c].push_back(v);
+    }
+    auto M = [](std::map<std::string, std::vector<double>>& m, const char* c) {
+      return mediana(m[c]);
+    };
+    const double hops = M(r, "hops"), enc = M(r, "encaminament");
+    const double lim = M(l, "limit"), lhops = M(l, "limit_hops");
+    // Rates: each repetition's own hops over its own time, then the median.
+    std::vector<double> hs, ls;
+    for (std::size_t k = 0; k < r["hops"].size(); ++k)
+      if (r["encaminament"][k] > 0) hs.push_back(r["hops"][k] / r["encaminament"][k]);
+    for (std::size_t k = 0; k < l["limit"].size(); ++k)
+      if (l["limit"][k] > 0) ls.push_back(l["limit_hops"][k] / l["limit"][k]);
+    const double hps = mediana(hs), lhps = mediana(ls);
+    const auto x = e->xarxa();
+    std::cout << "| " << nom << " | " << x.nodes << " | " << e->missatges
+              << " | " << e->protocol << " | " << fmt("%.0f", hops) << " | "
+              << fmt("%.3f", M(r, "wall")) << " | " << fmt("%.3f", M(r, "cpu"))
+              << " | " << fmt("%.4f", enc) << " | "
+              << (hops > 0 ? fmt("%.3g", hps) : std::string("-")) << " | "
+              << fmt("%.0f", M(r, "pic_kib") / 1024) << " | "
+              << (lhops > 0 ? fmt("%.3g", lhps) : std::string("-")) << " | "
+              << (hops > 0 && lhops > 0 ? fmt("%.2f", lhps / hps)
+                                        : std::string("-"))
+              << " |" << std::endl;
+    detall << "- " << nom << " (" << e->descripcio << "): matrix output "
+           << fmt("%.3f", M(r, "matriu")) << " s, agent start "
+           << fmt("%.3f", M(r, "arrencada")) << " s, generation and analysis "
+           << fmt("%.3f", M(r, "generacio")) << " s, routing "
+           << fmt("%.4f", enc) << " s, report and end "
+           << fmt("%.3f", M(r, "final")) << " s; from the matrix's end: wall "
+           << fmt("%.3f", M(r, "agents_wall")) << " s, CPU "
+           << fmt("%.3f", M(r, "agents_cpu")) << " s; output "
+           << fmt("%.0f", M(r, "bytes")) << " bytes"
+           << (e->a_disc ? "; last console block " +
+                               fmt("%.4f", M(r, "tanca_consola")) + " s"
+                         : std::string())
+           << "; limit: " << fmt("%.0f", lhops) << " hops in "
+           << fmt("%.4f", lim) << " s (node tables "
+           << fmt("%.4f", M(l, "limit_taules")) << " s)\n";
+  }
+  std::cout << "\n" << detall.str();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> a(argv + 1, argv + argc);
+  if (a.size() == 3 && a[0] == "--fill") {
+    const escenari* e = busca(a[1]);
+    if (e == nullptr) return 2;
+    return a[2] == "limit" ? fill_limit(*e) : fill_real(*e);
+  }
+  int repeticions = 5;
+  std::vector<std::string> noms;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--repeticions" && i + 1 < a.size()) {
+      repeticions = std::max(1, std::atoi(a[++i].c_str()));
+    } else if (a[i] == "--nomes" && i + 1 < a.size()) {
+      std::istringstream s(a[++i]);
+      std::string nom;
+      while (std::getline(s, nom, ',')) noms.push_back(nom);
+    } else {
+      std::cerr << "usage: escenaris [--repeticions R] [--nomes NOM,...]\n";
+      return 2;
+    }
+  }
+  if (noms.empty())
+    for (const auto& e : escenaris()) noms.emplace_back(e.nom);
+  return taula(repeticions, noms);
+}

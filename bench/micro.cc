@@ -1,0 +1,209 @@
+// Micro-benchmarks of the program's hot paths: the hand-off between agents'
+// mailboxes, the random source under contention, the mailbox list, one
+// delivery, one routing decision and starting an agent's thread.
+#include <benchmark/benchmark.h>
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <streambuf>
+#include <thread>
+#include <vector>
+
+#include "bench/xarxes.h"
+#include "llegir_fitxer/fitxers.h"
+#include "random/random.h"
+#include "trameliquorvand/agents.h"
+#include "trameliquorvand/comptabilitat.h"
+#include "trameliquorvand/consola.h"
+#include "trameliquorvand/encaminament.h"
+#include "trameliquorvand/estat.h"
+#include "trameliquorvand/matriu.h"
+#include "trameliquorvand/missatge.h"
+#include "trameliquorvand/node.h"
+
+namespace {
+
+using trameliquorvand::bustia;
+using trameliquorvand::missatge;
+
+// Standard output that only counts bytes.
+class pica : public std::streambuf {
+ public:
+  std::int64_t bytes = 0;
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    bytes += n;
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) ++bytes;
+    return traits_type::not_eof(c);
+  }
+};
+
+// What an estat_simulacio needs around it, with no agent in its directory.
+struct context {
+  explicit context(std::int32_t missatges, std::int32_t nodes,
+                   std::int32_t protocol = 1)
+      : sim(missatges, nodes, protocol, random, sortida, entrada, fitxers) {}
+  pica sink;
+  std::ostream sortida{&sink};
+  std::istringstream in{""};
+  trameliquorvand::entrada_consola entrada{in};
+  llegir_fitxer::sistema_memoria fitxers;
+  aleatori::generador random{1};
+  trameliquorvand::estat_simulacio sim;
+};
+
+// Two mailboxes, each with an owner thread: the benchmark's thread takes
+// from `a` and hands to `b`, the echo thread takes from `b` and hands back.
+// One iteration is two hand-offs. With one message in flight every hand-off
+// finds its receiver parked; with more, receivers rarely park.
+void BM_Traspas(benchmark::State& st) {
+  const auto en_vol = st.range(0);
+  context c(1, 2);
+  bustia a(c.sortida), b(c.sortida);
+  std::thread eco([&] {
+    missatge m;
+    while (b.agafa(m, c.sim)) a.rep(m);
+  });
+  missatge m;
+  for (std::int64_t i = 0; i < en_vol; ++i) b.rep(m);
+  for (auto _ : st) {
+    a.agafa(m, c.sim);
+    b.rep(m);
+  }
+  c.sim.acaba();
+  b.desperta();
+  eco.join();
+  st.SetItemsProcessed(st.iterations() * 2);
+}
+BENCHMARK(BM_Traspas)->ArgName("en_vol")->Arg(1)->Arg(16)->UseRealTime();
+
+// A ring of N agents passing one message; the benchmark's thread is agent 0.
+// One iteration is one lap, N hand-offs, each to a parked receiver.
+void BM_Anell(benchmark::State& st) {
+  const auto n = static_cast<std::size_t>(st.range(0));
+  context c(1, static_cast<std::int32_t>(n));
+  std::vector<std::unique_ptr<bustia>> b;
+  for (std::size_t i = 0; i < n; ++i)
+    b.push_back(std::make_unique<bustia>(c.sortida));
+  std::vector<std::thread> fils;
+  for (std::size_t i = 1; i < n; ++i)
+    fils.emplace_back([&, i] {
+      missatge m;
+      while (b[i]->agafa(m, c.sim)) b[(i + 1) % n]->rep(m);
+    });
+  missatge m;
+  b[1 % n]->rep(m);
+  for (auto _ : st) {
+    b[0]->agafa(m, c.sim);
+    b[1 % n]->rep(m);
+  }
+  c.sim.acaba();
+  for (auto& x : b) x->desperta();
+  for (auto& f : fils) f.join();
+  st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_Anell)->ArgName("agents")->Arg(2)->Arg(8)->Arg(64)->UseRealTime();
+
+// One generator shared by every thread, as in a run.
+aleatori::generador g_random(1);
+
+void BM_PositiveRandom(benchmark::State& st) {
+  for (auto _ : st) benchmark::DoNotOptimize(g_random.positive_random(6));
+  st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_PositiveRandom)->Threads(1)->Threads(2)->Threads(4)->Threads(8)
+    ->Threads(15)->UseRealTime();
+
+// A mailbox's cycle: one message in, then taken from the front.
+void BM_LlistaUn(benchmark::State& st) {
+  std::ostringstream avisos;
+  trameliquorvand::llista_missatge l(avisos);
+  missatge m, e;
+  for (auto _ : st) {
+    l.insertar(m);
+    l.principi();
+    l.consulta(e);
+    l.esborrar();
+    benchmark::DoNotOptimize(e);
+  }
+  st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_LlistaUn);
+
+// A burst of 64 messages in, then all taken from the front.
+void BM_LlistaRafega(benchmark::State& st) {
+  std::ostringstream avisos;
+  trameliquorvand::llista_missatge l(avisos);
+  missatge m, e;
+  for (auto _ : st) {
+    for (int i = 0; i < 64; ++i) l.insertar(m);
+    for (int i = 0; i < 64; ++i) {
+      l.principi();
+      l.consulta(e);
+      l.esborrar();
+    }
+    benchmark::DoNotOptimize(e);
+  }
+  st.SetItemsProcessed(st.iterations() * 64);
+}
+BENCHMARK(BM_LlistaRafega);
+
+// One delivery: the delivery lock, the monitor's sequence and the trace line.
+// From several threads at once, they contend for the delivery lock.
+void BM_Lliura(benchmark::State& st) {
+  // One run state for every thread and every repetition; far more messages
+  // than can be delivered here, so no delivery is the last.
+  static context c(INT32_MAX, 16);
+  trameliquorvand::comptadors_node comptadors;
+  missatge m;
+  m.dist_max = 7;
+  const std::int32_t id = static_cast<std::int32_t>(st.thread_index()) + 1;
+  for (auto _ : st) trameliquorvand::lliura(c.sim, id, m, comptadors);
+  st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_Lliura)->Threads(1)->Threads(4)->Threads(15)->UseRealTime();
+
+// One routing decision at a node of a 6-regular network.
+void BM_Encamina(benchmark::State& st) {
+  const auto protocol = static_cast<std::int32_t>(st.range(0));
+  const bench::xarxa x = bench::regular(1000, 6, 1);
+  trameliquorvand::tt m(x.nodes);
+  for (auto [u, v] : x.arestes) {
+    m.posa(u, v, 1);
+    m.posa(v, u, 1);
+  }
+  const trameliquorvand::taules_node t = trameliquorvand::calcula_taules(1, m);
+  aleatori::generador g(1);
+  trameliquorvand::taula_rec rec(x.nodes);
+  missatge e;
+  e.font = 2;
+  e.desti = 999;
+  e.origen = true;
+  e.rec = &rec;
+  for (auto _ : st) {
+    auto d = trameliquorvand::encamina(protocol, t, e, g);
+    benchmark::DoNotOptimize(d);
+  }
+  st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_Encamina)->ArgName("protocol")->Arg(1)->Arg(2);
+
+// Starting and joining one thread that does nothing.
+void BM_IniciaFil(benchmark::State& st) {
+  for (auto _ : st) {
+    std::thread f = trameliquorvand::inicia_fil_estandard([] {});
+    f.join();
+  }
+  st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_IniciaFil)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -74,20 +74,24 @@ struct escenari {
   bool a_disc = false;  // console to a file, files in a folder
 };
 
-// Barabasi-Albert with m = 3: every node has at least three neighbours, and
-// the program's analysis accepts every message of the runs below.
+// Barabasi-Albert with m = 80: under protocol 2 a message leaves the hubs
+// only by random hops, so it must meet its destination's neighbours near
+// them; for m up to 12 the program refuses these runs (a message could circle
+// forever), m = 20 and 30 run but take 25 and 15 M hops for 100,000
+// messages, m = 80 takes 5 M and every message of the runs below is
+// accepted.
 const std::vector<escenari>& escenaris() {
   static const std::vector<escenari> e = {
       {"p1-regular", "protocol 1, random 6-regular, 1000 nodes", 10'000, 1,
        [] { return bench::regular(1000, 6, 1); }},
-      {"p2-barabasi", "protocol 2, Barabasi-Albert m=3, 5000 nodes", 100'000,
-       2, [] { return bench::barabasi(5000, 30, 1); }},
+      {"p2-barabasi", "protocol 2, Barabasi-Albert m=80, 5000 nodes", 100'000,
+       2, [] { return bench::barabasi(5000, 80, 1); }},
       {"p2-barabasi-25k", "as p2-barabasi with 25,000 messages", 25'000, 2,
-       [] { return bench::barabasi(5000, 30, 1); }},
+       [] { return bench::barabasi(5000, 80, 1); }},
       {"p2-barabasi-50k", "as p2-barabasi with 50,000 messages", 50'000, 2,
-       [] { return bench::barabasi(5000, 30, 1); }},
-      {"inactius", "protocol 2, Barabasi-Albert m=3, 10000 nodes, 10 messages",
-       10, 2, [] { return bench::barabasi(10'000, 3, 1); }},
+       [] { return bench::barabasi(5000, 80, 1); }},
+      {"inactius", "protocol 2, Barabasi-Albert m=80, 10000 nodes, 10 messages",
+       10, 2, [] { return bench::barabasi(10'000, 80, 1); }},
       {"un-node", "protocol 1, one node, 1,000,000 messages", 1'000'000, 1,
        [] { return bench::sense_arestes(1); }},
       {"matriu-2000",

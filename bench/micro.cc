@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -203,6 +205,46 @@ void BM_IniciaFil(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations());
 }
 BENCHMARK(BM_IniciaFil)->UseRealTime();
+
+// The same with the agents' POSIX starter and its small stack.
+void BM_IniciaFilPilaPetita(benchmark::State& st) {
+  for (auto _ : st) {
+    trameliquorvand::fil_agent f = trameliquorvand::inicia_fil_pila_petita([] {});
+    f.join();
+  }
+  st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_IniciaFilPilaPetita)->UseRealTime();
+
+// 10,000 threads alive at once, each parked until all exist, then joined:
+// the start-up of the idle scenario's agents. Arg 0: std::thread (8 MiB
+// default stacks); 1: inicia_fil_pila_petita.
+void BM_IniciaMolts(benchmark::State& st) {
+  const bool petita = st.range(0) == 1;
+  for (auto _ : st) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool surt = false;
+    auto cos = [&] {
+      std::unique_lock l(m);
+      cv.wait(l, [&] { return surt; });
+    };
+    std::vector<trameliquorvand::fil_agent> fils;
+    fils.reserve(10'000);
+    for (int i = 0; i < 10'000; ++i)
+      fils.push_back(petita ? trameliquorvand::inicia_fil_pila_petita(cos)
+                            : trameliquorvand::fil_agent(std::thread(cos)));
+    {
+      std::lock_guard l(m);
+      surt = true;
+    }
+    cv.notify_all();
+    for (auto& f : fils) f.join();
+  }
+  st.SetItemsProcessed(st.iterations() * 10'000);
+}
+BENCHMARK(BM_IniciaMolts)->ArgName("pila_petita")->Arg(0)->Arg(1)
+    ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -199,7 +199,7 @@ BENCHMARK(BM_Encamina)->ArgName("protocol")->Arg(1)->Arg(2);
 // Starting and joining one thread that does nothing.
 void BM_IniciaFil(benchmark::State& st) {
   for (auto _ : st) {
-    std::thread f = trameliquorvand::inicia_fil_estandard([] {});
+    trameliquorvand::fil_agent f = trameliquorvand::inicia_fil_estandard([] {});
     f.join();
   }
   st.SetItemsProcessed(st.iterations());

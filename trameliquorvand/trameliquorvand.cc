@@ -64,7 +64,7 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
 
 }  // namespace
 
-std::thread inicia_fil_estandard(std::function<void()> cos) {
+fil_agent inicia_fil_estandard(std::function<void()> cos) {
   return std::thread(std::move(cos));
 }
 

@@ -16,13 +16,16 @@
 #include <thread>
 
 #include "llegir_fitxer/fitxers.h"
+#include "trameliquorvand/fil.h"
 
 namespace trameliquorvand {
 
-// Starts `cos` on a new thread, or throws std::system_error.
-using inicia_fil_fn = std::function<std::thread(std::function<void()> cos)>;
+// Starts `cos` on a new thread, or throws std::system_error. A starter that
+// returns a std::thread fits too (fil_agent converts from it).
+using inicia_fil_fn = std::function<fil_agent(std::function<void()> cos)>;
 
-std::thread inicia_fil_estandard(std::function<void()> cos);
+// A plain std::thread, with the system's default stack.
+fil_agent inicia_fil_estandard(std::function<void()> cos);
 
 struct entorn {
   std::istream& entrada;
@@ -30,7 +33,7 @@ struct entorn {
   std::ostream& errors;
   std::uint64_t llavor = 0;
   llegir_fitxer::sistema_fitxers& fitxers;  // the network and resultats.txt
-  inicia_fil_fn inicia_fil = inicia_fil_estandard;
+  inicia_fil_fn inicia_fil = inicia_fil_pila_petita;
   // Called before each large allocation ("matriu" before the adjacency
   // matrix, "missatge" before each generated message); a std::bad_alloc
   // thrown from it stands for memory that cannot be had. Empty: no check.

@@ -1,0 +1,59 @@
+// The threads the agents run on: a joinable handle that is either a
+// std::thread or a POSIX thread started with a small stack of a size chosen
+// here, and the starter the program uses by default.
+//
+// Thread safety: a handle belongs to the thread that started it; the starter
+// may be called from any thread.
+#ifndef TRAMELIQUORVAND_FIL_H_
+#define TRAMELIQUORVAND_FIL_H_
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <functional>
+#include <thread>
+
+namespace trameliquorvand {
+
+// A joinable thread handle that is either a std::thread or a POSIX thread
+// started with a stack of a size chosen here. Like std::thread, destroying it while joinable ends
+// the program.
+class fil_agent {
+ public:
+  fil_agent() = default;
+  // Implicit, so that a starter returning std::thread fits where a
+  // fil_agent is expected.
+  fil_agent(std::thread t) noexcept : estandard_(std::move(t)) {}  // NOLINT
+  fil_agent(fil_agent&& o) noexcept;
+  fil_agent& operator=(fil_agent&& o) noexcept;
+  ~fil_agent();
+
+  bool joinable() const noexcept;
+  void join();
+
+ private:
+  friend fil_agent inicia_fil_pila_petita(std::function<void()> cos);
+  std::thread estandard_;
+  pthread_t posix_{};
+  bool te_posix_ = false;
+};
+
+// The stack each agent thread gets from inicia_fil_pila_petita: an agent's
+// frames are small (its tables and messages live on the heap), and 10,000
+// agents with the default 8 MiB stacks reserve 80 GiB of address space.
+// Builds with a sanitizer, whose frames are larger, get 1 MiB.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr std::size_t kPilaAgent = 1024 * 1024;
+#else
+inline constexpr std::size_t kPilaAgent = 256 * 1024;
+#endif
+
+// Starts `cos` on a POSIX thread with a kPilaAgent stack (at least
+// PTHREAD_STACK_MIN). Throws std::system_error when the system refuses the
+// thread, as std::thread does, so the caller can report how many agents were
+// started. An exception escaping `cos` ends the program, as with std::thread.
+fil_agent inicia_fil_pila_petita(std::function<void()> cos);
+
+}  // namespace trameliquorvand
+
+#endif  // TRAMELIQUORVAND_FIL_H_

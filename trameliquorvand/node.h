@@ -49,6 +49,8 @@ class bustia {
   bool agafa(missatge& e, const estat_simulacio& sim);
 
  private:
+  static constexpr int kCessionsAbansDAparcar = 4;
+
   std::mutex mutex_;
   std::condition_variable cv_;
   llista_missatge llista_;  // GUARDED_BY(mutex_)

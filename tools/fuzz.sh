@@ -18,7 +18,7 @@ dir=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAMELIQUORVAND_FUZZ=ON \
   -DTRAMELIQUORVAND_TESTS=OFF -DTRAMELIQUORVAND_BENCH=OFF \
-  -DTRAMELIQUORVAND_WERROR=OFF >/dev/null
+  -DTRAMELIQUORVAND_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target fuzz_xarxa fuzz_dialeg fuzz_execucio
 
 treball="$dir/fuzz/corpus"

@@ -75,6 +75,11 @@ void node::executa() {
 }
 
 void node::arrencada() {
+  if (matriz_.num_nodes() != num_n_)
+    throw llegir_fitxer::error_programa(
+        "el node " + std::to_string(id_) + " esperava una xarxa de " +
+        std::to_string(num_n_) + " nodes i la matriu en te " +
+        std::to_string(matriz_.num_nodes()));
   taules_ = calcula_taules(id_, matriz_);
   resultat& fila = sim_.llista_resultats(id_);
   fila.rang = taules_.rang();

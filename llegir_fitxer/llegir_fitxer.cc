@@ -10,6 +10,11 @@ std::string ruta::nom() const {
 
 std::string obre_xarxa(sistema_fitxers& fitxers, const ruta& r) {
   const std::string nom = r.nom();
+  // The system would stop the name at a NUL and open another file.
+  if (nom.find('\0') != std::string::npos)
+    throw error_programa("el nom de fitxer " + cita(nom) +
+                         " conte un caracter nul: s'esperava la ruta d'un "
+                         "fitxer de xarxa");
   lectura l = fitxers.llegeix(nom);
   switch (l.resultat) {
     case lectura::estat::llegit:

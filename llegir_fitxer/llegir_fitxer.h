@@ -53,10 +53,23 @@ class llegir_fitxer {
   llegir_fitxer(sistema_fitxers& fitxers, std::ostream& sortida)
       : fitxers_(fitxers), sortida_(sortida) {}
 
-  std::int32_t llegir_num_nodes(const ruta& r) {
+  // The node count from the header. When `te_linies` is given, it says
+  // whether the node lines and the title line the count announces follow:
+  // a file without them fails the full read before its first edge, so the
+  // caller need not allocate a matrix of the announced size for it.
+  std::int32_t llegir_num_nodes(const ruta& r, bool* te_linies = nullptr) {
     const std::string text = obre_xarxa(fitxers_, r);
     cursor_text c(text);
-    return llegeix_capcalera(c, r.nom(), sortida_);
+    const std::int32_t num_nodes = llegeix_capcalera(c, r.nom(), sortida_);
+    if (te_linies != nullptr) {
+      try {
+        salta_nodes_i_titol(c, r.nom(), num_nodes);
+        *te_linies = true;
+      } catch (const error_programa&) {
+        *te_linies = false;
+      }
+    }
+    return num_nodes;
   }
 
   item inicialitzar_matriu(std::int32_t num_nodes, item m) {

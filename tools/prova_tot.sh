@@ -20,13 +20,17 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== build: ThreadSanitizer"
 construeix build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTRAMELIQUORVAND_SANITIZE=thread -DTRAMELIQUORVAND_BENCH=OFF
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+# allocator_may_return_null: a block too large for the machine is refused,
+# as without a sanitizer, instead of ending the test (the program probes
+# for the memory a run's messages need).
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 
 echo "== build: AddressSanitizer + UndefinedBehaviorSanitizer"
 construeix build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTRAMELIQUORVAND_SANITIZE=address,undefined -DTRAMELIQUORVAND_BENCH=OFF
-ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
+ASAN_OPTIONS="detect_leaks=1 allocator_may_return_null=1" \
+  UBSAN_OPTIONS="print_stacktrace=1" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 if [ -x tools/fuzz.sh ]; then

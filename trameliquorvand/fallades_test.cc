@@ -274,5 +274,85 @@ TEST(Regressio, LesEntradesDelsFuzzersAcabenBeOAmbUnError) {
   EXPECT_GT(vistos, 0) << "no fixture in " << carpeta;
 }
 
+// A network file whose content changes between the program's two reads.
+class fitxer_canviant : public llegir_fitxer::sistema_memoria {
+ public:
+  llegir_fitxer::lectura llegeix(const std::string& nom) override {
+    auto l = sistema_memoria::llegeix(nom);
+    if (nom == "x.net" && lectures_++ > 0)
+      l.contingut = prova::xarxa(7, {{1, 2}});
+    return l;
+  }
+
+ private:
+  int lectures_ = 0;
+};
+
+TEST(FalladaFitxer, UnaXarxaQueCanviaEntreLesDuesLecturesEsUnError) {
+  fitxer_canviant fitxers;
+  fitxers.posa("x.net", prova::xarxa(3, {{1, 2}}));
+  const auto r = executa(fitxers, "2\n1\nx.net\n");
+  espera_error(r);
+  EXPECT_NE(r.errors.find("ha canviat entre les dues lectures"),
+            std::string::npos)
+      << r.errors;
+}
+
+TEST(FalladaFitxer, UnRecompteEnormeEnUnFitxerCurtNoDemanaLaMatriu) {
+  // Two thousand million nodes announced, none there: the short file's own
+  // error, not the matrix's memory.
+  llegir_fitxer::sistema_memoria fitxers;
+  fitxers.posa("x.net", "*Vertices 2000000000\n1\n");
+  const auto r = executa(fitxers, "2\n1\nx.net\n");
+  espera_error(r);
+  EXPECT_NE(r.errors.find("x.net, linia 3: s'esperaven 2000000000 linies"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(compta(r.sortida, "NUM NODES  2000000000\n"), 2u);
+}
+
+TEST(FalladaEntrada, UnNulALaRutaNoObreUnAltreFitxer) {
+  llegir_fitxer::sistema_memoria fitxers;
+  fitxers.posa("x", anell());
+  constexpr char kEntrada[] = "2\n1\nx\0y.net\n";
+  const auto r = executa(fitxers, std::string(kEntrada, sizeof kEntrada - 1));
+  espera_error(r);
+  EXPECT_NE(r.errors.find("\"x\\x00y.net\" conte un caracter nul"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(r.sortida.find("NUM NODES"), std::string::npos);
+}
+
+TEST(FalladaMemoria, MissatgesQueNoHiCabenSonUnErrorAbansDeGenerarLos) {
+  // 2147483647 messages need some 256 GB: more than any machine here has.
+  const auto r = prova::executa_xarxa(prova::xarxa(1, {}), 2147483647, 1);
+  espera_error(r);
+  EXPECT_NE(r.errors.find("no hi ha prou memoria per a 2147483647 missatges"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(r.sortida.find(" =>"), std::string::npos);
+}
+
+// Standard output that refuses every byte, as a full disk does.
+class sortida_plena : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(FalladaSortida, UnaSortidaQueNoEsPotEscriureEsUnError) {
+  llegir_fitxer::sistema_memoria fitxers;
+  fitxers.posa("x.net", anell());
+  std::istringstream in("3\n1\nx.net\na\nb\n");
+  sortida_plena plena;
+  std::ostream out(&plena);
+  std::ostringstream err;
+  entorn env{.entrada = in, .sortida = out, .errors = err, .llavor = 1,
+             .fitxers = fitxers};
+  EXPECT_EQ(executar(env), 1);
+  EXPECT_EQ(err.str(),
+            "trameliquorvand: no s'ha pogut escriure la sortida estandard\n");
+}
+
 }  // namespace
 }  // namespace trameliquorvand

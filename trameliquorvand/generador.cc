@@ -1,14 +1,44 @@
 #include "trameliquorvand/generador.h"
 
+#include <cstdlib>
 #include <string>
 
+#include "llegir_fitxer/error.h"
 #include "llegir_fitxer/format.h"
 #include "trameliquorvand/node.h"
 
 namespace trameliquorvand {
 
+namespace {
+
+// What one generated message costs while it waits for its turn: its list
+// node, its route record and its route (measured: 1,000,000 messages take
+// about 115 MB).
+constexpr std::size_t kBytesPerMissatge = 128;
+
+// Through a volatile pointer, so the compiler cannot drop the probe below.
+void* (*volatile reserva_sistema)(std::size_t) = std::malloc;
+
+// Asks the system for one block the size all the messages will need and
+// gives it back at once. The system hands out small blocks long after it
+// has run out of memory and then kills the process; a block this large is
+// refused at once instead, so a run that cannot fit ends in an error here.
+void comprova_memoria(std::int32_t num_missatges) {
+  if (num_missatges <= 0) return;
+  const auto bytes = static_cast<std::size_t>(num_missatges) * kBytesPerMissatge;
+  void* prova = reserva_sistema(bytes);
+  if (prova == nullptr)
+    throw llegir_fitxer::error_programa(
+        "no hi ha prou memoria per a " + std::to_string(num_missatges) +
+        " missatges: en calen uns " + std::to_string(bytes >> 20) + " MB");
+  std::free(prova);
+}
+
+}  // namespace
+
 void genera(estat_simulacio& sim, missatges_generats& g,
             const std::function<void()>& abans) {
+  comprova_memoria(sim.num_missatges);
   missatge mis;
   mis.info.fill(' ');
   mis.info[0] = 'h';

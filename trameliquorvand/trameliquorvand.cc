@@ -42,10 +42,19 @@ std::unique_ptr<tt> nova_matriu(const entorn& env, std::int32_t num_nodes) {
 std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
                                   const respostes& r) {
   llf lector(env.fitxers, env.sortida);
-  std::int32_t num_nodes = lector.llegir_num_nodes(r.ruta);
-  std::unique_ptr<tt> matriu = nova_matriu(env, num_nodes);
-  ptt m = lector.inicialitzar_matriu(num_nodes, matriu.get());
-  num_nodes = lector.llegir(m, r.ruta);
+  bool te_linies = false;
+  const std::int32_t anunciats = lector.llegir_num_nodes(r.ruta, &te_linies);
+  // A file too short for its count ends in its error on the second read,
+  // before any edge: it gets no matrix of gigabytes first.
+  std::unique_ptr<tt> matriu = nova_matriu(env, te_linies ? anunciats : 0);
+  ptt m = lector.inicialitzar_matriu(matriu->num_nodes(), matriu.get());
+  const std::int32_t num_nodes = lector.llegir(m, r.ruta);
+  if (num_nodes != matriu->num_nodes())
+    throw error_programa(
+        "el fitxer " + llegir_fitxer::cita(r.ruta.nom()) +
+        " ha canviat entre les dues lectures: s'esperaven " +
+        std::to_string(anunciats) + " nodes, s'ha trobat " +
+        std::to_string(num_nodes));
   escriure_matriu(num_nodes, *matriu, env.sortida);
 
   aleatori::generador random(env.llavor);
@@ -81,9 +90,13 @@ int executar(const entorn& env) {
     error = e.what();
   } catch (const std::bad_alloc&) {
     error = "no hi ha prou memoria per als missatges de la simulacio";
+  } catch (const std::exception& e) {
+    error = std::string("error inesperat: ") + e.what();
   }
   env.entrada.tie(lligada);
   env.sortida.flush();
+  if (!error && !env.sortida)
+    error = "no s'ha pogut escriure la sortida estandard";
   if (!error) return 0;
   env.errors << kNomPrograma << ": " << *error << '\n';
   env.errors.flush();

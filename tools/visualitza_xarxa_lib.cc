@@ -273,6 +273,7 @@ std::vector<fila_resultat> llegeix_resultats(const std::string& nom,
                         std::to_string(linia_del_node[k]));
     linia_del_node[k] = linia;
     per_node[k] = f;
+    per_node[k].linia = linia;
   }
   const std::size_t files = linies.size() - 1;
   if (files < n) {
@@ -287,6 +288,22 @@ std::vector<fila_resultat> llegeix_resultats(const std::string& nom,
                       std::to_string(falta) + ")");
   }
   return per_node;
+}
+
+void comprova_rangs(const xarxa& x, const std::vector<fila_resultat>& per_node,
+                    const std::string& nom, const std::string& nom_xarxa) {
+  std::vector<std::int64_t> grau(static_cast<std::size_t>(x.num_nodes) + 1, 0);
+  for (auto [a, b] : x.arestes) {
+    ++grau[static_cast<std::size_t>(a)];
+    if (b != a) ++grau[static_cast<std::size_t>(b)];
+  }
+  for (const fila_resultat& f : per_node)
+    if (f.rang != grau[static_cast<std::size_t>(f.id)])
+      throw error_a(nom, f.linia,
+                    "s'esperava el rang " +
+                        std::to_string(grau[static_cast<std::size_t>(f.id)]) +
+                        " del node " + std::to_string(f.id) + " a " +
+                        nom_xarxa + ", s'ha trobat " + std::to_string(f.rang));
 }
 
 std::string motor_per(std::int32_t num_nodes) {
@@ -471,6 +488,7 @@ int executa_linia_ordres(const std::vector<std::string>& args,
     per_node = llegeix_resultats(nom_resultats,
                                  llegeix_o_falla(fitxers, nom_resultats),
                                  x.num_nodes, nom_xarxa);
+    comprova_rangs(x, per_node, nom_resultats, nom_xarxa);
   } catch (const error_programa& e) {
     errors << kNomPrograma << ": " << e.what() << '\n';
     return 1;

@@ -37,6 +37,7 @@ struct fila_resultat {
   std::int64_t mis_origen = 0;
   std::int64_t mis_intermediari = 0;
   std::int64_t mis_desti = 0;
+  std::int64_t linia = 0;  // where the row stands in its file
 };
 
 inline constexpr char kCapcaleraResultats[] =
@@ -52,6 +53,13 @@ std::vector<fila_resultat> llegeix_resultats(const std::string& nom,
                                              const std::string& contingut,
                                              std::int32_t num_nodes,
                                              const std::string& nom_xarxa);
+
+// Checks that every row's rank is its node's degree in `x` (a self loop
+// counts once), so that the results of another network with as many nodes
+// are refused. Throws llegir_fitxer::error_programa naming `nom` and the
+// row's line.
+void comprova_rangs(const xarxa& x, const std::vector<fila_resultat>& per_node,
+                    const std::string& nom, const std::string& nom_xarxa);
 
 // Above this many nodes a drawing is not legible.
 inline constexpr std::int32_t kMaxNodesLlegibles = 300;

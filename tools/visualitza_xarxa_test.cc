@@ -98,6 +98,26 @@ execucio executa(const std::vector<std::string>& args,
 
 // --- The network as drawn ---------------------------------------------------
 
+TEST(Rangs, UnRangQueNoEsElGrauDeLaXarxaEsRefusa) {
+  const vx::xarxa x = vx::llegeix_xarxa("petita.net", kXarxa);
+  EXPECT_NO_THROW(vx::comprova_rangs(
+      x, vx::llegeix_resultats("resultats.txt", kResultats, 4, "petita.net"),
+      "resultats.txt", "petita.net"));
+  // The same rows with node 1's rank 7: the results of another network.
+  const std::string altra = kCap + fila(3, 3, 4, 5, 1) + fila(2, 2, 2, 10, 3) +
+                            fila(7, 1, 6, 0, 2) + fila(1, 4, 0, 0, 4);
+  try {
+    vx::comprova_rangs(
+        x, vx::llegeix_resultats("resultats.txt", altra, 4, "petita.net"),
+        "resultats.txt", "petita.net");
+    ADD_FAILURE() << "no error";
+  } catch (const llegir_fitxer::error_programa& e) {
+    EXPECT_STREQ(e.what(),
+                 "resultats.txt, linia 4: s'esperava el rang 1 del node 1 a "
+                 "petita.net, s'ha trobat 7");
+  }
+}
+
 TEST(Dot, XarxaPetitaDonaElTextEsperat) {
   const vx::xarxa x = vx::llegeix_xarxa("petita.net", kXarxa);
   const auto per_node = vx::llegeix_resultats("resultats.txt", kResultats,
@@ -366,7 +386,7 @@ TEST(LiniaOrdres, XarxaGranNoEsDibuixaSenseDemanarHoIAvisaSiEsDemana) {
   for (int i = 1; i <= n; ++i) {
     if (i > 1)
       arestes += std::to_string(i - 1) + " " + std::to_string(i) + "\n";
-    resultats += fila(2, i, 1, i, 1);
+    resultats += fila(i == 1 || i == n ? 1 : 2, i, 1, i, 1);  // a path
   }
   const std::string xarxa = t.posa("gran.net", xarxa_de(n, arestes));
   const std::string res = t.posa("resultats.txt", resultats);

@@ -41,7 +41,7 @@ void estat_simulacio::posa_agent(std::int32_t k, std::unique_ptr<node> agent) {
 }
 
 void estat_simulacio::acaba() {
-  acabada_.store(true, std::memory_order_release);
+  acabada_.store(true, std::memory_order_seq_cst);
   std::lock_guard l(mutex_);
   for (const auto& agent : p.slots_)
     if (agent != nullptr) agent->desperta();

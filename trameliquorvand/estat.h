@@ -99,7 +99,9 @@ class estat_simulacio {
 
   // True once every message is received or the run was stopped. Agents test
   // it at every turn; it never goes back to false.
-  bool acabada() const { return acabada_.load(std::memory_order_acquire); }
+  // Sequentially consistent, as the mailboxes' parking relies on (a plain
+  // load on the usual processors).
+  bool acabada() const { return acabada_.load(std::memory_order_seq_cst); }
   // Ends the run and wakes every agent in the directory, parked or not.
   // Safe from any thread, any number of times.
   void acaba();

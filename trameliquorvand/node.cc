@@ -18,23 +18,96 @@ node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
       sim_(sim),
       bustia_(sim.sortida) {}
 
-void bustia::rep(const missatge& e) {
-  bool despertar;
-  {
-    std::lock_guard l(mutex_);
-    llista_.insertar(e);
-    despertar = aparcat_;
+bustia::entrada* bustia::nou_bloc(
+    std::vector<std::unique_ptr<entrada[]>>& blocs, entrada*& lliures) {
+  auto bloc = std::make_unique<entrada[]>(kEntradesPerBloc);  // may throw
+  blocs.reserve(blocs.size() + 1);                            // may throw
+  for (std::size_t i = 1; i < kEntradesPerBloc; ++i) {
+    bloc[i].seguent = lliures;
+    lliures = &bloc[i];
   }
-  if (despertar) cv_.notify_one();
+  entrada* n = &bloc[0];
+  blocs.push_back(std::move(bloc));
+  return n;
+}
+
+void bustia::posa(entrada* n) {
+  entrada* cap = entrada_.load(std::memory_order_relaxed);
+  do {
+    n->seguent = cap;
+  } while (!entrada_.compare_exchange_weak(cap, n, std::memory_order_seq_cst,
+                                           std::memory_order_relaxed));
+  // The push and this load against the owner's store of the word and its
+  // look at the intake: at least one of the two sees the other.
+  if (aparcat_.load(std::memory_order_seq_cst) != 0 &&
+      aparcat_.exchange(0, std::memory_order_seq_cst) != 0)
+    aparcat_.notify_one();
+}
+
+void bustia::rep(const missatge& e) {
+  entrada* n;
+  {
+    std::lock_guard l(mutex_externs_);
+    n = lliures_externs_;
+    if (n != nullptr)
+      lliures_externs_ = n->seguent;
+    else
+      n = nou_bloc(blocs_externs_, lliures_externs_);
+  }
+  copiar_missatge(e, n->m);
+  posa(n);
+}
+
+void bustia::rep(const missatge& e, bustia& remitent) {
+  entrada* n = remitent.lliures_;
+  if (n != nullptr)
+    remitent.lliures_ = n->seguent;
+  else
+    n = nou_bloc(remitent.blocs_, remitent.lliures_);
+  copiar_missatge(e, n->m);
+  posa(n);
 }
 
 void bustia::desperta() {
-  { std::lock_guard l(mutex_); }
-  cv_.notify_one();
+  // After the end of the run was stored (both sequentially consistent): an
+  // owner about to sleep has either set its word, which this clears, or will
+  // see the end when it looks.
+  if (aparcat_.exchange(0, std::memory_order_seq_cst) != 0)
+    aparcat_.notify_one();
+}
+
+void bustia::recull() {
+  if (entrada_.load(std::memory_order_relaxed) == nullptr) return;
+  entrada* n = entrada_.exchange(nullptr, std::memory_order_acquire);
+  entrada* antic = nullptr;  // the intake reversed: oldest first
+  while (n != nullptr) {
+    entrada* s = n->seguent;
+    n->seguent = antic;
+    antic = n;
+    n = s;
+  }
+  while (antic != nullptr) {
+    entrada* s = antic->seguent;
+    try {
+      llista_.insertar(antic->m);
+    } catch (...) {
+      // Keep the entries; the messages not inserted are lost with the run.
+      for (entrada* r = antic; r != nullptr;) {
+        entrada* t = r->seguent;
+        r->seguent = lliures_;
+        lliures_ = r;
+        r = t;
+      }
+      throw;
+    }
+    antic->seguent = lliures_;
+    lliures_ = antic;
+    antic = s;
+  }
 }
 
 bool bustia::agafa(missatge& e, const estat_simulacio& sim) {
-  std::unique_lock l(mutex_);
+  recull();
   // Before parking, give the processor away a few times: on a machine with
   // more agents than cores a message often arrives meanwhile, which saves
   // this agent a sleep and its sender the system call that wakes it
@@ -43,14 +116,18 @@ bool bustia::agafa(missatge& e, const estat_simulacio& sim) {
   for (int i = 0; i < kCessionsAbansDAparcar && llista_.buida() &&
                   !sim.acabada();
        ++i) {
-    l.unlock();
     std::this_thread::yield();
-    l.lock();
+    recull();
   }
   while (llista_.buida() && !sim.acabada()) {
-    aparcat_ = true;
-    cv_.wait(l);
-    aparcat_ = false;
+    // Sequentially consistent against the senders' push-then-look and the
+    // end of the run's store-then-clear: either they see the word set and
+    // clear it, or this sees their message or the end.
+    aparcat_.store(1, std::memory_order_seq_cst);
+    if (entrada_.load(std::memory_order_seq_cst) == nullptr && !sim.acabada())
+      aparcat_.wait(1, std::memory_order_relaxed);
+    aparcat_.store(0, std::memory_order_relaxed);
+    recull();
   }
   if (sim.acabada()) return false;
   llista_.principi();
@@ -100,7 +177,7 @@ void node::processa(missatge& e) {
       return;
     case decisio::accio::passa:
       if (d.compta_pas) compta_pas(sim_, id_, comptadors_);
-      sim_.p(d.seguent).rep(e);
+      sim_.p(d.seguent).rep(e, *this);
       return;
     case decisio::accio::encallat:
       throw llegir_fitxer::error_programa(

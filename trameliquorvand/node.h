@@ -3,19 +3,21 @@
 // one per turn: it delivers those addressed to it and passes the others to a
 // neighbour by the run's protocol.
 //
-// Thread safety: rep() and desperta() may be called from any thread. The
-// mailbox (class bustia) guards its list and its parked flag with its own
-// mutex; a hand-off inserts into the receiver's mailbox under the receiver's
-// lock and never waits for the receiver's turn, so agents handing messages to
-// one another in a cycle (or to themselves) cannot wait for each other.
+// Thread safety: rep() and desperta() may be called from any thread. A
+// hand-off pushes onto the receiver's lock-free intake (class bustia) and
+// never waits for the receiver's turn, so agents handing messages to one
+// another in a cycle (or to themselves) cannot wait for each other.
 // Everything else is private to the agent's own thread, which runs executa().
 #ifndef TRAMELIQUORVAND_NODE_H_
 #define TRAMELIQUORVAND_NODE_H_
 
-#include <condition_variable>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <ostream>
+#include <vector>
 
 #include "trameliquorvand/comptabilitat.h"
 #include "trameliquorvand/encaminament.h"
@@ -26,9 +28,24 @@
 namespace trameliquorvand {
 
 // A node's mailbox: any thread hands messages in, the owning agent takes them
-// out one at a time and parks on the condition variable while it is empty.
-// A hand-off notifies only a parked owner, so a busy agent costs its senders
-// one lock and no system call.
+// out one at a time and parks while it is empty.
+//
+// Senders do not lock: a hand-off pushes an intake entry (a copy of the
+// message) onto an atomic stack with one compare-and-swap and returns. Each
+// time the owner takes a message it first moves the whole intake into its
+// list in arrival order, so the list is exactly what it would be had every
+// message been inserted as it arrived (nothing is taken in between).
+//
+// Intake entries come from blocks owned by some mailbox and are never given
+// back to the general allocator while the mailboxes live: the owner keeps the
+// entries it has emptied and hands its own messages on in them. An agent
+// hands on only messages it took from its mailbox, so in the steady state it
+// never runs out. Hand-offs from outside any agent (the generator, tests)
+// take entries from the receiver's block under a lock of their own.
+//
+// Parking: the owner sets its parked word, looks at the intake and the end of
+// the run again, and sleeps on the word; a sender, after its push, finds the
+// word set, clears it and wakes the owner. Only one sender pays the wake.
 class bustia {
  public:
   // The "Error relacionat amb memoria" lines of the list go to `avisos`.
@@ -37,8 +54,12 @@ class bustia {
   bustia(const bustia&) = delete;
   bustia& operator=(const bustia&) = delete;
 
-  // Inserts a copy of e and wakes the owner if it is parked.
+  // Hands in a copy of e and wakes the owner if it is parked. Any thread.
   void rep(const missatge& e);
+
+  // As rep(e), with the intake entry taken from `remitent`, the mailbox of
+  // the agent making the hand-off. Only on remitent's owner thread.
+  void rep(const missatge& e, bustia& remitent);
 
   // Wakes the owner if it is parked, so that it tests the end of the run.
   void desperta();
@@ -50,11 +71,34 @@ class bustia {
 
  private:
   static constexpr int kCessionsAbansDAparcar = 4;
+  static constexpr std::size_t kEntradesPerBloc = 8;
 
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  llista_missatge llista_;  // GUARDED_BY(mutex_)
-  bool aparcat_ = false;    // GUARDED_BY(mutex_)
+  struct entrada {
+    missatge m;
+    entrada* seguent = nullptr;
+  };
+
+  // Pushes n onto the intake and wakes a parked owner.
+  void posa(entrada* n);
+  // Owner only: moves the intake into the list, oldest first.
+  void recull();
+  // An entry from a fresh block kept in `blocs`.
+  static entrada* nou_bloc(std::vector<std::unique_ptr<entrada[]>>& blocs,
+                           entrada*& lliures);
+
+  // Written by senders: the intake stack (newest first) and the parked word.
+  alignas(64) std::atomic<entrada*> entrada_{nullptr};
+  std::atomic<std::int32_t> aparcat_{0};
+
+  // Owner only.
+  alignas(64) llista_missatge llista_;
+  entrada* lliures_ = nullptr;  // emptied entries, for the owner's hand-offs
+  std::vector<std::unique_ptr<entrada[]>> blocs_;
+
+  // Entries for hand-offs from outside the agents.
+  std::mutex mutex_externs_;
+  entrada* lliures_externs_ = nullptr;                     // GUARDED_BY(mutex_externs_)
+  std::vector<std::unique_ptr<entrada[]>> blocs_externs_;  // GUARDED_BY(mutex_externs_)
 };
 
 class node {
@@ -68,6 +112,9 @@ class node {
 
   // The agent's only entry: returns once a copy of e is in the mailbox.
   void rep(const missatge& e) { bustia_.rep(e); }
+
+  // The same from the agent `remitent`, on remitent's own thread.
+  void rep(const missatge& e, node& remitent) { bustia_.rep(e, remitent.bustia_); }
 
   // Wakes the agent if it is parked, so that it tests the end of the run.
   void desperta() { bustia_.desperta(); }

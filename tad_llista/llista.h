@@ -9,6 +9,7 @@
 #ifndef TAD_LLISTA_LLISTA_H_
 #define TAD_LLISTA_LLISTA_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -83,7 +84,10 @@ class llista {
   node* nou_node() {
     if (lliures_ == nullptr) {
       auto bloc = std::make_unique<node[]>(kNodesPerBloc);  // may throw
-      blocs_.reserve(blocs_.size() + 1);                    // may throw
+      // Room for the block's handle first, so that push_back cannot throw
+      // once the block is made; doubling keeps the growth amortised.
+      if (blocs_.size() == blocs_.capacity())
+        blocs_.reserve(std::max<std::size_t>(16, 2 * blocs_.capacity()));
       for (std::size_t i = 0; i < kNodesPerBloc; ++i) {
         bloc[i].seguent = lliures_;
         lliures_ = &bloc[i];

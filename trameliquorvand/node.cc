@@ -1,8 +1,9 @@
 #include "trameliquorvand/node.h"
 
+#include <algorithm>
 #include <new>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "llegir_fitxer/error.h"
 #include "trameliquorvand/informe.h"
@@ -21,7 +22,10 @@ node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
 bustia::entrada* bustia::nou_bloc(
     std::vector<std::unique_ptr<entrada[]>>& blocs, entrada*& lliures) {
   auto bloc = std::make_unique<entrada[]>(kEntradesPerBloc);  // may throw
-  blocs.reserve(blocs.size() + 1);                            // may throw
+  // Room for the handle first, so push_back cannot throw; doubling keeps the
+  // growth amortised.
+  if (blocs.size() == blocs.capacity())
+    blocs.reserve(std::max<std::size_t>(16, 2 * blocs.capacity()));
   for (std::size_t i = 1; i < kEntradesPerBloc; ++i) {
     bloc[i].seguent = lliures;
     lliures = &bloc[i];

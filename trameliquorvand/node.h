@@ -71,7 +71,7 @@ class bustia {
 
  private:
   static constexpr int kCessionsAbansDAparcar = 4;
-  static constexpr std::size_t kEntradesPerBloc = 8;
+  static constexpr std::size_t kEntradesPerBloc = 64;
 
   struct entrada {
     missatge m;

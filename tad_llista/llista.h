@@ -9,11 +9,10 @@
 #ifndef TAD_LLISTA_LLISTA_H_
 #define TAD_LLISTA_LLISTA_H_
 
-#include <algorithm>
 #include <cstdint>
 #include <iostream>
-#include <memory>
-#include <vector>
+
+#include "tad_llista/reserva_blocs.h"
 
 namespace tad_llista {
 
@@ -77,39 +76,20 @@ class llista {
     node* seguent = nullptr;
   };
 
-  // Nodes come from blocks owned by the list and released nodes are kept for
-  // reuse, so a busy mailbox does not visit the general allocator per message.
-  static constexpr std::size_t kNodesPerBloc = 64;
-
   node* nou_node() {
-    if (lliures_ == nullptr) {
-      auto bloc = std::make_unique<node[]>(kNodesPerBloc);  // may throw
-      // Room for the block's handle first, so that push_back cannot throw
-      // once the block is made; doubling keeps the growth amortised.
-      if (blocs_.size() == blocs_.capacity())
-        blocs_.reserve(std::max<std::size_t>(16, 2 * blocs_.capacity()));
-      for (std::size_t i = 0; i < kNodesPerBloc; ++i) {
-        bloc[i].seguent = lliures_;
-        lliures_ = &bloc[i];
-      }
-      blocs_.push_back(std::move(bloc));
-    }
-    node* n = lliures_;
-    lliures_ = n->seguent;
+    node* n = reserva_.obte();  // may throw
     *n = node{};
     return n;
   }
 
-  void allibera(node* n) {
-    n->seguent = lliures_;
-    lliures_ = n;
-  }
+  void allibera(node* n) { reserva_.allibera(n); }
 
   void mem_plena() const { *avisos_ << kMissatgeMemPlena << '\n'; }
 
   std::ostream* avisos_;
-  std::vector<std::unique_ptr<node[]>> blocs_;
-  node* lliures_ = nullptr;
+  // Nodes come from blocks and released nodes are kept for reuse, so a busy
+  // mailbox does not visit the general allocator per message.
+  reserva_blocs<node> reserva_;
   node* primer_;  // the header node: holds no element
   node* ant_;     // the node just before the current element
   std::int64_t total_elements_ = 0;

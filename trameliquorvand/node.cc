@@ -1,6 +1,5 @@
 #include "trameliquorvand/node.h"
 
-#include <algorithm>
 #include <new>
 #include <string>
 #include <thread>
@@ -19,22 +18,6 @@ node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
       sim_(sim),
       bustia_(sim.sortida) {}
 
-bustia::entrada* bustia::nou_bloc(
-    std::vector<std::unique_ptr<entrada[]>>& blocs, entrada*& lliures) {
-  auto bloc = std::make_unique<entrada[]>(kEntradesPerBloc);  // may throw
-  // Room for the handle first, so push_back cannot throw; doubling keeps the
-  // growth amortised.
-  if (blocs.size() == blocs.capacity())
-    blocs.reserve(std::max<std::size_t>(16, 2 * blocs.capacity()));
-  for (std::size_t i = 1; i < kEntradesPerBloc; ++i) {
-    bloc[i].seguent = lliures;
-    lliures = &bloc[i];
-  }
-  entrada* n = &bloc[0];
-  blocs.push_back(std::move(bloc));
-  return n;
-}
-
 void bustia::posa(entrada* n) {
   entrada* cap = entrada_.load(std::memory_order_relaxed);
   do {
@@ -52,22 +35,14 @@ void bustia::rep(const missatge& e) {
   entrada* n;
   {
     std::lock_guard l(mutex_externs_);
-    n = lliures_externs_;
-    if (n != nullptr)
-      lliures_externs_ = n->seguent;
-    else
-      n = nou_bloc(blocs_externs_, lliures_externs_);
+    n = externes_.obte();
   }
   copiar_missatge(e, n->m);
   posa(n);
 }
 
 void bustia::rep(const missatge& e, bustia& remitent) {
-  entrada* n = remitent.lliures_;
-  if (n != nullptr)
-    remitent.lliures_ = n->seguent;
-  else
-    n = nou_bloc(remitent.blocs_, remitent.lliures_);
+  entrada* n = remitent.propies_.obte();
   copiar_missatge(e, n->m);
   posa(n);
 }
@@ -98,14 +73,12 @@ void bustia::recull() {
       // Keep the entries; the messages not inserted are lost with the run.
       for (entrada* r = antic; r != nullptr;) {
         entrada* t = r->seguent;
-        r->seguent = lliures_;
-        lliures_ = r;
+        propies_.allibera(r);
         r = t;
       }
       throw;
     }
-    antic->seguent = lliures_;
-    lliures_ = antic;
+    propies_.allibera(antic);
     antic = s;
   }
 }

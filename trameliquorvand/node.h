@@ -14,11 +14,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <ostream>
-#include <vector>
 
+#include "tad_llista/reserva_blocs.h"
 #include "trameliquorvand/comptabilitat.h"
 #include "trameliquorvand/encaminament.h"
 #include "trameliquorvand/estat.h"
@@ -82,9 +81,6 @@ class bustia {
   void posa(entrada* n);
   // Owner only: moves the intake into the list, oldest first.
   void recull();
-  // An entry from a fresh block kept in `blocs`.
-  static entrada* nou_bloc(std::vector<std::unique_ptr<entrada[]>>& blocs,
-                           entrada*& lliures);
 
   // Written by senders: the intake stack (newest first) and the parked word.
   alignas(64) std::atomic<entrada*> entrada_{nullptr};
@@ -92,13 +88,13 @@ class bustia {
 
   // Owner only.
   alignas(64) llista_missatge llista_;
-  entrada* lliures_ = nullptr;  // emptied entries, for the owner's hand-offs
-  std::vector<std::unique_ptr<entrada[]>> blocs_;
+  // Emptied entries, for the owner's own hand-offs.
+  tad_llista::reserva_blocs<entrada, kEntradesPerBloc> propies_;
 
   // Entries for hand-offs from outside the agents.
   std::mutex mutex_externs_;
-  entrada* lliures_externs_ = nullptr;                     // GUARDED_BY(mutex_externs_)
-  std::vector<std::unique_ptr<entrada[]>> blocs_externs_;  // GUARDED_BY(mutex_externs_)
+  tad_llista::reserva_blocs<entrada, kEntradesPerBloc>
+      externes_;  // GUARDED_BY(mutex_externs_)
 };
 
 class node {

@@ -58,10 +58,8 @@ class directori {
  public:
   explicit directori(std::int32_t num_nodes);
   ~directori();
-  std::int32_t ultim() const { return static_cast<std::int32_t>(slots_.size()); }
   // REQUIRES: slot k has been filled.
   node& operator()(std::int32_t k) const { return *slots_[k - 1]; }
-  bool ple(std::int32_t k) const { return slots_[k - 1] != nullptr; }
 
  private:
   friend class estat_simulacio;  // fills the slots under its lock

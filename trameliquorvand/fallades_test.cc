@@ -21,6 +21,7 @@
 namespace trameliquorvand {
 namespace {
 
+using prova::compta;
 using prova::executa;
 using prova::resultat_execucio;
 
@@ -35,14 +36,6 @@ constexpr char kFinalInforme[] =
 // A ring of five nodes: every message can be delivered under both protocols.
 std::string anell() {
   return prova::xarxa(5, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}});
-}
-
-std::size_t compta(const std::string& text, const std::string& que) {
-  std::size_t n = 0;
-  for (auto p = text.find(que); p != std::string::npos;
-       p = text.find(que, p + 1))
-    ++n;
-  return n;
 }
 
 // The error contract: exit 1 and exactly one line on stderr, with the

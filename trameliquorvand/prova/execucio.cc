@@ -6,6 +6,14 @@
 
 namespace trameliquorvand::prova {
 
+std::size_t compta(const std::string& text, const std::string& que) {
+  std::size_t n = 0;
+  for (auto p = text.find(que); p != std::string::npos;
+       p = text.find(que, p + 1))
+    ++n;
+  return n;
+}
+
 std::string xarxa(std::int32_t num_nodes,
                   const std::vector<std::pair<int, int>>& arestes) {
   std::string s = "*Vertices " + std::to_string(num_nodes) + "\n";

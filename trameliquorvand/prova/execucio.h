@@ -24,6 +24,9 @@ struct resultat_execucio {
   std::optional<std::string> resultats;  // resultats.txt, if written
 };
 
+// How many times `que` occurs in `text`, overlaps included.
+std::size_t compta(const std::string& text, const std::string& que);
+
 // A network file in the program's format: N node lines, "*Edges", then one
 // line "a b" per edge.
 std::string xarxa(std::int32_t num_nodes,

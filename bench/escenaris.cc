@@ -307,12 +307,14 @@ int fill_limit(const escenari& e) {
     mis.desti = random.positive_random(x.nodes);
   }
   const auto t2 = rellotge::now();
+  // The routing draws come through a tram, as each agent's do.
+  aleatori::tram draws(random);
   std::int64_t hops = 0;
   for (t::missatge& mis : msgs) {
     std::int32_t n = mis.font;
     for (;;) {
       const t::decisio d =
-          t::encamina(e.protocol, taules[static_cast<std::size_t>(n)], mis, random);
+          t::encamina(e.protocol, taules[static_cast<std::size_t>(n)], mis, draws);
       if (d.que == t::decisio::accio::lliura) break;
       if (d.que == t::decisio::accio::encallat) {
         std::cerr << e.nom << ": a message is stuck\n";

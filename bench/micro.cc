@@ -122,6 +122,15 @@ void BM_PositiveRandom(benchmark::State& st) {
 BENCHMARK(BM_PositiveRandom)->Threads(1)->Threads(2)->Threads(4)->Threads(8)
     ->Threads(15)->UseRealTime();
 
+// The same through one tram per thread, as the agents draw.
+void BM_PositiveRandomTram(benchmark::State& st) {
+  aleatori::tram t(g_random);
+  for (auto _ : st) benchmark::DoNotOptimize(t.positive_random(6));
+  st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_PositiveRandomTram)->Threads(1)->Threads(2)->Threads(4)
+    ->Threads(8)->Threads(15)->UseRealTime();
+
 // A mailbox's cycle: one message in, then taken from the front.
 void BM_LlistaUn(benchmark::State& st) {
   std::ostringstream avisos;
@@ -181,7 +190,8 @@ void BM_Encamina(benchmark::State& st) {
     m.posa(v, u, 1);
   }
   const trameliquorvand::taules_node t = trameliquorvand::calcula_taules(1, m);
-  aleatori::generador g(1);
+  aleatori::generador gen(1);
+  aleatori::tram g(gen);
   trameliquorvand::taula_rec rec(x.nodes);
   missatge e;
   e.font = 2;

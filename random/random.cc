@@ -20,11 +20,29 @@ std::uint64_t barreja(std::uint64_t z) {
 
 generador::generador(std::uint64_t llavor) : comptador_(barreja(llavor)) {}
 
-float generador::float_random() {
-  const std::uint64_t x =
-      comptador_.fetch_add(kPas, std::memory_order_relaxed) + kPas;
+float generador::valor(std::uint64_t x) {
   // The top 24 bits fill a float's mantissa exactly.
   return static_cast<float>(barreja(x) >> 40) * 0x1.0p-24f;
+}
+
+std::uint64_t generador::reserva(std::uint64_t n) {
+  return comptador_.fetch_add(n * kPas, std::memory_order_relaxed);
+}
+
+float generador::float_random() { return valor(reserva(1) + kPas); }
+
+float tram::float_random() {
+  if (queden_ == 0) {
+    seguent_ = g_.reserva(kDraws);
+    queden_ = kDraws;
+  }
+  --queden_;
+  seguent_ += kPas;
+  return generador::valor(seguent_);
+}
+
+std::int32_t tram::positive_random(std::int32_t maximo) {
+  return positive_random_de(float_random(), maximo);
 }
 
 std::int32_t generador::positive_random(std::int32_t maximo) {

@@ -1,10 +1,11 @@
 // The program's one stream of pseudo-random numbers: uniform single-precision
 // draws in [0, 1) and whole numbers 1..maximo mapped from them.
 //
-// Thread safety: every member is safe to call from any number of threads at
-// once. The stream is one atomic counter advanced by each draw and passed
-// through a mixing function, so concurrent draws never tear the state and no
-// lock is taken; the order in which threads draw decides who gets which value.
+// Thread safety: every member of generador is safe to call from any number of
+// threads at once. The stream is one atomic counter advanced by each draw and
+// passed through a mixing function, so concurrent draws never tear the state
+// and no lock is taken; the order in which threads draw decides who gets
+// which value. A tram belongs to one thread and claims the draws in blocks.
 #ifndef RANDOM_RANDOM_H_
 #define RANDOM_RANDOM_H_
 
@@ -31,7 +32,44 @@ class generador {
   std::int32_t positive_random(std::int32_t maximo);
 
  private:
+  friend class tram;
+  // Claims the next n draws of the stream at once; returns the counter
+  // value just before the first of them.
+  std::uint64_t reserva(std::uint64_t n);
+  // The draw for counter value x.
+  static float valor(std::uint64_t x);
+
   std::atomic<std::uint64_t> comptador_;
+};
+
+// One thread's share of a generator's stream: it claims the stream's draws
+// kDraws at a time with one atomic step and hands them out in order, so that
+// threads drawing all the time do not meet on the shared counter at every
+// draw. Every value it returns is a draw of the one stream, each given once;
+// the draws claimed and not yet handed out when a tram is destroyed are left
+// unused.
+//
+// Thread safety: one thread at a time (the owner); the generator behind it
+// may be shared with any number of threads and trams.
+class tram {
+ public:
+  static constexpr std::uint64_t kDraws = 64;
+
+  // `g` must outlive the tram.
+  explicit tram(generador& g) : g_(g) {}
+
+  tram(const tram&) = delete;
+  tram& operator=(const tram&) = delete;
+
+  // As generador::float_random and generador::positive_random, from the
+  // draws this tram holds (claiming more when it runs out).
+  float float_random();
+  std::int32_t positive_random(std::int32_t maximo);
+
+ private:
+  generador& g_;
+  std::uint64_t seguent_ = 0;  // counter value of the last draw handed out
+  std::uint64_t queden_ = 0;   // draws claimed and not yet handed out
 };
 
 // The mapping of one draw r in [0, 1] onto 1..maximo: (maximo - 1) * r formed

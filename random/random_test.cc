@@ -1,6 +1,7 @@
 // The random source: the mapping of one draw onto 1..maximo at every rounding
 // boundary, the one-draw-per-call contract, the range and repeatability of the
-// stream, concurrent draws from one generator, and the seed from the clock.
+// stream, concurrent draws from one generator and through trams, and the seed
+// from the clock.
 #include "random/random.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,55 @@ TEST(Generador, ConcurrentDrawsAreAPermutationOfTheSequentialOnes) {
   std::sort(concurrents.begin(), concurrents.end());
   std::sort(sequencials.begin(), sequencials.end());
   EXPECT_EQ(concurrents, sequencials);
+}
+
+// A tram alone in front of its generator hands out the stream's own
+// sequence, through refills, with the same mapping as the generator.
+TEST(Tram, AloneGivesTheGeneratorsSequence) {
+  generador directe(5), darrere(5);
+  tram t(darrere);
+  for (std::uint64_t i = 0; i < 3 * tram::kDraws + 7; ++i) {
+    if (i % 2 == 0)
+      ASSERT_EQ(t.float_random(), directe.float_random()) << "draw " << i;
+    else
+      ASSERT_EQ(t.positive_random(6), directe.positive_random(6)) << "draw " << i;
+  }
+}
+
+// Trams on many threads and direct draws at the same time share out the
+// stream: each draw exactly once. Every thread draws whole blocks, so that no
+// claimed draw is left over and the draws are the stream's first ones.
+TEST(Tram, ConcurrentTramsShareOutTheStreamWithoutLossOrRepeat) {
+  constexpr int kFils = 8;
+  constexpr int kBlocs = 300;
+  constexpr std::uint64_t kLlavor = 123;
+  const std::size_t per_fil = kBlocs * tram::kDraws;
+  generador compartit(kLlavor);
+  std::vector<std::vector<float>> draws(kFils + 1);
+  std::latch sortida(kFils + 1);
+  std::vector<std::thread> fils;
+  for (int f = 0; f < kFils; ++f) {
+    fils.emplace_back([&, f] {
+      tram t(compartit);
+      draws[f].reserve(per_fil);
+      sortida.arrive_and_wait();
+      for (std::size_t i = 0; i < per_fil; ++i)
+        draws[f].push_back(t.float_random());
+    });
+  }
+  sortida.arrive_and_wait();
+  for (int i = 0; i < 5000; ++i) draws[kFils].push_back(compartit.float_random());
+  for (auto& t : fils) t.join();
+
+  std::vector<float> tots;
+  for (const auto& v : draws) tots.insert(tots.end(), v.begin(), v.end());
+  generador sol(kLlavor);
+  std::vector<float> sequencials;
+  for (std::size_t i = 0; i < tots.size(); ++i)
+    sequencials.push_back(sol.float_random());
+  std::sort(tots.begin(), tots.end());
+  std::sort(sequencials.begin(), sequencials.end());
+  EXPECT_EQ(tots, sequencials);
 }
 
 struct cas_hora {

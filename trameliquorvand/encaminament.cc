@@ -30,13 +30,13 @@ bool marca_origen(const taules_node& t, missatge& e) {
   return true;
 }
 
-std::int32_t vei_a_latzar(const taules_node& t, aleatori::generador& g) {
+std::int32_t vei_a_latzar(const taules_node& t, aleatori::tram& g) {
   return t.veins[static_cast<std::size_t>(g.positive_random(t.rang()) - 1)];
 }
 
 }  // namespace
 
-decisio randomwalk(const taules_node& t, missatge& e, aleatori::generador& g) {
+decisio randomwalk(const taules_node& t, missatge& e, aleatori::tram& g) {
   decisio d;
   d.origen = marca_origen(t, e);
   if (e.desti == t.id) return d;
@@ -51,7 +51,7 @@ decisio randomwalk(const taules_node& t, missatge& e, aleatori::generador& g) {
   return d;
 }
 
-decisio inteligent(const taules_node& t, missatge& e, aleatori::generador& g) {
+decisio inteligent(const taules_node& t, missatge& e, aleatori::tram& g) {
   decisio d;
   d.origen = marca_origen(t, e);
   const bool primera_a_la_font = d.origen;

@@ -45,12 +45,12 @@ struct decisio {
   bool compta_pas = false;  // count the hand-off as passing on
 };
 
-decisio randomwalk(const taules_node& t, missatge& e, aleatori::generador& g);
-decisio inteligent(const taules_node& t, missatge& e, aleatori::generador& g);
+decisio randomwalk(const taules_node& t, missatge& e, aleatori::tram& g);
+decisio inteligent(const taules_node& t, missatge& e, aleatori::tram& g);
 
 // REQUIRES: protocol is kRandomWalk or kInteligent.
 inline decisio encamina(std::int32_t protocol, const taules_node& t,
-                        missatge& e, aleatori::generador& g) {
+                        missatge& e, aleatori::tram& g) {
   return protocol == kRandomWalk ? randomwalk(t, e, g) : inteligent(t, e, g);
 }
 

@@ -59,7 +59,8 @@ class Encaminament : public ::testing::Test {
     return e;
   }
   taula_rec rec_{8};
-  aleatori::generador g_{7};
+  aleatori::generador gen_{7};
+  aleatori::tram g_{gen_};
 };
 
 TEST_F(Encaminament, MessageToItsOwnSourceIsDeliveredAtOnceByBothProtocols) {

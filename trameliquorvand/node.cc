@@ -16,6 +16,7 @@ node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
       protocol_(protocol),
       num_n_(num_n),
       sim_(sim),
+      random_(sim.random),
       bustia_(sim.sortida) {}
 
 void bustia::posa(entrada* n) {
@@ -141,7 +142,7 @@ void node::arrencada() {
 }
 
 void node::processa(missatge& e) {
-  const decisio d = encamina(protocol_, taules_, e, sim_.random);
+  const decisio d = encamina(protocol_, taules_, e, random_);
   if (d.origen) compta_origen(sim_, id_, comptadors_);
   switch (d.que) {
     case decisio::accio::lliura:

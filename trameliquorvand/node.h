@@ -133,6 +133,7 @@ class node {
   // Private to the agent's thread.
   taules_node taules_;
   comptadors_node comptadors_;
+  aleatori::tram random_;  // this agent's share of the run's stream
 
   bustia bustia_;
 };

@@ -116,7 +116,7 @@ class pica : public std::streambuf {
   std::int64_t bytes = 0;
   rellotge::time_point t_matriu{}, t_fi_matriu{}, t_generador{},
       t_primer_lliurament{}, t_informe{};
-  double cpu_fi_matriu = 0;
+  double cpu_fi_matriu = 0, cpu_generador = 0, cpu_informe = 0;
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
@@ -134,6 +134,7 @@ class pica : public std::streambuf {
       if (t_generador == rellotge::time_point{} &&
           v.find("GENERADOR DE MISSATGES") != v.npos) {
         t_generador = rellotge::now();
+        cpu_generador = cpu_segons();
         return n;
       }
       if (t_primer_lliurament == rellotge::time_point{} &&
@@ -144,6 +145,7 @@ class pica : public std::streambuf {
       if (t_informe == rellotge::time_point{} &&
           v.find("RESULTATS DE LA SIMULACIO") != v.npos) {
         t_informe = rellotge::now();
+        cpu_informe = cpu_segons();
         return n;
       }
     }
@@ -272,12 +274,14 @@ int fill_real(const escenari& e) {
   std::printf(
       "wall=%.6f cpu=%.6f matriu=%.6f arrencada=%.6f generacio=%.6f "
       "encaminament=%.6f final=%.6f agents_wall=%.6f agents_cpu=%.6f "
-      "tanca_consola=%.6f hops=%lld bytes=%lld pic_kib=%ld\n",
+      "tanca_consola=%.6f fins_informe_wall=%.6f fins_informe_cpu=%.6f "
+      "hops=%lld bytes=%lld pic_kib=%ld\n",
       segons(t0, t1), cpu1 - cpu0, o(sink.t_matriu, sink.t_fi_matriu),
       o(sink.t_fi_matriu, sink.t_generador),
       o(sink.t_generador, sink.t_primer_lliurament),
       o(sink.t_primer_lliurament, sink.t_informe), o(sink.t_informe, t1),
       o(sink.t_fi_matriu, t1), cpu1 - sink.cpu_fi_matriu, consola_tanca,
+      o(sink.t_generador, sink.t_informe), sink.cpu_informe - sink.cpu_generador,
       static_cast<long long>(hops), static_cast<long long>(sink.bytes),
       pic_kib());
   return 0;
@@ -430,7 +434,10 @@ int taula(int repeticions, const std::vector<std::string>& noms) {
            << fmt("%.4f", enc) << " s, report and end "
            << fmt("%.3f", M(r, "final")) << " s; from the matrix's end: wall "
            << fmt("%.3f", M(r, "agents_wall")) << " s, CPU "
-           << fmt("%.3f", M(r, "agents_cpu")) << " s; output "
+           << fmt("%.3f", M(r, "agents_cpu"))
+           << " s; agents started, generation to summary: wall "
+           << fmt("%.3f", M(r, "fins_informe_wall")) << " s, CPU "
+           << fmt("%.3f", M(r, "fins_informe_cpu")) << " s; output "
            << fmt("%.0f", M(r, "bytes")) << " bytes"
            << (e->a_disc ? "; last console block " +
                                fmt("%.4f", M(r, "tanca_consola")) + " s"

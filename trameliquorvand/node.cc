@@ -1,6 +1,5 @@
 #include "trameliquorvand/node.h"
 
-#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -28,7 +27,9 @@ void bustia::posa(entrada* n) {
                                            std::memory_order_relaxed));
   // The push and this load against the owner's store of the word and its
   // look at the intake: at least one of the two sees the other.
-  if (aparcat_.load(std::memory_order_seq_cst) != 0) desperta();
+  if (aparcat_.load(std::memory_order_seq_cst) != 0 &&
+      aparcat_.exchange(0, std::memory_order_seq_cst) != 0)
+    aparcat_.notify_one();
 }
 
 void bustia::rep(const missatge& e) {
@@ -48,12 +49,11 @@ void bustia::rep(const missatge& e, bustia& remitent) {
 }
 
 void bustia::desperta() {
-  // Only the caller that clears the word wakes the owner. Passing through the
-  // mutex orders the wake after the owner's test of the word, made under the
-  // mutex before it sleeps, so the wake cannot come in between and be lost.
-  if (aparcat_.exchange(0, std::memory_order_seq_cst) == 0) return;
-  { std::lock_guard l(mutex_aparcat_); }
-  aparcat_cv_.notify_one();
+  // After the end of the run was stored (both sequentially consistent): an
+  // owner about to sleep has either set its word, which this clears, or will
+  // see the end when it looks.
+  if (aparcat_.exchange(0, std::memory_order_seq_cst) != 0)
+    aparcat_.notify_one();
 }
 
 void bustia::recull() {
@@ -84,41 +84,27 @@ void bustia::recull() {
   }
 }
 
-void bustia::cedeix_abans_daparcar(const estat_simulacio& sim) {
-  int n = cessions_;
-  // An owner that has stopped yielding tries one yield now and then, in
-  // case messages have started to come in quick succession.
-  if (n == 0 && ++aparcades_sense_cedir_ % kSondeig == 0) n = 1;
-  for (int i = 0; i < n && !sim.acabada(); ++i) {
-    std::this_thread::yield();
-    recull();
-    if (!llista_.buida()) {
-      cessions_ = kCessionsMax;
-      return;
-    }
-  }
-  cessions_ = n / 2;
-}
-
-void bustia::aparca(const estat_simulacio& sim) {
-  // Sequentially consistent against the senders' push-then-look and the
-  // end of the run's store-then-clear: either they see the word set and
-  // clear it, or this sees their message or the end.
-  aparcat_.store(1, std::memory_order_seq_cst);
-  if (entrada_.load(std::memory_order_seq_cst) == nullptr && !sim.acabada()) {
-    std::unique_lock l(mutex_aparcat_);
-    aparcat_cv_.wait(l, [&] {
-      return aparcat_.load(std::memory_order_seq_cst) == 0 || sim.acabada();
-    });
-  }
-  aparcat_.store(0, std::memory_order_relaxed);
-}
-
 bool bustia::agafa(missatge& e, const estat_simulacio& sim) {
   recull();
-  if (llista_.buida() && !sim.acabada()) cedeix_abans_daparcar(sim);
+  // Before parking, give the processor away a few times: on a machine with
+  // more agents than cores a message often arrives meanwhile, which saves
+  // this agent a sleep and its sender the system call that wakes it
+  // (measured: protocol 1 on 1,000 nodes, 4 M -> 8.9 M hops/s on 15 cores,
+  // 0.75 M -> 1.5 M on 2). Bounded, so an idle agent still parks at once.
+  for (int i = 0; i < kCessionsAbansDAparcar && llista_.buida() &&
+                  !sim.acabada();
+       ++i) {
+    std::this_thread::yield();
+    recull();
+  }
   while (llista_.buida() && !sim.acabada()) {
-    aparca(sim);
+    // Sequentially consistent against the senders' push-then-look and the
+    // end of the run's store-then-clear: either they see the word set and
+    // clear it, or this sees their message or the end.
+    aparcat_.store(1, std::memory_order_seq_cst);
+    if (entrada_.load(std::memory_order_seq_cst) == nullptr && !sim.acabada())
+      aparcat_.wait(1, std::memory_order_relaxed);
+    aparcat_.store(0, std::memory_order_relaxed);
     recull();
   }
   if (sim.acabada()) return false;

@@ -12,7 +12,6 @@
 #define TRAMELIQUORVAND_NODE_H_
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -70,11 +69,7 @@ class bustia {
   bool agafa(missatge& e, const estat_simulacio& sim);
 
  private:
-  // Yields before parking: at most kCessionsMax; halved each time they
-  // bring nothing, back to the most when one brings a message. At none, one
-  // yield is tried every kSondeig parks.
-  static constexpr int kCessionsMax = 4;
-  static constexpr int kSondeig = 16;
+  static constexpr int kCessionsAbansDAparcar = 4;
   static constexpr std::size_t kEntradesPerBloc = 64;
 
   struct entrada {
@@ -84,24 +79,15 @@ class bustia {
 
   // Pushes n onto the intake and wakes a parked owner.
   void posa(entrada* n);
-  // Owner only: gives the processor away while that brings messages.
-  void cedeix_abans_daparcar(const estat_simulacio& sim);
-  // Owner only: sleeps until the word is cleared or the run has ended.
-  void aparca(const estat_simulacio& sim);
   // Owner only: moves the intake into the list, oldest first.
   void recull();
 
   // Written by senders: the intake stack (newest first) and the parked word.
   alignas(64) std::atomic<entrada*> entrada_{nullptr};
   std::atomic<std::int32_t> aparcat_{0};
-  // The owner sleeps on these; the word is tested under the mutex.
-  std::mutex mutex_aparcat_;
-  std::condition_variable aparcat_cv_;
 
   // Owner only.
   alignas(64) llista_missatge llista_;
-  int cessions_ = kCessionsMax;
-  int aparcades_sense_cedir_ = 0;
   // Emptied entries, for the owner's own hand-offs.
   tad_llista::reserva_blocs<entrada, kEntradesPerBloc> propies_;
 

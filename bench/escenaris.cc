@@ -116,7 +116,7 @@ class pica : public std::streambuf {
   std::int64_t bytes = 0;
   rellotge::time_point t_matriu{}, t_fi_matriu{}, t_generador{},
       t_primer_lliurament{}, t_informe{};
-  double cpu_fi_matriu = 0, cpu_generador = 0, cpu_informe = 0;
+  double cpu_fi_matriu = 0, cpu_generador = 0, cpu_primer = 0, cpu_informe = 0;
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
@@ -140,6 +140,7 @@ class pica : public std::streambuf {
       if (t_primer_lliurament == rellotge::time_point{} &&
           v.starts_with("REP UN MISSATGE")) {
         t_primer_lliurament = rellotge::now();
+        cpu_primer = cpu_segons();
         return n;
       }
       if (t_informe == rellotge::time_point{} &&
@@ -275,6 +276,7 @@ int fill_real(const escenari& e) {
       "wall=%.6f cpu=%.6f matriu=%.6f arrencada=%.6f generacio=%.6f "
       "encaminament=%.6f final=%.6f agents_wall=%.6f agents_cpu=%.6f "
       "tanca_consola=%.6f fins_informe_wall=%.6f fins_informe_cpu=%.6f "
+      "generacio_cpu=%.6f "
       "hops=%lld bytes=%lld pic_kib=%ld\n",
       segons(t0, t1), cpu1 - cpu0, o(sink.t_matriu, sink.t_fi_matriu),
       o(sink.t_fi_matriu, sink.t_generador),
@@ -282,6 +284,7 @@ int fill_real(const escenari& e) {
       o(sink.t_primer_lliurament, sink.t_informe), o(sink.t_informe, t1),
       o(sink.t_fi_matriu, t1), cpu1 - sink.cpu_fi_matriu, consola_tanca,
       o(sink.t_generador, sink.t_informe), sink.cpu_informe - sink.cpu_generador,
+      sink.cpu_primer - sink.cpu_generador,
       static_cast<long long>(hops), static_cast<long long>(sink.bytes),
       pic_kib());
   return 0;
@@ -430,7 +433,8 @@ int taula(int repeticions, const std::vector<std::string>& noms) {
     detall << "- " << nom << " (" << e->descripcio << "): matrix output "
            << fmt("%.3f", M(r, "matriu")) << " s, agent start "
            << fmt("%.3f", M(r, "arrencada")) << " s, generation and analysis "
-           << fmt("%.3f", M(r, "generacio")) << " s, routing "
+           << fmt("%.3f", M(r, "generacio")) << " s (CPU "
+           << fmt("%.3f", M(r, "generacio_cpu")) << " s), routing "
            << fmt("%.4f", enc) << " s, report and end "
            << fmt("%.3f", M(r, "final")) << " s; from the matrix's end: wall "
            << fmt("%.3f", M(r, "agents_wall")) << " s, CPU "

@@ -2,7 +2,10 @@
 // mailboxes, the random source under contention, the mailbox list, one
 // delivery, one routing decision and starting an agent's thread.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <mutex>
@@ -255,6 +258,45 @@ void BM_IniciaMolts(benchmark::State& st) {
 }
 BENCHMARK(BM_IniciaMolts)->ArgName("pila_petita")->Arg(0)->Arg(1)
     ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#if defined(__linux__)
+// The floor under every hand-off that finds its receiver idle: N threads kept
+// on one processor, each giving it away in turn. One item is one switch from
+// a thread to another. The program's agents switch this way (a yield, or a
+// park and a wake) at least once per batch of messages they handle.
+void BM_CanviDeFil(benchmark::State& st) {
+  const auto n = static_cast<int>(st.range(0));
+  cpu_set_t u;
+  CPU_ZERO(&u);
+  CPU_SET(sched_getcpu(), &u);
+  std::atomic<bool> surt{false};
+  std::atomic<std::int64_t> canvis{0};
+  std::vector<std::thread> fils;
+  for (int i = 0; i < n - 1; ++i)
+    fils.emplace_back([&] {
+      pthread_setaffinity_np(pthread_self(), sizeof u, &u);
+      std::int64_t c = 0;
+      while (!surt.load(std::memory_order_relaxed)) {
+        std::this_thread::yield();
+        ++c;
+      }
+      canvis += c;
+    });
+  cpu_set_t abans;
+  pthread_getaffinity_np(pthread_self(), sizeof abans, &abans);
+  pthread_setaffinity_np(pthread_self(), sizeof u, &u);
+  std::int64_t c = 0;
+  for (auto _ : st) {
+    std::this_thread::yield();
+    ++c;
+  }
+  surt = true;
+  for (auto& f : fils) f.join();
+  pthread_setaffinity_np(pthread_self(), sizeof abans, &abans);
+  st.SetItemsProcessed(c + canvis.load());
+}
+BENCHMARK(BM_CanviDeFil)->ArgName("fils")->Arg(2)->Arg(64)->UseRealTime();
+#endif
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "trameliquorvand/fil.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -68,6 +70,14 @@ fil_agent inicia_fil_pila_petita(std::function<void()> cos) {
   arg.release();  // the thread owns it now
   f.te_posix_ = true;
   return f;
+}
+
+void planifica_per_lots() {
+#if defined(SCHED_BATCH)
+  sched_param p{};
+  p.sched_priority = 0;
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &p);
+#endif
 }
 
 }  // namespace trameliquorvand

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "llegir_fitxer/error.h"
+#include "trameliquorvand/fil.h"
 #include "trameliquorvand/informe.h"
 
 namespace trameliquorvand {
@@ -116,6 +117,7 @@ bool bustia::agafa(missatge& e, const estat_simulacio& sim) {
 
 void node::executa() {
   try {
+    planifica_per_lots();
     arrencada();
     sim_.agent_arrencat();
     missatge e;

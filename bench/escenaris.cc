@@ -84,6 +84,10 @@ const std::vector<escenari>& escenaris() {
   static const std::vector<escenari> e = {
       {"p1-regular", "protocol 1, random 6-regular, 1000 nodes", 10'000, 1,
        [] { return bench::regular(1000, 6, 1); }},
+      {"p1-solitari", "as p1-regular with 1 message", 1, 1,
+       [] { return bench::regular(1000, 6, 1); }},
+      {"p1-escas", "as p1-regular with 15 messages", 15, 1,
+       [] { return bench::regular(1000, 6, 1); }},
       {"p2-barabasi", "protocol 2, Barabasi-Albert m=80, 5000 nodes", 100'000,
        2, [] { return bench::barabasi(5000, 80, 1); }},
       {"p2-barabasi-25k", "as p2-barabasi with 25,000 messages", 25'000, 2,
@@ -117,6 +121,7 @@ class pica : public std::streambuf {
   rellotge::time_point t_matriu{}, t_fi_matriu{}, t_generador{},
       t_primer_lliurament{}, t_informe{};
   double cpu_fi_matriu = 0, cpu_generador = 0, cpu_primer = 0, cpu_informe = 0;
+  std::vector<rellotge::time_point> lliuraments;  // each trace line's time
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
@@ -137,10 +142,13 @@ class pica : public std::streambuf {
         cpu_generador = cpu_segons();
         return n;
       }
-      if (t_primer_lliurament == rellotge::time_point{} &&
-          v.starts_with("REP UN MISSATGE")) {
-        t_primer_lliurament = rellotge::now();
-        cpu_primer = cpu_segons();
+      if (v.starts_with("REP UN MISSATGE")) {
+        const auto ara = rellotge::now();
+        lliuraments.push_back(ara);
+        if (t_primer_lliurament == rellotge::time_point{}) {
+          t_primer_lliurament = ara;
+          cpu_primer = cpu_segons();
+        }
         return n;
       }
       if (t_informe == rellotge::time_point{} &&
@@ -272,11 +280,18 @@ int fill_real(const escenari& e) {
                ? 0.0
                : segons(a, b);
   };
+  // Seconds from the first delivery until a share q of them were made.
+  auto quantil = [&sink](double q) {
+    const auto& l = sink.lliuraments;
+    if (l.empty()) return 0.0;
+    const auto k = static_cast<std::size_t>(q * static_cast<double>(l.size() - 1));
+    return segons(l.front(), l[k]);
+  };
   std::printf(
       "wall=%.6f cpu=%.6f matriu=%.6f arrencada=%.6f generacio=%.6f "
       "encaminament=%.6f final=%.6f agents_wall=%.6f agents_cpu=%.6f "
       "tanca_consola=%.6f fins_informe_wall=%.6f fins_informe_cpu=%.6f "
-      "generacio_cpu=%.6f "
+      "generacio_cpu=%.6f fins_50=%.6f fins_90=%.6f fins_99=%.6f "
       "hops=%lld bytes=%lld pic_kib=%ld\n",
       segons(t0, t1), cpu1 - cpu0, o(sink.t_matriu, sink.t_fi_matriu),
       o(sink.t_fi_matriu, sink.t_generador),
@@ -284,7 +299,8 @@ int fill_real(const escenari& e) {
       o(sink.t_primer_lliurament, sink.t_informe), o(sink.t_informe, t1),
       o(sink.t_fi_matriu, t1), cpu1 - sink.cpu_fi_matriu, consola_tanca,
       o(sink.t_generador, sink.t_informe), sink.cpu_informe - sink.cpu_generador,
-      sink.cpu_primer - sink.cpu_generador,
+      sink.cpu_primer - sink.cpu_generador, quantil(0.5), quantil(0.9),
+      quantil(0.99),
       static_cast<long long>(hops), static_cast<long long>(sink.bytes),
       pic_kib());
   return 0;
@@ -435,7 +451,10 @@ int taula(int repeticions, const std::vector<std::string>& noms) {
            << fmt("%.3f", M(r, "arrencada")) << " s, generation and analysis "
            << fmt("%.3f", M(r, "generacio")) << " s (CPU "
            << fmt("%.3f", M(r, "generacio_cpu")) << " s), routing "
-           << fmt("%.4f", enc) << " s, report and end "
+           << fmt("%.4f", enc) << " s (half the deliveries made after "
+           << fmt("%.3f", M(r, "fins_50")) << " s, 90 % after "
+           << fmt("%.3f", M(r, "fins_90")) << " s, 99 % after "
+           << fmt("%.3f", M(r, "fins_99")) << " s), report and end "
            << fmt("%.3f", M(r, "final")) << " s; from the matrix's end: wall "
            << fmt("%.3f", M(r, "agents_wall")) << " s, CPU "
            << fmt("%.3f", M(r, "agents_cpu"))

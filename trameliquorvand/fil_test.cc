@@ -1,7 +1,8 @@
-// The agents' thread handle and its small-stack starter.
+// The agents' thread handle, its small-stack starter and the batch policy.
 #include "trameliquorvand/fil.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <thread>
@@ -48,6 +49,22 @@ TEST(Fil, HandlesMoveAndAcceptAStdThread) {
     if (f.joinable()) f.join();
   EXPECT_EQ(fets, 8);
 }
+
+#if defined(SCHED_BATCH)
+// The calling thread alone becomes a batch thread; the thread that started
+// it keeps its own policy.
+TEST(Fil, PlanificaPerLotsChangesOnlyTheCallingThread) {
+  const int abans = sched_getscheduler(0);
+  int dins = -1;
+  std::thread t([&] {
+    planifica_per_lots();
+    dins = sched_getscheduler(0);
+  });
+  t.join();
+  EXPECT_EQ(dins, SCHED_BATCH);
+  EXPECT_EQ(sched_getscheduler(0), abans);
+}
+#endif
 
 }  // namespace
 }  // namespace trameliquorvand

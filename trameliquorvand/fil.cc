@@ -1,12 +1,17 @@
 #include "trameliquorvand/fil.h"
 
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace trameliquorvand {
 namespace {
@@ -22,12 +27,81 @@ void* cos_de_fil(void* arg) {
   return nullptr;
 }
 
+// The stack slots of every thread inicia_fil_pila_petita starts. Regions are
+// never unmapped: a slot given back is reused by the next thread.
+//
+// Thread safety: any thread; one mutex guards the free slots.
+class reserva_piles {
+ public:
+  static constexpr std::size_t kSlotsPerRegio = 64;
+
+  static reserva_piles& global() {
+    static reserva_piles* r = new reserva_piles();  // never destroyed
+    return *r;
+  }
+
+  // The usable size of a slot (the stack), a multiple of the page size.
+  std::size_t mida() const { return mida_; }
+
+  // The low end of a free stack. Throws std::system_error when no memory
+  // can be mapped.
+  void* obte() {
+    std::lock_guard l(mutex_);
+    if (lliures_.empty()) reserva_regio();
+    void* p = lliures_.back();
+    lliures_.pop_back();
+    return p;
+  }
+
+  void allibera(void* pila) {
+    std::lock_guard l(mutex_);
+    lliures_.push_back(pila);
+  }
+
+ private:
+  reserva_piles()
+      : pagina_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))),
+        mida_(arrodoneix(std::max<std::size_t>(
+            kPilaAgent, static_cast<std::size_t>(PTHREAD_STACK_MIN)))) {}
+
+  std::size_t arrodoneix(std::size_t n) const {
+    return (n + pagina_ - 1) / pagina_ * pagina_;
+  }
+
+  // REQUIRES: mutex_ held.
+  void reserva_regio() {
+    const std::size_t slot = pagina_ + mida_;
+    lliures_.reserve(lliures_.size() + kSlotsPerRegio);
+    void* r = mmap(nullptr, slot * kSlotsPerRegio, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1,
+                   0);
+    if (r == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
+    auto* base = static_cast<char*>(r);
+    // The stacks grow down: each slot's guard page is its lowest.
+    for (std::size_t i = 0; i < kSlotsPerRegio; ++i) {
+      char* s = base + i * slot;
+      if (mprotect(s, pagina_, PROT_NONE) != 0) {
+        // No guard, no slot: the ones made so far stay usable.
+        if (i == 0) throw std::system_error(errno, std::generic_category(), "mprotect");
+        break;
+      }
+      lliures_.push_back(s + pagina_);
+    }
+  }
+
+  const std::size_t pagina_;
+  const std::size_t mida_;
+  std::mutex mutex_;
+  std::vector<void*> lliures_;  // GUARDED_BY(mutex_)
+};
+
 }  // namespace
 
 fil_agent::fil_agent(fil_agent&& o) noexcept
     : estandard_(std::move(o.estandard_)),
       posix_(o.posix_),
-      te_posix_(std::exchange(o.te_posix_, false)) {}
+      te_posix_(std::exchange(o.te_posix_, false)),
+      pila_(std::exchange(o.pila_, nullptr)) {}
 
 fil_agent& fil_agent::operator=(fil_agent&& o) noexcept {
   if (this != &o) {
@@ -35,6 +109,7 @@ fil_agent& fil_agent::operator=(fil_agent&& o) noexcept {
     estandard_ = std::move(o.estandard_);
     posix_ = o.posix_;
     te_posix_ = std::exchange(o.te_posix_, false);
+    pila_ = std::exchange(o.pila_, nullptr);
   }
   return *this;
 }
@@ -52,24 +127,29 @@ void fil_agent::join() {
   if (const int e = pthread_join(posix_, nullptr); e != 0)
     throw std::system_error(e, std::generic_category(), "pthread_join");
   te_posix_ = false;
+  if (pila_ != nullptr) reserva_piles::global().allibera(std::exchange(pila_, nullptr));
 }
 
 fil_agent inicia_fil_pila_petita(std::function<void()> cos) {
+  reserva_piles& piles = reserva_piles::global();
+  void* pila = piles.obte();
   pthread_attr_t atributs;
-  if (const int e = pthread_attr_init(&atributs); e != 0)
-    throw std::system_error(e, std::generic_category(), "pthread_attr_init");
-  const std::size_t pila =
-      std::max<std::size_t>(kPilaAgent, static_cast<std::size_t>(PTHREAD_STACK_MIN));
-  int e = pthread_attr_setstacksize(&atributs, pila);
-  auto arg = std::make_unique<std::function<void()>>(std::move(cos));
-  fil_agent f;
-  if (e == 0) e = pthread_create(&f.posix_, &atributs, cos_de_fil, arg.get());
-  pthread_attr_destroy(&atributs);
-  if (e != 0)
-    throw std::system_error(e, std::generic_category(), "pthread_create");
-  arg.release();  // the thread owns it now
-  f.te_posix_ = true;
-  return f;
+  int e = pthread_attr_init(&atributs);
+  if (e == 0) {
+    e = pthread_attr_setstack(&atributs, pila, piles.mida());
+    auto arg = std::make_unique<std::function<void()>>(std::move(cos));
+    fil_agent f;
+    if (e == 0) e = pthread_create(&f.posix_, &atributs, cos_de_fil, arg.get());
+    pthread_attr_destroy(&atributs);
+    if (e == 0) {
+      arg.release();  // the thread owns it now
+      f.te_posix_ = true;
+      f.pila_ = pila;
+      return f;
+    }
+  }
+  piles.allibera(pila);
+  throw std::system_error(e, std::generic_category(), "pthread_create");
 }
 
 void planifica_per_lots() {

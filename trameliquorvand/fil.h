@@ -45,6 +45,7 @@ void planifica_per_lots();
   std::thread estandard_;
   pthread_t posix_{};
   bool te_posix_ = false;
+  void* pila_ = nullptr;  // the stack slot a POSIX thread runs on, if any
 };
 
 // The stack each agent thread gets from inicia_fil_pila_petita: an agent's
@@ -61,6 +62,12 @@ inline constexpr std::size_t kPilaAgent = 256 * 1024;
 // PTHREAD_STACK_MIN). Throws std::system_error when the system refuses the
 // thread, as std::thread does, so the caller can report how many agents were
 // started. An exception escaping `cos` ends the program, as with std::thread.
+//
+// The stacks are slots of regions reserved 64 at a time and kept for the
+// life of the process, each slot below a guard page that faults on overflow;
+// join() gives the slot back for the next thread. So starting and joining
+// 10,000 threads maps and unmaps no memory per thread (an unmapping makes
+// every processor that ran the process flush its address cache).
 fil_agent inicia_fil_pila_petita(std::function<void()> cos);
 
 // Asks the system to schedule the calling thread as a batch thread: a thread

@@ -5,6 +5,10 @@
 #include <sched.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -49,6 +53,63 @@ TEST(Fil, HandlesMoveAndAcceptAStdThread) {
     if (f.joinable()) f.join();
   EXPECT_EQ(fets, 8);
 }
+
+// A joined thread's stack goes to the next thread started: starting and
+// joining threads one after another keeps using the same slot.
+TEST(Fil, AJoinedThreadsStackIsReused) {
+  std::vector<std::uintptr_t> on;
+  for (int i = 0; i < 3; ++i) {
+    std::uintptr_t a = 0;
+    fil_agent f = inicia_fil_pila_petita([&a] {
+      int local = 0;
+      a = reinterpret_cast<std::uintptr_t>(&local);
+    });
+    f.join();
+    on.push_back(a);
+  }
+  for (std::uintptr_t a : on) {
+    const std::uintptr_t d = a > on[0] ? a - on[0] : on[0] - a;
+    EXPECT_LT(d, kPilaAgent);
+  }
+}
+
+#if defined(__linux__) && defined(__GLIBC__)
+// The permissions of the mapping that holds address a, from /proc/self/maps
+// ("rw-p", "---p"...), or "" when none holds it.
+std::string permisos(std::uintptr_t a) {
+  std::ifstream maps("/proc/self/maps");
+  std::string linia;
+  while (std::getline(maps, linia)) {
+    std::uintptr_t ini = 0, fi = 0;
+    char perm[5] = {};
+    if (std::sscanf(linia.c_str(), "%lx-%lx %4s", &ini, &fi, perm) == 3 &&
+        a >= ini && a < fi)
+      return perm;
+  }
+  return "";
+}
+
+// Below each agent's stack lies a page nobody may touch, so running off the
+// end of a stack faults instead of writing over the next agent's.
+TEST(Fil, EachStackHasAGuardPageBelowIt) {
+  std::uintptr_t baix = 0;
+  std::size_t mida = 0;
+  fil_agent f = inicia_fil_pila_petita([&] {
+    pthread_attr_t a;
+    void* p = nullptr;
+    if (pthread_getattr_np(pthread_self(), &a) == 0) {
+      pthread_attr_getstack(&a, &p, &mida);
+      pthread_attr_destroy(&a);
+    }
+    baix = reinterpret_cast<std::uintptr_t>(p);
+  });
+  f.join();
+  ASSERT_NE(baix, 0u);
+  EXPECT_EQ(permisos(baix), "rw-p");
+  EXPECT_EQ(permisos(baix + mida - 1), "rw-p");
+  EXPECT_EQ(permisos(baix - 1), "---p");
+}
+#endif
 
 #if defined(SCHED_BATCH)
 // The calling thread alone becomes a batch thread; the thread that started

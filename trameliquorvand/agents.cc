@@ -16,6 +16,13 @@ grup_agents::~grup_agents() {
 }
 
 void grup_agents::inicia() {
+  try {
+    despertador_ = std::thread([this] { sim_.despertador.executa(); });
+  } catch (const std::system_error& e) {
+    throw llegir_fitxer::error_programa(
+        std::string("no s'ha pogut iniciar el fil que desperta els agents: ") +
+        e.what());
+  }
   fils_.reserve(static_cast<std::size_t>(sim_.num_nodes));
   for (std::int32_t k = 1; k <= sim_.num_nodes; ++k) {
     try {
@@ -41,6 +48,9 @@ void grup_agents::inicia() {
 void grup_agents::espera() {
   for (fil_agent& f : fils_)
     if (f.joinable()) f.join();
+  // No agent is left to queue a wake.
+  sim_.despertador.atura();
+  if (despertador_.joinable()) despertador_.join();
 }
 
 }  // namespace trameliquorvand

@@ -5,6 +5,7 @@
 #ifndef TRAMELIQUORVAND_AGENTS_H_
 #define TRAMELIQUORVAND_AGENTS_H_
 
+#include <thread>
 #include <vector>
 
 #include "trameliquorvand/estat.h"
@@ -39,6 +40,7 @@ class grup_agents {
   const tt& matriu_;
   const inicia_fil_fn inicia_fil_;  // a copy: callers may pass a temporary
   std::vector<fil_agent> fils_;
+  std::thread despertador_;  // runs sim_.despertador
 };
 
 }  // namespace trameliquorvand

@@ -25,6 +25,7 @@
 #include "dades/resultats.h"
 #include "llegir_fitxer/fitxers.h"
 #include "random/random.h"
+#include "trameliquorvand/despertador.h"
 
 namespace trameliquorvand {
 
@@ -90,6 +91,9 @@ class estat_simulacio {
   dades::resultats dades;
   taula_resultats llista_resultats;
   directori p;
+  // Wakes sleeping agents for busy senders; its thread belongs to the
+  // agents' group.
+  class despertador despertador;
 
   // The delivery lock: one delivery at a time, monitor sequence and trace
   // line included; also guards `sortida` while agents run.

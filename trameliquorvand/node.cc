@@ -18,9 +18,9 @@ node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
       num_n_(num_n),
       sim_(sim),
       random_(sim.random),
-      bustia_(sim.sortida) {}
+      bustia_(sim.sortida, &sim.despertador) {}
 
-void bustia::posa(entrada* n) {
+void bustia::posa(entrada* n, bool ocupat) {
   entrada* cap = entrada_.load(std::memory_order_relaxed);
   do {
     n->seguent = cap;
@@ -29,8 +29,12 @@ void bustia::posa(entrada* n) {
   // The push and this load against the owner's store of the word and its
   // look at the intake: at least one of the two sees the other.
   if (aparcat_.load(std::memory_order_seq_cst) != 0 &&
-      aparcat_.exchange(0, std::memory_order_seq_cst) != 0)
-    aparcat_.notify_one();
+      aparcat_.exchange(0, std::memory_order_seq_cst) != 0) {
+    if (ocupat && despertador_ != nullptr)
+      despertador_->encarrega(*this);
+    else
+      aparcat_.notify_one();
+  }
 }
 
 void bustia::rep(const missatge& e) {
@@ -40,13 +44,13 @@ void bustia::rep(const missatge& e) {
     n = externes_.obte();
   }
   copiar_missatge(e, n->m);
-  posa(n);
+  posa(n, true);
 }
 
 void bustia::rep(const missatge& e, bustia& remitent) {
   entrada* n = remitent.propies_.obte();
   copiar_missatge(e, n->m);
-  posa(n);
+  posa(n, remitent.te_missatges());
 }
 
 void bustia::desperta() {

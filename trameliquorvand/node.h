@@ -19,6 +19,7 @@
 
 #include "tad_llista/reserva_blocs.h"
 #include "trameliquorvand/comptabilitat.h"
+#include "trameliquorvand/despertador.h"
 #include "trameliquorvand/encaminament.h"
 #include "trameliquorvand/estat.h"
 #include "trameliquorvand/matriu.h"
@@ -48,7 +49,11 @@ namespace trameliquorvand {
 class bustia {
  public:
   // The "Error relacionat amb memoria" lines of the list go to `avisos`.
-  explicit bustia(std::ostream& avisos) : llista_(avisos) {}
+  // Wakes that a busy sender owes are handed to `despertador` when there is
+  // one (it must outlive the mailbox), so that the sender goes on with its
+  // own messages.
+  explicit bustia(std::ostream& avisos, despertador* despertador = nullptr)
+      : despertador_(despertador), llista_(avisos) {}
 
   bustia(const bustia&) = delete;
   bustia& operator=(const bustia&) = delete;
@@ -77,14 +82,30 @@ class bustia {
     entrada* seguent = nullptr;
   };
 
-  // Pushes n onto the intake and wakes a parked owner.
-  void posa(entrada* n);
+  friend class despertador;
+
+  // Pushes n onto the intake and wakes a parked owner, itself or, when the
+  // sender has more messages waiting (`ocupat`), through the waker.
+  void posa(entrada* n, bool ocupat);
+  // True while the owner has messages left to take.
+  bool te_missatges() const {
+    return !llista_.buida() ||
+           entrada_.load(std::memory_order_relaxed) != nullptr;
+  }
+  // Wakes the owner, whose parked word a sender has cleared.
+  void desperta_propietari() { aparcat_.notify_one(); }
+
+  // Constant after construction.
+  despertador* const despertador_;
   // Owner only: moves the intake into the list, oldest first.
   void recull();
 
   // Written by senders: the intake stack (newest first) and the parked word.
   alignas(64) std::atomic<entrada*> entrada_{nullptr};
   std::atomic<std::int32_t> aparcat_{0};
+  // Owned by the waker while per_despertar_ is set.
+  std::atomic<bool> per_despertar_{false};
+  bustia* seguent_per_despertar_ = nullptr;
 
   // Owner only.
   alignas(64) llista_missatge llista_;

@@ -9,6 +9,7 @@
 // delivery and after every agent's start-up. `p` is filled by the driver
 // before the first message exists and only read afterwards. Everything
 // written to `sortida` while agents run is written under `lliuraments`.
+// `despertador` is safe from any thread (see despertador.h).
 #ifndef TRAMELIQUORVAND_ESTAT_H_
 #define TRAMELIQUORVAND_ESTAT_H_
 

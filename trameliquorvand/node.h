@@ -45,7 +45,9 @@ namespace trameliquorvand {
 //
 // Parking: the owner sets its parked word, looks at the intake and the end of
 // the run again, and sleeps on the word; a sender, after its push, finds the
-// word set, clears it and wakes the owner. Only one sender pays the wake.
+// word set, clears it and wakes the owner. Only one sender pays the wake; a
+// sender with more messages of its own to handle leaves it to the waker
+// (despertador.h) and goes on.
 class bustia {
  public:
   // The "Error relacionat amb memoria" lines of the list go to `avisos`.

@@ -16,8 +16,8 @@
 namespace trameliquorvand {
 
 // A joinable thread handle that is either a std::thread or a POSIX thread
-// started with a stack of a size chosen here. Like std::thread, destroying it while joinable ends
-// the program.
+// started with a stack of a size chosen here. Like std::thread, destroying
+// it while joinable ends the program.
 class fil_agent {
  public:
   fil_agent() = default;
@@ -34,14 +34,6 @@ class fil_agent {
  private:
   friend fil_agent inicia_fil_pila_petita(std::function<void()> cos);
 
-// Asks the system to schedule the calling thread as a batch thread: a thread
-// that wakes does not take the processor from the one running, and a thread
-// runs longer before the next takes over. An agent handles one message after
-// another while it has any, so it keeps its processor until its mailbox is
-// empty instead of being displaced by each agent its hand-offs wake
-// (measured: protocol 2 on 5,000 nodes +22 %, protocol 1 on 1,000 +9 %).
-// Needs no privilege; where it cannot be done it does nothing.
-void planifica_per_lots();
   std::thread estandard_;
   pthread_t posix_{};
   bool te_posix_ = false;

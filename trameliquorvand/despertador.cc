@@ -11,11 +11,8 @@ void despertador::encarrega(bustia& b) {
     b.seguent_per_despertar_ = cap;
   } while (!cua_.compare_exchange_weak(cap, &b, std::memory_order_seq_cst,
                                        std::memory_order_relaxed));
-  // The push and this load against the waker's store of its word and its
-  // look at the queue: at least one of the two sees the other.
-  if (dorm_.load(std::memory_order_seq_cst) != 0 &&
-      dorm_.exchange(0, std::memory_order_seq_cst) != 0)
-    dorm_.notify_one();
+  // Sequentially consistent, as the parking word needs (aparcament.h).
+  if (dorm_.allibera()) dorm_.desperta();
 }
 
 void despertador::executa() {
@@ -23,11 +20,10 @@ void despertador::executa() {
     bustia* b = cua_.exchange(nullptr, std::memory_order_acquire);
     if (b == nullptr) {
       if (aturat_.load(std::memory_order_seq_cst)) return;
-      dorm_.store(1, std::memory_order_seq_cst);
-      if (cua_.load(std::memory_order_seq_cst) == nullptr &&
-          !aturat_.load(std::memory_order_seq_cst))
-        dorm_.wait(1, std::memory_order_relaxed);
-      dorm_.store(0, std::memory_order_relaxed);
+      dorm_.aparca([this] {
+        return cua_.load(std::memory_order_seq_cst) != nullptr ||
+               aturat_.load(std::memory_order_seq_cst);
+      });
       continue;
     }
     while (b != nullptr) {
@@ -43,7 +39,7 @@ void despertador::executa() {
 
 void despertador::atura() {
   aturat_.store(true, std::memory_order_seq_cst);
-  if (dorm_.exchange(0, std::memory_order_seq_cst) != 0) dorm_.notify_one();
+  if (dorm_.allibera()) dorm_.desperta();
 }
 
 }  // namespace trameliquorvand

@@ -6,12 +6,14 @@
 //
 // Thread safety: encarrega() and atura() may be called from any thread;
 // executa() runs on the waker's own thread. The queue is a lock-free stack;
-// the waker sleeps on an atomic word when it is empty.
+// the waker sleeps on a parking word (aparcament.h) when it is empty.
 #ifndef TRAMELIQUORVAND_DESPERTADOR_H_
 #define TRAMELIQUORVAND_DESPERTADOR_H_
 
 #include <atomic>
 #include <cstdint>
+
+#include "trameliquorvand/aparcament.h"
 
 namespace trameliquorvand {
 
@@ -38,7 +40,7 @@ class despertador {
  private:
   // Pushed by any thread, taken whole by the waker (newest first).
   alignas(64) std::atomic<bustia*> cua_{nullptr};
-  std::atomic<std::int32_t> dorm_{0};  // 1 while the waker sleeps
+  paraula_aparcament dorm_;  // the waker sleeps on it
   std::atomic<bool> aturat_{false};
 };
 

@@ -26,14 +26,13 @@ void bustia::posa(entrada* n, bool ocupat) {
     n->seguent = cap;
   } while (!entrada_.compare_exchange_weak(cap, n, std::memory_order_seq_cst,
                                            std::memory_order_relaxed));
-  // The push and this load against the owner's store of the word and its
-  // look at the intake: at least one of the two sees the other.
-  if (aparcat_.load(std::memory_order_seq_cst) != 0 &&
-      aparcat_.exchange(0, std::memory_order_seq_cst) != 0) {
+  // The push is sequentially consistent, as the parking word needs: either
+  // the owner's last look finds it or this finds the owner parked.
+  if (aparcat_.allibera()) {
     if (ocupat && despertador_ != nullptr)
       despertador_->encarrega(*this);
     else
-      aparcat_.notify_one();
+      aparcat_.desperta();
   }
 }
 
@@ -57,8 +56,7 @@ void bustia::desperta() {
   // After the end of the run was stored (both sequentially consistent): an
   // owner about to sleep has either set its word, which this clears, or will
   // see the end when it looks.
-  if (aparcat_.exchange(0, std::memory_order_seq_cst) != 0)
-    aparcat_.notify_one();
+  if (aparcat_.allibera()) aparcat_.desperta();
 }
 
 void bustia::recull() {
@@ -103,13 +101,12 @@ bool bustia::agafa(missatge& e, const estat_simulacio& sim) {
     recull();
   }
   while (llista_.buida() && !sim.acabada()) {
-    // Sequentially consistent against the senders' push-then-look and the
-    // end of the run's store-then-clear: either they see the word set and
-    // clear it, or this sees their message or the end.
-    aparcat_.store(1, std::memory_order_seq_cst);
-    if (entrada_.load(std::memory_order_seq_cst) == nullptr && !sim.acabada())
-      aparcat_.wait(1, std::memory_order_relaxed);
-    aparcat_.store(0, std::memory_order_relaxed);
+    // The senders' push and the end of the run are both sequentially
+    // consistent, and so is this look at them (aparcament.h).
+    aparcat_.aparca([&] {
+      return entrada_.load(std::memory_order_seq_cst) != nullptr ||
+             sim.acabada();
+    });
     recull();
   }
   if (sim.acabada()) return false;

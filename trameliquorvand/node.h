@@ -18,6 +18,7 @@
 #include <ostream>
 
 #include "tad_llista/reserva_blocs.h"
+#include "trameliquorvand/aparcament.h"
 #include "trameliquorvand/comptabilitat.h"
 #include "trameliquorvand/despertador.h"
 #include "trameliquorvand/encaminament.h"
@@ -95,17 +96,18 @@ class bustia {
            entrada_.load(std::memory_order_relaxed) != nullptr;
   }
   // Wakes the owner, whose parked word a sender has cleared.
-  void desperta_propietari() { aparcat_.notify_one(); }
-
-  // Constant after construction.
-  despertador* const despertador_;
+  void desperta_propietari() { aparcat_.desperta(); }
   // Owner only: moves the intake into the list, oldest first.
   void recull();
 
-  // Written by senders: the intake stack (newest first) and the parked word.
+  // Constant after construction.
+  despertador* const despertador_;
+
+  // Written by senders: the intake stack (newest first), the parked word,
+  // and the link into the waker's queue, owned by the waker while
+  // per_despertar_ is set.
   alignas(64) std::atomic<entrada*> entrada_{nullptr};
-  std::atomic<std::int32_t> aparcat_{0};
-  // Owned by the waker while per_despertar_ is set.
+  paraula_aparcament aparcat_;
   std::atomic<bool> per_despertar_{false};
   bustia* seguent_per_despertar_ = nullptr;
 

@@ -34,7 +34,7 @@ bool massa_demanats(const std::string& entrada) {
   trameliquorvand::entrada_consola consola(in);
   try {
     return consola.llegir_enter("") > kMaxDemanats;
-  } catch (const llegir_fitxer::error_programa&) {
+  } catch (const base::error_programa&) {
     return false;
   }
 }

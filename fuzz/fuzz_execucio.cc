@@ -29,7 +29,7 @@ std::optional<std::int32_t> nodes_de(const std::string& xarxa) {
   std::ostringstream eco;
   try {
     return llegir_fitxer::llegeix_capcalera(c, "x.net", eco);
-  } catch (const llegir_fitxer::error_programa&) {
+  } catch (const base::error_programa&) {
     return std::nullopt;
   }
 }

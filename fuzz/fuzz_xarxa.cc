@@ -49,7 +49,7 @@ std::size_t compta(const std::string& text, const std::string& que) {
   return n;
 }
 
-void comprova_error(const llegir_fitxer::error_programa& e) {
+void comprova_error(const base::error_programa& e) {
   const std::string s = e.what();
   if (s.rfind("x.net, linia ", 0) != 0 ||
       s.find(": s'esperav") == std::string::npos)
@@ -78,7 +78,7 @@ std::int32_t llegeix_dispersa(llegir_fitxer::sistema_memoria& fitxers,
     if (n != m.n) fuzz::falla("the two reads of the header disagree");
     eco = std::move(out).str();
     return n;
-  } catch (const llegir_fitxer::error_programa& e) {
+  } catch (const base::error_programa& e) {
     comprova_error(e);
   }
   return 0;
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dades,
       lector.inicialitzar_matriu(lector.llegir_num_nodes(r), densa.get());
   try {
     lector.llegir(h, r);
-  } catch (const llegir_fitxer::error_programa& e) {
+  } catch (const base::error_programa& e) {
     fuzz::falla(std::string("the program's matrix fails where a sparse one "
                             "loads: ") +
                 e.what());

@@ -11,9 +11,16 @@
 #include <string>
 #include <string_view>
 
-#include "llegir_fitxer/error.h"
+#include "base/error.h"
+#include "base/format.h"
 
 namespace llegir_fitxer {
+
+// The reader reports its faults as the program's errors.
+using base::cita;
+using base::error_a;
+using base::error_programa;
+using base::escriu_enter;
 
 inline bool es_espai(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';

@@ -13,9 +13,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "llegir_fitxer/error.h"
+#include "base/error.h"
+#include "base/format.h"
 #include "llegir_fitxer/fitxers.h"
-#include "llegir_fitxer/format.h"
 #include "llegir_fitxer/lector.h"
 
 namespace llegir_fitxer {

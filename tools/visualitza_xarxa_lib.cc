@@ -15,7 +15,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "llegir_fitxer/error.h"
+#include "base/error.h"
 #include "llegir_fitxer/fitxers.h"
 #include "llegir_fitxer/llegir_fitxer.h"
 
@@ -24,8 +24,8 @@ extern char** environ;
 namespace visualitza_xarxa {
 namespace {
 
-using llegir_fitxer::error_a;
-using llegir_fitxer::error_programa;
+using base::error_a;
+using base::error_programa;
 
 // --- The network -----------------------------------------------------------
 

@@ -27,7 +27,7 @@ struct xarxa {
 };
 
 // Reads the text of a network file called `nom` (the name the errors give).
-// Throws llegir_fitxer::error_programa with the reader's line on a bad file.
+// Throws base::error_programa with the reader's line on a bad file.
 xarxa llegeix_xarxa(const std::string& nom, const std::string& contingut);
 
 // One row of the results file.
@@ -45,7 +45,7 @@ inline constexpr char kCapcaleraResultats[] =
 
 // Reads the text of a results file called `nom` for a network of `num_nodes`
 // nodes from the file `nom_xarxa`. Gives the rows indexed by node: element
-// k - 1 is node k. Throws llegir_fitxer::error_programa, naming `nom` and the
+// k - 1 is node k. Throws base::error_programa, naming `nom` and the
 // line, for a wrong header, a row that is not five non-negative integers, a
 // node outside 1..num_nodes, a node twice, or a row count that differs from
 // the node count.
@@ -56,7 +56,7 @@ std::vector<fila_resultat> llegeix_resultats(const std::string& nom,
 
 // Checks that every row's rank is its node's degree in `x` (a self loop
 // counts once), so that the results of another network with as many nodes
-// are refused. Throws llegir_fitxer::error_programa naming `nom` and the
+// are refused. Throws base::error_programa naming `nom` and the
 // row's line.
 void comprova_rangs(const xarxa& x, const std::vector<fila_resultat>& per_node,
                     const std::string& nom, const std::string& nom_xarxa);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "llegir_fitxer/error.h"
-#include "llegir_fitxer/format.h"
+#include "base/error.h"
+#include "base/format.h"
 #include "tools/visualitza_xarxa_lib.h"
 
 namespace vx = visualitza_xarxa;
@@ -30,13 +30,13 @@ std::string xarxa_de(int n, const std::string& arestes) {
 std::string fila(std::int64_t rang, std::int64_t id, std::int64_t origen,
                  std::int64_t intermediari, std::int64_t desti) {
   std::string s;
-  llegir_fitxer::afegeix_enter(s, rang);
-  llegir_fitxer::afegeix_enter(s, id);
-  llegir_fitxer::afegeix_enter(s, origen);
+  base::afegeix_enter(s, rang);
+  base::afegeix_enter(s, id);
+  base::afegeix_enter(s, origen);
   s += "       ";
-  llegir_fitxer::afegeix_enter(s, intermediari);
+  base::afegeix_enter(s, intermediari);
   s += "      ";
-  llegir_fitxer::afegeix_enter(s, desti);
+  base::afegeix_enter(s, desti);
   return s + '\n';
 }
 
@@ -111,7 +111,7 @@ TEST(Rangs, UnRangQueNoEsElGrauDeLaXarxaEsRefusa) {
         x, vx::llegeix_resultats("resultats.txt", altra, 4, "petita.net"),
         "resultats.txt", "petita.net");
     ADD_FAILURE() << "no error";
-  } catch (const llegir_fitxer::error_programa& e) {
+  } catch (const base::error_programa& e) {
     EXPECT_STREQ(e.what(),
                  "resultats.txt, linia 4: s'esperava el rang 1 del node 1 a "
                  "petita.net, s'ha trobat 7");
@@ -201,7 +201,7 @@ TEST_P(Refusat, DonaUnaLiniaQueNomenaElFitxerILaLinia) {
     const vx::xarxa x = vx::llegeix_xarxa("x.net", c.xarxa);
     vx::llegeix_resultats("resultats.txt", c.resultats, x.num_nodes, "x.net");
     ADD_FAILURE() << "no s'ha refusat";
-  } catch (const llegir_fitxer::error_programa& e) {
+  } catch (const base::error_programa& e) {
     EXPECT_EQ(e.what(), c.error);
   }
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "llegir_fitxer/error.h"
+#include "base/error.h"
 #include "trameliquorvand/node.h"
 
 namespace trameliquorvand {
@@ -19,7 +19,7 @@ void grup_agents::inicia() {
   try {
     despertador_ = std::thread([this] { sim_.despertador.executa(); });
   } catch (const std::system_error& e) {
-    throw llegir_fitxer::error_programa(
+    throw base::error_programa(
         std::string("no s'ha pogut iniciar el fil que desperta els agents: ") +
         e.what());
   }
@@ -32,12 +32,12 @@ void grup_agents::inicia() {
       sim_.posa_agent(k, std::move(agent));
       fils_.push_back(inicia_fil_([a] { a->executa(); }));
     } catch (const std::system_error& e) {
-      throw llegir_fitxer::error_programa(
+      throw base::error_programa(
           "no s'ha pogut iniciar el fil de l'agent " + std::to_string(k) +
           " (s'han iniciat " + std::to_string(k - 1) + " agents de " +
           std::to_string(sim_.num_nodes) + "): " + e.what());
     } catch (const std::bad_alloc&) {
-      throw llegir_fitxer::error_programa(
+      throw base::error_programa(
           "no hi ha prou memoria per a l'agent " + std::to_string(k) +
           " (s'han iniciat " + std::to_string(k - 1) + " agents de " +
           std::to_string(sim_.num_nodes) + ")");

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "llegir_fitxer/format.h"
+#include "base/format.h"
 
 namespace trameliquorvand {
 
@@ -36,7 +36,7 @@ bool lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
   char linia[64];
   std::size_t n = sizeof kTraca - 1;
   std::copy(kTraca, kTraca + n, linia);
-  n += llegir_fitxer::format_enter(linia + n, id);
+  n += base::format_enter(linia + n, id);
   linia[n++] = '\n';
   sim.sortida.write(linia, static_cast<std::streamsize>(n));
   return c.m_reb == sim.num_missatges;

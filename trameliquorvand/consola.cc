@@ -32,7 +32,7 @@ std::optional<char> entrada_consola::llegir_caracter() {
 
 char entrada_consola::caracter_de_ruta() {
   if (auto c = llegir_caracter()) return *c;
-  throw llegir_fitxer::error_a(kNomEntrada, linia_,
+  throw base::error_a(kNomEntrada, linia_,
                                "s'esperava la ruta del fitxer de xarxa, "
                                "acabada en .net, s'ha trobat el final de "
                                "l'entrada");

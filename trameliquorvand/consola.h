@@ -24,7 +24,7 @@ class entrada_consola {
   explicit entrada_consola(std::istream& in) : in_(in) {}
 
   // An optionally signed decimal integer after any blanks and line ends.
-  // Throws llegir_fitxer::error_programa naming `que` at the end of the input
+  // Throws base::error_programa naming `que` at the end of the input
   // or where the text is no 32-bit integer.
   std::int32_t llegir_enter(std::string_view que);
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "llegir_fitxer/error.h"
+#include "base/error.h"
 
 namespace trameliquorvand {
 namespace {
@@ -37,7 +37,7 @@ template <class F>
 std::string error_de(F&& llegeix) {
   try {
     llegeix();
-  } catch (const llegir_fitxer::error_programa& e) {
+  } catch (const base::error_programa& e) {
     return e.what();
   }
   ADD_FAILURE() << "no error";

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "llegir_fitxer/error.h"
+#include "base/error.h"
 
 namespace trameliquorvand {
 namespace {
@@ -26,14 +26,14 @@ respostes dialeg(entrada_consola& entrada, std::ostream& sortida) {
   r.num_missatges = entrada.llegir_enter(
       "el nombre de missatges a generar (un enter de 0 o mes)");
   if (r.num_missatges < 0)
-    throw llegir_fitxer::error_a(
+    throw base::error_a(
         kNomEntrada, entrada.linia(),
         "s'esperava un nombre de missatges de 0 o mes, s'ha trobat " +
             std::to_string(r.num_missatges));
   sortida << "\n\n" << kPreguntaProtocol << std::flush;
   r.protocol = entrada.llegir_enter("el protocol (1 o 2)");
   if (r.protocol != 1 && r.protocol != 2)
-    throw llegir_fitxer::error_a(
+    throw base::error_a(
         kNomEntrada, entrada.linia(),
         "s'esperava el protocol 1 (randomwalk) o 2 (inteligent), s'ha trobat " +
             std::to_string(r.protocol));

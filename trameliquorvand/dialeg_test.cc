@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "llegir_fitxer/error.h"
+#include "base/error.h"
 
 namespace trameliquorvand {
 namespace {
@@ -81,7 +81,7 @@ TEST_P(DialegErroni, EndsWithOneLineNamingTheInputAndTheLine) {
   try {
     dialeg(e, out);
     ADD_FAILURE() << "no error";
-  } catch (const llegir_fitxer::error_programa& err) {
+  } catch (const base::error_programa& err) {
     const std::string m = err.what();
     EXPECT_EQ(m.rfind("entrada estandard, linia " + std::to_string(c.linia) +
                           ": s'esperava",

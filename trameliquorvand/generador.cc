@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "llegir_fitxer/error.h"
-#include "llegir_fitxer/format.h"
+#include "base/error.h"
+#include "base/format.h"
 #include "trameliquorvand/node.h"
 
 namespace trameliquorvand {
@@ -28,7 +28,7 @@ void comprova_memoria(std::int32_t num_missatges) {
   const auto bytes = static_cast<std::size_t>(num_missatges) * kBytesPerMissatge;
   void* prova = reserva_sistema(bytes);
   if (prova == nullptr)
-    throw llegir_fitxer::error_programa(
+    throw base::error_programa(
         "no hi ha prou memoria per a " + std::to_string(num_missatges) +
         " missatges: en calen uns " + std::to_string(bytes >> 20) + " MB");
   std::free(prova);
@@ -52,9 +52,9 @@ void genera(estat_simulacio& sim, missatges_generats& g,
     g.taula_generats.insertar(mis);
     g.rutes.push_back({mis.font, mis.desti});
     linia.clear();
-    llegir_fitxer::afegeix_enter(linia, mis.font);
+    base::afegeix_enter(linia, mis.font);
     linia += " =>";
-    llegir_fitxer::afegeix_enter(linia, mis.desti);
+    base::afegeix_enter(linia, mis.desti);
     linia += '\n';
     sim.sortida << linia;
   }

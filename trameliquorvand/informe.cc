@@ -4,14 +4,14 @@
 #include <ostream>
 #include <utility>
 
-#include "llegir_fitxer/format.h"
+#include "base/format.h"
 #include "trameliquorvand/consola.h"
 #include "trameliquorvand/encaminament.h"
 
 namespace trameliquorvand {
 namespace {
 
-using llegir_fitxer::afegeix_enter;
+using base::afegeix_enter;
 
 constexpr char kRatlla1[] =
     "   ---------------------------------------------------------";

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "llegir_fitxer/format.h"
+#include "base/format.h"
 
 namespace trameliquorvand {
 namespace {
@@ -37,9 +37,9 @@ void escriure_matriu(std::int32_t num_nodes, const tt& m,
     for (std::int32_t v : m.fila(r).first(static_cast<std::size_t>(num_nodes))) {
       // Almost every element is 0 or 1: copy their fields ready-made.
       if (v == 0 || v == 1)
-        fila.append(v == 0 ? kCamp0 : kCamp1, llegir_fitxer::kAmpleEnter);
+        fila.append(v == 0 ? kCamp0 : kCamp1, base::kAmpleEnter);
       else
-        llegir_fitxer::afegeix_enter(fila, v);
+        base::afegeix_enter(fila, v);
     }
     fila.push_back('\n');
     sortida.write(fila.data(), static_cast<std::streamsize>(fila.size()));

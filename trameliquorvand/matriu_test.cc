@@ -148,7 +148,7 @@ TEST(LlegirAMatriu, AnEdgeOutsideTheNetworkStoresNothingOfItsLine) {
     lector l(fitxers, eco);
     tt m(3);
     ptt p = &m;
-    EXPECT_THROW(l.llegir(p, ruta_de("q.net")), llegir_fitxer::error_programa)
+    EXPECT_THROW(l.llegir(p, ruta_de("q.net")), base::error_programa)
         << aresta;
     EXPECT_EQ(tots(m), (std::vector<std::int32_t>{0, 1, 0, 1, 0, 0, 0, 0, 0}))
         << aresta;

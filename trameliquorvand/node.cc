@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "llegir_fitxer/error.h"
+#include "base/error.h"
 #include "trameliquorvand/fil.h"
 #include "trameliquorvand/informe.h"
 
@@ -123,7 +123,7 @@ void node::executa() {
     sim_.agent_arrencat();
     missatge e;
     while (bustia_.agafa(e, sim_)) processa(e);
-  } catch (const llegir_fitxer::error_programa& err) {
+  } catch (const base::error_programa& err) {
     sim_.falla(err.what());
   } catch (const std::bad_alloc&) {
     sim_.falla("no hi ha prou memoria per al node " + std::to_string(id_));
@@ -134,7 +134,7 @@ void node::executa() {
 
 void node::arrencada() {
   if (matriz_.num_nodes() != num_n_)
-    throw llegir_fitxer::error_programa(
+    throw base::error_programa(
         "el node " + std::to_string(id_) + " esperava una xarxa de " +
         std::to_string(num_n_) + " nodes i la matriu en te " +
         std::to_string(matriz_.num_nodes()));
@@ -161,7 +161,7 @@ void node::processa(missatge& e) {
       sim_.p(d.seguent).rep(e, *this);
       return;
     case decisio::accio::encallat:
-      throw llegir_fitxer::error_programa(
+      throw base::error_programa(
           "el node " + std::to_string(id_) +
           " no te cap vei i hauria de passar el missatge de " +
           std::to_string(e.font) + " a " + std::to_string(e.desti));

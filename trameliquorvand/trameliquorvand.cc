@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "llegir_fitxer/error.h"
+#include "base/error.h"
 #include "llegir_fitxer/llegir_fitxer.h"
 #include "random/random.h"
 #include "trameliquorvand/agents.h"
@@ -19,7 +19,7 @@ namespace trameliquorvand {
 namespace {
 
 using llf = llegir_fitxer::llegir_fitxer<ptt, set_mat>;
-using llegir_fitxer::error_programa;
+using base::error_programa;
 
 void reserva(const entorn& env, std::string_view que) {
   if (env.abans_de_reservar) env.abans_de_reservar(que);
@@ -51,7 +51,7 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
   const std::int32_t num_nodes = lector.llegir(m, r.ruta);
   if (num_nodes != matriu->num_nodes())
     throw error_programa(
-        "el fitxer " + llegir_fitxer::cita(r.ruta.nom()) +
+        "el fitxer " + base::cita(r.ruta.nom()) +
         " ha canviat entre les dues lectures: s'esperaven " +
         std::to_string(anunciats) + " nodes, s'ha trobat " +
         std::to_string(num_nodes));

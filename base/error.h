@@ -2,15 +2,15 @@
 // that names the input at fault, where, what was found and what was expected.
 //
 // Thread safety: an immutable value; safe to share once thrown.
-#ifndef LLEGIR_FITXER_ERROR_H_
-#define LLEGIR_FITXER_ERROR_H_
+#ifndef BASE_ERROR_H_
+#define BASE_ERROR_H_
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace llegir_fitxer {
+namespace base {
 
 class error_programa : public std::runtime_error {
  public:
@@ -30,6 +30,6 @@ std::string visible(std::string_view text);
 // visible(text) between double quotes.
 std::string cita(std::string_view text);
 
-}  // namespace llegir_fitxer
+}  // namespace base
 
-#endif  // LLEGIR_FITXER_ERROR_H_
+#endif  // BASE_ERROR_H_

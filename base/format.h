@@ -2,8 +2,8 @@
 // characters, padded with blanks on the left; wider values widen the field.
 //
 // Thread safety: pure functions.
-#ifndef LLEGIR_FITXER_FORMAT_H_
-#define LLEGIR_FITXER_FORMAT_H_
+#ifndef BASE_FORMAT_H_
+#define BASE_FORMAT_H_
 
 #include <charconv>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-namespace llegir_fitxer {
+namespace base {
 
 inline constexpr int kAmpleEnter = 11;
 
@@ -38,6 +38,6 @@ inline void afegeix_enter(std::string& s, std::int64_t v) {
   s.append(buf, format_enter(buf, v));
 }
 
-}  // namespace llegir_fitxer
+}  // namespace base
 
-#endif  // LLEGIR_FITXER_FORMAT_H_
+#endif  // BASE_FORMAT_H_

@@ -9,7 +9,10 @@ jobs=$(nproc)
 construeix() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DTRAMELIQUORVAND_WERROR=ON "$@" >/dev/null
+  # The tests are optional for a plain build; here they are the point.
+  cmake -S . -B "$dir" -G Ninja -DTRAMELIQUORVAND_WERROR=ON \
+    -DCMAKE_REQUIRE_FIND_PACKAGE_GTest=ON \
+    -DCMAKE_REQUIRE_FIND_PACKAGE_benchmark=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 

@@ -266,7 +266,9 @@ int fill_real(const escenari& e) {
     ++files;
   }
   std::int64_t hops = s_inter;
-  if (e.protocol == trameliquorvand::kInteligent)
+  // Under protocol 2 a message's first hand-off from its source is not
+  // counted as passing on.
+  if (e.protocol == 2)
     for (auto m : genera_igual(kLlavor, x.nodes, e.missatges))
       hops += m.font != m.desti;
   if (files != x.nodes || s_origen != e.missatges || s_desti != e.missatges) {

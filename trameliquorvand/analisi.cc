@@ -244,7 +244,12 @@ std::optional<missatge_impossible> busca_missatge_impossible(
   };
   for (std::size_t i = 0; i < missatges.size() && !primer; ++i)
     if (comp[missatges[i].font] != comp[missatges[i].desti]) anota(i, true);
-  if (protocol != kInteligent) return primer;
+  switch (descripcio(protocol).comprovacio) {
+    case comprovacio_previa::cami:
+      return primer;
+    case comprovacio_previa::cami_i_voltes:
+      break;
+  }
 
   // Group the messages by destination so each destination is analysed once.
   std::vector<std::vector<std::size_t>> per_desti(

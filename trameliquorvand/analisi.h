@@ -29,7 +29,9 @@ struct missatge_impossible {
   bool sense_cami = false;  // false: it can circle forever
 };
 
-// The first message, in the given order, that can never be delivered.
+// The first message, in the given order, that can never be delivered, by the
+// check the protocol's description names (comprovacio_previa).
+// REQUIRES: protocol_de(protocol) has a value.
 std::optional<missatge_impossible> busca_missatge_impossible(
     const tt& matriu, std::int32_t protocol,
     const std::vector<ruta_missatge>& missatges);

@@ -37,12 +37,12 @@ const arestes kCami6 = {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}};
 TEST(Analisi, PathOfSixUnderTheHighestRankRule) {
   // From 1 the message reaches 2 and 3, hops back to 2 or on to 4, and from 4
   // the rule sends it to 3 again: it never gets near 6.
-  auto f = busca(6, kCami6, kInteligent, {{1, 6}});
+  auto f = busca(6, kCami6, 2, {{1, 6}});
   ASSERT_TRUE(f);
   EXPECT_EQ(f->numero, 1);
   EXPECT_FALSE(f->sense_cami);
-  EXPECT_FALSE(busca(6, kCami6, kInteligent, {{1, 5}}));
-  EXPECT_FALSE(busca(6, kCami6, kRandomWalk, {{1, 6}}));
+  EXPECT_FALSE(busca(6, kCami6, 2, {{1, 5}}));
+  EXPECT_FALSE(busca(6, kCami6, 1, {{1, 6}}));
 }
 
 TEST(Analisi, ConnectedFamiliesAreAccepted) {
@@ -53,7 +53,7 @@ TEST(Analisi, ConnectedFamiliesAreAccepted) {
   std::vector<ruta_missatge> tots;
   for (int s = 1; s <= 5; ++s)
     for (int d = 1; d <= 5; ++d) tots.push_back({s, d});
-  for (std::int32_t protocol : {kRandomWalk, kInteligent}) {
+  for (std::int32_t protocol : {1, 2}) {
     EXPECT_FALSE(busca(5, estrella, protocol, tots)) << protocol;
     EXPECT_FALSE(busca(5, completa, protocol, tots)) << protocol;
   }
@@ -61,7 +61,7 @@ TEST(Analisi, ConnectedFamiliesAreAccepted) {
 
 TEST(Analisi, TwoPiecesAreRefusedByBothProtocolsNamingTheFirstMessage) {
   const arestes dues = {{1, 2}, {3, 4}};
-  for (std::int32_t protocol : {kRandomWalk, kInteligent}) {
+  for (std::int32_t protocol : {1, 2}) {
     auto f = busca(4, dues, protocol, {{1, 2}, {3, 4}, {2, 3}, {4, 1}});
     ASSERT_TRUE(f) << protocol;
     EXPECT_EQ(f->numero, 3);
@@ -76,7 +76,7 @@ TEST(Analisi, TwoPiecesAreRefusedByBothProtocolsNamingTheFirstMessage) {
 
 TEST(Analisi, ANodeWhoseOnlyEdgeIsToItself) {
   const arestes a = {{1, 2}, {3, 3}};
-  for (std::int32_t protocol : {kRandomWalk, kInteligent}) {
+  for (std::int32_t protocol : {1, 2}) {
     EXPECT_FALSE(busca(3, a, protocol, {{3, 3}, {1, 2}})) << protocol;
     EXPECT_TRUE(busca(3, a, protocol, {{3, 1}})) << protocol;
     EXPECT_TRUE(busca(3, a, protocol, {{1, 3}})) << protocol;
@@ -86,10 +86,10 @@ TEST(Analisi, ANodeWhoseOnlyEdgeIsToItself) {
 TEST(Analisi, TheEarliestFaultyMessageIsNamedWhateverItsDestination) {
   // Message 2 (1 to 6) can circle; message 3 has no route at all.
   arestes a = kCami6;
-  auto f = busca(7, a, kInteligent, {{1, 5}, {1, 6}, {7, 1}});
+  auto f = busca(7, a, 2, {{1, 5}, {1, 6}, {7, 1}});
   ASSERT_TRUE(f);
   EXPECT_EQ(f->numero, 2);
-  EXPECT_EQ(descriu(*f, kInteligent),
+  EXPECT_EQ(descriu(*f, 2),
             "el missatge 2 (del node 1 al node 6) no es pot lliurar: amb el "
             "protocol 2 pot donar voltes per sempre en aquesta xarxa");
 }
@@ -159,7 +159,7 @@ TEST(Analisi, AgreesWithEveryStateWalkedOnRandomSmallNetworks) {
       for (std::int32_t d = 1; d <= n; ++d) {
         const bool esperat = segur_per_forca_bruta(m, s, d);
         const bool obtingut =
-            !busca_missatge_impossible(m, kInteligent, {{s, d}});
+            !busca_missatge_impossible(m, 2, {{s, d}});
         ASSERT_EQ(obtingut, esperat)
             << "network " << xarxa << " of " << n << " nodes, " << s
             << " to " << d;

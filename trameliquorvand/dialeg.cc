@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "trameliquorvand/encaminament.h"
 
 namespace trameliquorvand {
 namespace {
@@ -13,9 +14,27 @@ constexpr char kTitol[] =
     "        ------------- PRACTICA DE TRAMELIQUORVAND (QOM 7) --------------";
 constexpr char kPreguntaMissatges[] =
     "             Numero de missatges a generar :            ";
-constexpr char kPreguntaProtocol[] =
-    "             Protocol (1 randomwalk) (2 inteligent) :      ";
 constexpr char kPreguntaRuta[] = "             Ruta :      ";
+
+// The protocols as the question lists them: "(1 randomwalk) (2 inteligent)".
+std::string pregunta_protocol() {
+  std::string s = "             Protocol";
+  for (num_protocol p : kProtocols)
+    s += " (" + std::to_string(numero(p)) + ' ' + descripcio(p).nom + ')';
+  return s + " :      ";
+}
+
+// "1 o 2" or, with the names, "1 (randomwalk) o 2 (inteligent)"; before the
+// last one "o", between the others ", ".
+std::string llista_protocols(bool amb_noms) {
+  std::string s;
+  for (std::size_t k = 0; k < std::size(kProtocols); ++k) {
+    if (k > 0) s += k + 1 == std::size(kProtocols) ? " o " : ", ";
+    s += std::to_string(numero(kProtocols[k]));
+    if (amb_noms) s += std::string(" (") + descripcio(kProtocols[k]).nom + ')';
+  }
+  return s;
+}
 
 }  // namespace
 
@@ -30,13 +49,13 @@ respostes dialeg(entrada_consola& entrada, std::ostream& sortida) {
         kNomEntrada, entrada.linia(),
         "s'esperava un nombre de missatges de 0 o mes, s'ha trobat " +
             std::to_string(r.num_missatges));
-  sortida << "\n\n" << kPreguntaProtocol << std::flush;
-  r.protocol = entrada.llegir_enter("el protocol (1 o 2)");
-  if (r.protocol != 1 && r.protocol != 2)
-    throw base::error_a(
-        kNomEntrada, entrada.linia(),
-        "s'esperava el protocol 1 (randomwalk) o 2 (inteligent), s'ha trobat " +
-            std::to_string(r.protocol));
+  sortida << "\n\n" << pregunta_protocol() << std::flush;
+  r.protocol =
+      entrada.llegir_enter("el protocol (" + llista_protocols(false) + ")");
+  if (!protocol_de(r.protocol))
+    throw base::error_a(kNomEntrada, entrada.linia(),
+                        "s'esperava el protocol " + llista_protocols(true) +
+                            ", s'ha trobat " + std::to_string(r.protocol));
   sortida << "\n\n" << kPreguntaRuta << std::flush;
   r.ruta = entrada.llegir_ruta();
   sortida << "\n\n";

@@ -20,8 +20,8 @@ struct respostes {
 };
 
 // Shows the banner, asks the three questions and reads the answers. A
-// negative number of messages or a protocol other than 1 or 2 would leave the
-// run waiting forever, so either ends the dialogue with an error line.
+// negative number of messages, or a number that names no protocol (see
+// kProtocols), ends the dialogue with an error line.
 respostes dialeg(entrada_consola& entrada, std::ostream& sortida);
 
 }  // namespace trameliquorvand

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "trameliquorvand/encaminament.h"
 
 namespace trameliquorvand {
 namespace {
@@ -116,6 +117,46 @@ INSTANTIATE_TEST_SUITE_P(
         cas_error{"APathCutByTheEndOfInput", "5\n1\nmalla.n", 3,
                   "final de l'entrada", kFinsA3}),
     [](const auto& info) { return std::string(info.param.nom); });
+
+// The protocol's error lines whole: their lists of protocols are built from
+// the table of protocols and must read as before.
+TEST(Dialeg, TheProtocolErrorsListTheProtocolsThatExist) {
+  const struct {
+    std::string entrada, error;
+  } casos[] = {
+      {"5\n3\n", "entrada estandard, linia 2: s'esperava el protocol 1 "
+                 "(randomwalk) o 2 (inteligent), s'ha trobat 3"},
+      {"5\nrw\n", "entrada estandard, linia 2: s'esperava el protocol (1 o "
+                  "2), s'ha trobat \"rw\""},
+  };
+  for (const auto& c : casos) {
+    std::istringstream in(c.entrada);
+    std::ostringstream out;
+    entrada_consola e(in);
+    try {
+      dialeg(e, out);
+      ADD_FAILURE() << "no error for " << c.entrada;
+    } catch (const base::error_programa& err) {
+      EXPECT_EQ(err.what(), c.error);
+    }
+  }
+}
+
+// Every number of kProtocols is accepted, and nothing else.
+TEST(Dialeg, AcceptsExactlyTheProtocolsOfTheTable) {
+  for (std::int32_t n = -1; n <= std::ssize(kProtocols) + 2; ++n) {
+    std::istringstream in("1\n" + std::to_string(n) + "\nx.net");
+    std::ostringstream out;
+    entrada_consola e(in);
+    const bool existeix = n >= 1 && n <= std::ssize(kProtocols);
+    try {
+      EXPECT_EQ(dialeg(e, out).protocol, n);
+      EXPECT_TRUE(existeix) << n;
+    } catch (const base::error_programa&) {
+      EXPECT_FALSE(existeix) << n;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace trameliquorvand

@@ -1,14 +1,23 @@
-// The routing decision of one node for one message, by either protocol: a
-// plain function of the node's tables, the message and the random source, so
-// it can be checked without threads. It updates the message (origen, dist_max
-// and the route record) and says what the node must do next.
+// The routing protocols: the routing decision of one node for one message,
+// a plain function of the node's tables, the message and the node's draws, so
+// it can be checked without threads; and the one description of every
+// protocol (its number, its name, its routing function, the check a run needs
+// before the first hand-off, its label in the report).
 //
-// Thread safety: the functions touch only their arguments and draw from the
-// thread-safe random source.
+// Adding a protocol is one enumerator in num_protocol, its routing function,
+// its entry in kProtocols and its case in descripcio() and protocol_de()
+// (the compiler flags a switch that misses it), and its tests; the dialogue
+// then accepts it.
+//
+// Thread safety: the functions touch only their arguments; the draws come
+// from a tram, which belongs to the calling thread.
 #ifndef TRAMELIQUORVAND_ENCAMINAMENT_H_
 #define TRAMELIQUORVAND_ENCAMINAMENT_H_
 
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "random/random.h"
@@ -16,9 +25,6 @@
 #include "trameliquorvand/missatge.h"
 
 namespace trameliquorvand {
-
-inline constexpr std::int32_t kRandomWalk = 1;
-inline constexpr std::int32_t kInteligent = 2;
 
 // What a node knows about itself after its start-up.
 struct taules_node {
@@ -48,10 +54,76 @@ struct decisio {
 decisio randomwalk(const taules_node& t, missatge& e, aleatori::tram& g);
 decisio inteligent(const taules_node& t, missatge& e, aleatori::tram& g);
 
-// REQUIRES: protocol is kRandomWalk or kInteligent.
+// The protocols, by the number the operator types.
+enum class num_protocol : std::int32_t { randomwalk = 1, inteligent = 2 };
+
+// Every protocol, in the order of their numbers (1, 2, ...).
+inline constexpr num_protocol kProtocols[] = {num_protocol::randomwalk,
+                                              num_protocol::inteligent};
+
+constexpr std::int32_t numero(num_protocol p) {
+  return static_cast<std::int32_t>(p);
+}
+
+// What must hold for a run to be sure to end, checked for every message
+// before the first hand-off.
+enum class comprovacio_previa {
+  cami,           // a path joins its source to its destination
+  cami_i_voltes,  // that, and the route cannot circle forever
+};
+
+struct descripcio_protocol {
+  const char* nom;  // as the dialogue names it
+  decisio (*encamina)(const taules_node&, missatge&, aleatori::tram&);
+  comprovacio_previa comprovacio;
+  const char* etiqueta_mitjana;  // the report's average distance line
+};
+
+constexpr descripcio_protocol descripcio(num_protocol p) {
+  switch (p) {
+    case num_protocol::randomwalk:
+      return {"randomwalk", &randomwalk, comprovacio_previa::cami,
+              "     DISTANCIA MITJANA :                        "};
+    case num_protocol::inteligent:
+      return {"inteligent", &inteligent, comprovacio_previa::cami_i_voltes,
+              "     DISTANCIA MITJANA :                          "};
+  }
+  std::abort();  // not a protocol: a caller broke its REQUIRES
+}
+
+// The protocol numbered `n`, if there is one.
+constexpr std::optional<num_protocol> protocol_de(std::int32_t n) {
+  const auto p = static_cast<num_protocol>(n);
+  switch (p) {
+    case num_protocol::randomwalk:
+    case num_protocol::inteligent:
+      return p;
+  }
+  return std::nullopt;
+}
+
+// kProtocols holds exactly the numbers protocol_de accepts, in order.
+constexpr bool protocols_en_ordre() {
+  constexpr auto n = static_cast<std::int32_t>(std::size(kProtocols));
+  for (std::int32_t k = -1; k <= n + 2; ++k) {
+    const bool dins = k >= 1 && k <= n;
+    if (protocol_de(k).has_value() != dins) return false;
+    if (dins && numero(kProtocols[k - 1]) != k) return false;
+  }
+  return true;
+}
+static_assert(protocols_en_ordre());
+
+// The run's protocol is carried as its number.
+// REQUIRES: protocol_de(protocol) has a value.
+constexpr descripcio_protocol descripcio(std::int32_t protocol) {
+  return descripcio(static_cast<num_protocol>(protocol));
+}
+
+// REQUIRES: protocol_de(protocol) has a value.
 inline decisio encamina(std::int32_t protocol, const taules_node& t,
                         missatge& e, aleatori::tram& g) {
-  return protocol == kRandomWalk ? randomwalk(t, e, g) : inteligent(t, e, g);
+  return descripcio(protocol).encamina(t, e, g);
 }
 
 }  // namespace trameliquorvand

@@ -66,7 +66,7 @@ class Encaminament : public ::testing::Test {
 TEST_F(Encaminament, MessageToItsOwnSourceIsDeliveredAtOnceByBothProtocols) {
   const tt m = matriu(3, {{1, 2}, {2, 3}});
   const taules_node t = calcula_taules(2, m);
-  for (std::int32_t protocol : {kRandomWalk, kInteligent}) {
+  for (std::int32_t protocol : {1, 2}) {
     missatge e = nou(2, 2);
     const decisio d = encamina(protocol, t, e, g_);
     EXPECT_EQ(d.que, decisio::accio::lliura);
@@ -167,7 +167,7 @@ TEST_F(Encaminament, InteligentMutualHighestRankNeighboursFallBackToRandomHop) {
 TEST_F(Encaminament, ANodeWithoutNeighboursIsStuckUnlessTheMessageIsItsOwn) {
   const tt m = matriu(3, {{1, 2}});
   const taules_node t = calcula_taules(3, m);
-  for (std::int32_t protocol : {kRandomWalk, kInteligent}) {
+  for (std::int32_t protocol : {1, 2}) {
     missatge e = nou(3, 1);
     EXPECT_EQ(encamina(protocol, t, e, g_).que, decisio::accio::encallat);
     missatge propi = nou(3, 3);

@@ -21,10 +21,6 @@ constexpr char kGenerats[] = "     NUMERO DE MISSATGES GENERATS :         ";
 constexpr char kCirculant[] = "     NUMERO DE MISSATGES CIRCULANT :        ";
 constexpr char kRebuts[] = "     NUMERO DE MISSATGES REBUTS :           ";
 constexpr char kMaxima[] = "     DISTANCIA MAXIMA :                     ";
-constexpr char kMitjana1[] =
-    "     DISTANCIA MITJANA :                        ";
-constexpr char kMitjana2[] =
-    "     DISTANCIA MITJANA :                          ";
 constexpr char kPrem1[] =
     "  PREM UNA TECLA I PREM ENTER PER A MOSTRAR ELS RESULTATS INDIVIDUALS "
     "DE CADA NODE .... ";
@@ -88,7 +84,7 @@ std::string pagina_resum(const estat_simulacio& sim, std::int32_t protocol,
   s += kMaxima;
   afegeix_enter(s, dades::get_distancia_maxima(sim.dades));
   s += "\n\n";
-  s += protocol == kRandomWalk ? kMitjana1 : kMitjana2;
+  s += descripcio(protocol).etiqueta_mitjana;
   s += format_mitjana(dades::get_distancia_mitjana(sim.dades));
   s.append(8, '\n');
   s += kPrem1;

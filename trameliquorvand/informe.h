@@ -41,6 +41,7 @@ std::optional<std::string> crear_fitxer(const taula_resultats& taula,
 // counts of that delivery. Waits for every agent's start-up before the sort.
 // A key wait at the end of the input counts as a key press. Returns the error
 // line when the results file could not be written.
+// REQUIRES: protocol_de(protocol) has a value.
 std::optional<std::string> fes_informe(estat_simulacio& sim,
                                        std::int32_t protocol,
                                        const comptadors_node& c);

@@ -137,7 +137,7 @@ void comprova_execucio(const prova::resultat_execucio& r,
       static_cast<float>(suma) / static_cast<float>(std::max<std::int64_t>(n, 1)));
   const std::string etiqueta =
       std::string("     DISTANCIA MITJANA :") +
-      std::string(protocol == kRandomWalk ? 24 : 26, ' ');
+      std::string(protocol == 1 ? 24 : 26, ' ');
   const std::string resum =
       "     NUMERO DE MISSATGES GENERATS :         " + enter11(n) + "\n\n" +
       "     NUMERO DE MISSATGES CIRCULANT :        " + enter11(0) + "\n\n" +
@@ -353,7 +353,7 @@ tt cami6() {
 
 TEST(Simulacio, ARunThatCanCircleForeverIsRefusedBeforeTheFirstHandOff) {
   std::uint64_t llavor = 1;
-  while (!busca_missatge_impossible(cami6(), kInteligent,
+  while (!busca_missatge_impossible(cami6(), 2,
                                     missatges_de(llavor, 30, 6)))
     ++llavor;
   const auto r = executa_xarxa(xarxa(6, kCami6), 30, 2, llavor);
@@ -383,7 +383,7 @@ TEST(Simulacio, AnUnreachableDestinationIsRefusedUnderBothProtocols) {
 TEST(Simulacio, TheSameNetworkIsAcceptedWithMessagesThatCanArrive) {
   const tt m = cami6();
   std::uint64_t llavor = 1;
-  while (busca_missatge_impossible(m, kInteligent, missatges_de(llavor, 5, 6)))
+  while (busca_missatge_impossible(m, 2, missatges_de(llavor, 5, 6)))
     ++llavor;
   const auto r = executa_xarxa(xarxa(6, kCami6), 5, 2, llavor);
   EXPECT_EQ(r.estat, 0) << r.errors;

@@ -9,6 +9,7 @@
 #ifndef BASE_SINCRONITZACIO_H_
 #define BASE_SINCRONITZACIO_H_
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -44,8 +45,10 @@ class CAPABILITY("mutex") mutex {
   std::mutex m_;
 };
 
-// Holds m from construction to destruction; espera() waits on a condition
-// variable with m held, as std::condition_variable::wait does.
+// Holds m from construction to destruction; espera() and espera_durant() wait
+// on a condition variable with m held, as std::condition_variable::wait and
+// wait_for do. The analysis does not see into the predicate's call, so a
+// predicate that reads guarded members says so: [&]() REQUIRES(m) { ... }.
 class SCOPED_CAPABILITY bloqueig {
  public:
   explicit bloqueig(mutex& m) ACQUIRE(m) : l_(m.m_) {}
@@ -59,6 +62,14 @@ class SCOPED_CAPABILITY bloqueig {
   template <typename Predicat>
   void espera(std::condition_variable& cv, Predicat pred) {
     cv.wait(l_, pred);
+  }
+
+  // The same for at most `termini`; returns the predicate's last value.
+  template <typename Rep, typename Periode, typename Predicat>
+  bool espera_durant(std::condition_variable& cv,
+                     const std::chrono::duration<Rep, Periode>& termini,
+                     Predicat pred) {
+    return cv.wait_for(l_, termini, pred);
   }
 
  private:

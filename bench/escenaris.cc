@@ -36,16 +36,18 @@
 #include <string>
 #include <vector>
 
-#include "bench/xarxes.h"
 #include "llegir_fitxer/fitxers.h"
+#include "tools/genera_xarxa_lib.h"
 #include "random/random.h"
 #include "trameliquorvand/encaminament.h"
 #include "trameliquorvand/matriu.h"
 #include "trameliquorvand/missatge.h"
+#include "trameliquorvand/prova/execucio.h"
 #include "trameliquorvand/trameliquorvand.h"
 
 namespace {
 
+namespace gx = generador_xarxes;
 using rellotge = std::chrono::steady_clock;
 
 double segons(rellotge::time_point a, rellotge::time_point b) {
@@ -70,7 +72,7 @@ struct escenari {
   const char* descripcio;
   std::int32_t missatges;
   std::int32_t protocol;
-  std::function<bench::xarxa()> xarxa;
+  std::function<gx::xarxa()> xarxa;
   bool a_disc = false;  // console to a file, files in a folder
 };
 
@@ -83,24 +85,24 @@ struct escenari {
 const std::vector<escenari>& escenaris() {
   static const std::vector<escenari> e = {
       {"p1-regular", "protocol 1, random 6-regular, 1000 nodes", 10'000, 1,
-       [] { return bench::regular(1000, 6, 1); }},
+       [] { return gx::genera_regular(1000, 6, 1); }},
       {"p1-solitari", "as p1-regular with 1 message", 1, 1,
-       [] { return bench::regular(1000, 6, 1); }},
+       [] { return gx::genera_regular(1000, 6, 1); }},
       {"p1-escas", "as p1-regular with 15 messages", 15, 1,
-       [] { return bench::regular(1000, 6, 1); }},
+       [] { return gx::genera_regular(1000, 6, 1); }},
       {"p2-barabasi", "protocol 2, Barabasi-Albert m=80, 5000 nodes", 100'000,
-       2, [] { return bench::barabasi(5000, 80, 1); }},
+       2, [] { return gx::genera_barabasi(5000, 80, 1); }},
       {"p2-barabasi-25k", "as p2-barabasi with 25,000 messages", 25'000, 2,
-       [] { return bench::barabasi(5000, 80, 1); }},
+       [] { return gx::genera_barabasi(5000, 80, 1); }},
       {"p2-barabasi-50k", "as p2-barabasi with 50,000 messages", 50'000, 2,
-       [] { return bench::barabasi(5000, 80, 1); }},
+       [] { return gx::genera_barabasi(5000, 80, 1); }},
       {"inactius", "protocol 2, Barabasi-Albert m=80, 10000 nodes, 10 messages",
-       10, 2, [] { return bench::barabasi(10'000, 80, 1); }},
+       10, 2, [] { return gx::genera_barabasi(10'000, 80, 1); }},
       {"un-node", "protocol 1, one node, 1,000,000 messages", 1'000'000, 1,
-       [] { return bench::sense_arestes(1); }},
+       [] { return gx::xarxa{1, {}}; }},
       {"matriu-2000",
        "protocol 1, random 6-regular, 2000 nodes, 100 messages, to disk", 100,
-       1, [] { return bench::regular(2000, 6, 1); }, true},
+       1, [] { return gx::genera_regular(2000, 6, 1); }, true},
   };
   return e;
 }
@@ -196,7 +198,7 @@ std::vector<missatge_generat> genera_igual(std::uint64_t llavor,
 constexpr std::uint64_t kLlavor = 1;
 
 int fill_real(const escenari& e) {
-  const bench::xarxa x = e.xarxa();
+  const gx::xarxa x = e.xarxa();
   const std::string entrada = std::to_string(e.missatges) + "\n" +
                               std::to_string(e.protocol) + "\nx.net\na\nb\n";
   std::istringstream in(entrada);
@@ -211,13 +213,13 @@ int fill_real(const escenari& e) {
     carpeta = std::filesystem::temp_directory_path() /
               ("escenaris-" + std::to_string(getpid()));
     std::filesystem::create_directories(carpeta);
-    std::ofstream(carpeta / "x.net") << bench::text(x);
+    std::ofstream(carpeta / "x.net") << trameliquorvand::prova::text_xarxa(x);
     consola.rdbuf()->pubsetbuf(bufer, sizeof bufer);
     consola.open(carpeta / "consola.txt", std::ios::binary);
     fitxers = std::make_unique<llegir_fitxer::sistema_disc>(carpeta);
   } else {
     auto m = std::make_unique<llegir_fitxer::sistema_memoria>();
-    m->posa("x.net", bench::text(x));
+    m->posa("x.net", trameliquorvand::prova::text_xarxa(x));
     memoria = m.get();
     fitxers = std::move(m);
   }
@@ -310,7 +312,7 @@ int fill_real(const escenari& e) {
 
 int fill_limit(const escenari& e) {
   namespace t = trameliquorvand;
-  const bench::xarxa x = e.xarxa();
+  const gx::xarxa x = e.xarxa();
   t::tt m(x.nodes);
   for (auto [u, v] : x.arestes) {
     m.posa(u, v, 1);
@@ -402,7 +404,7 @@ int taula(int repeticions, const std::vector<std::string>& noms) {
   exe[n] = '\0';
   std::cout << "cores available: " << cores_disponibles()
             << ", repetitions: " << repeticions
-            << " (medians), networks from " << bench::generador() << "\n\n";
+            << " (medians), networks from tools/genera_xarxa_lib\n\n";
   std::cout << "| scenario | nodes | messages | protocol | hops | wall s | CPU s "
                "| routing s | hops/s | peak MiB | limit hops/s | ratio |\n"
                "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: "

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <climits>
 #include <condition_variable>
-#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -16,9 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "bench/xarxes.h"
+#include "base/sincronitzacio.h"
 #include "llegir_fitxer/fitxers.h"
 #include "random/random.h"
+#include "tools/genera_xarxa_lib.h"
 #include "trameliquorvand/agents.h"
 #include "trameliquorvand/comptabilitat.h"
 #include "trameliquorvand/consola.h"
@@ -186,7 +186,8 @@ BENCHMARK(BM_Lliura)->Threads(1)->Threads(4)->Threads(15)->UseRealTime();
 // One routing decision at a node of a 6-regular network.
 void BM_Encamina(benchmark::State& st) {
   const auto protocol = static_cast<std::int32_t>(st.range(0));
-  const bench::xarxa x = bench::regular(1000, 6, 1);
+  const generador_xarxes::xarxa x =
+      generador_xarxes::genera_regular(1000, 6, 1);
   trameliquorvand::tt m(x.nodes);
   for (auto [u, v] : x.arestes) {
     m.posa(u, v, 1);
@@ -234,13 +235,16 @@ BENCHMARK(BM_IniciaFilPilaPetita)->UseRealTime();
 // default stacks); 1: inicia_fil_pila_petita.
 void BM_IniciaMolts(benchmark::State& st) {
   const bool petita = st.range(0) == 1;
-  for (auto _ : st) {
-    std::mutex m;
+  struct sortida {
+    base::mutex m;
     std::condition_variable cv;
-    bool surt = false;
-    auto cos = [&] {
-      std::unique_lock l(m);
-      cv.wait(l, [&] { return surt; });
+    bool surt GUARDED_BY(m) = false;
+  };
+  for (auto _ : st) {
+    sortida s;
+    auto cos = [&s] {
+      base::bloqueig l(s.m);
+      l.espera(s.cv, [&]() REQUIRES(s.m) { return s.surt; });
     };
     std::vector<trameliquorvand::fil_agent> fils;
     fils.reserve(10'000);
@@ -248,10 +252,10 @@ void BM_IniciaMolts(benchmark::State& st) {
       fils.push_back(petita ? trameliquorvand::inicia_fil_pila_petita(cos)
                             : trameliquorvand::fil_agent(std::thread(cos)));
     {
-      std::lock_guard l(m);
-      surt = true;
+      base::bloqueig l(s.m);
+      s.surt = true;
     }
-    cv.notify_all();
+    s.cv.notify_all();
     for (auto& f : fils) f.join();
   }
   st.SetItemsProcessed(st.iterations() * 10'000);

@@ -3,43 +3,43 @@
 namespace dades {
 
 void resultats::set_mis_circulant(std::int64_t m) {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   mis_circulant_ = m;
 }
 void resultats::set_mis_rebuts(std::int64_t m) {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   mis_rebuts_ = m;
 }
 void resultats::set_distancia_maxima(std::int64_t m) {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   distancia_maxima_ = m;
 }
 void resultats::set_distancia_mitjana(float m) {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   distancia_mitjana_ = m;
 }
 void resultats::set_distancia_mitjana_ant(std::int64_t m) {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   distancia_mitjana_ant_ = m;
 }
 std::int64_t resultats::get_mis_circulant() const {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   return mis_circulant_;
 }
 std::int64_t resultats::get_mis_rebuts() const {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   return mis_rebuts_;
 }
 std::int64_t resultats::get_distancia_maxima() const {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   return distancia_maxima_;
 }
 float resultats::get_distancia_mitjana() const {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   return distancia_mitjana_;
 }
 std::int64_t resultats::get_distancia_mitjana_ant() const {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   return distancia_mitjana_ant_;
 }
 

@@ -10,7 +10,8 @@
 #define DADES_RESULTATS_H_
 
 #include <cstdint>
-#include <mutex>
+
+#include "base/sincronitzacio.h"
 
 namespace dades {
 
@@ -34,13 +35,13 @@ class resultats {
   std::int64_t get_distancia_mitjana_ant() const;
 
  private:
-  mutable std::mutex mutex_;
-  // GUARDED_BY(mutex_):
-  std::int64_t mis_circulant_ = 0;
-  std::int64_t mis_rebuts_ = 0;
-  std::int64_t distancia_maxima_ = 0;
-  float distancia_mitjana_ = 0.0f;
-  std::int64_t distancia_mitjana_ant_ = 0;  // the sum of distances
+  mutable base::mutex mutex_;
+  std::int64_t mis_circulant_ GUARDED_BY(mutex_) = 0;
+  std::int64_t mis_rebuts_ GUARDED_BY(mutex_) = 0;
+  std::int64_t distancia_maxima_ GUARDED_BY(mutex_) = 0;
+  float distancia_mitjana_ GUARDED_BY(mutex_) = 0.0f;
+  // The sum of distances.
+  std::int64_t distancia_mitjana_ant_ GUARDED_BY(mutex_) = 0;
 };
 
 // The module-level operations every caller uses; each forwards to b.

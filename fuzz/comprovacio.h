@@ -44,6 +44,8 @@
 #include <utility>
 #include <vector>
 
+#include "trameliquorvand/prova/execucio.h"
+
 namespace comprovacio {
 
 // A network as written to its file: node count and the edge lines in order,
@@ -53,12 +55,8 @@ struct xarxa {
   std::vector<std::pair<std::int32_t, std::int32_t>> arestes;
 };
 
-struct execucio {
-  int estat = -1;
-  std::string sortida;
-  std::string errors;
-  std::optional<std::string> resultats;  // resultats.txt, if written
-};
+// What a run left: exit status, stdout, stderr, resultats.txt.
+using execucio = trameliquorvand::prova::resultat_execucio;
 
 struct ruta {
   std::int32_t font = 0;

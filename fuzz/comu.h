@@ -2,21 +2,17 @@
 // in the program's one clear error line; anything else aborts, so that
 // libFuzzer keeps the input as a crash.
 //
-// Thread safety: pure functions, plus the in-process run of `executa`.
+// Thread safety: pure functions, plus the in-process run of `executa`
+// (trameliquorvand/prova/execucio.h).
 #ifndef FUZZ_COMU_H_
 #define FUZZ_COMU_H_
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <optional>
-#include <sstream>
 #include <string>
 
 #include "fuzz/comprovacio.h"
-#include "llegir_fitxer/fitxers.h"
-#include "trameliquorvand/trameliquorvand.h"
+#include "trameliquorvand/prova/execucio.h"
 
 namespace fuzz {
 
@@ -26,26 +22,7 @@ namespace fuzz {
 }
 
 // One whole run on `xarxa` stored as "x.net", with `entrada` as stdin.
-inline comprovacio::execucio executa(
-    const std::string& entrada, const std::string& xarxa, std::uint64_t llavor,
-    const std::function<void(trameliquorvand::entorn&)>& ajusta = {}) {
-  llegir_fitxer::sistema_memoria fitxers;
-  fitxers.posa("x.net", xarxa);
-  std::istringstream in(entrada);
-  std::ostringstream out, err;
-  trameliquorvand::entorn env{.entrada = in,
-                              .sortida = out,
-                              .errors = err,
-                              .llavor = llavor,
-                              .fitxers = fitxers};
-  if (ajusta) ajusta(env);
-  comprovacio::execucio r;
-  r.estat = trameliquorvand::executar(env);
-  r.sortida = std::move(out).str();
-  r.errors = std::move(err).str();
-  r.resultats = fitxers.contingut("resultats.txt");
-  return r;
-}
+using trameliquorvand::prova::executa;
 
 // Exit 0 with nothing on stderr, or exit 1 with exactly one error line.
 inline void comprova_final(const comprovacio::execucio& r) {

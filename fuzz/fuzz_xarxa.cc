@@ -41,14 +41,6 @@ dispersa* posa_dispersa(dispersa* m, std::int32_t fila, std::int32_t columna,
   return m;
 }
 
-std::size_t compta(const std::string& text, const std::string& que) {
-  std::size_t n = 0;
-  for (auto p = text.find(que); p != std::string::npos;
-       p = text.find(que, p + 1))
-    ++n;
-  return n;
-}
-
 void comprova_error(const base::error_programa& e) {
   const std::string s = e.what();
   if (s.rfind("x.net, linia ", 0) != 0 ||
@@ -101,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dades,
     if (m.uns.count({c, f}) == 0) fuzz::falla("matrix not symmetric");
   }
   // Each edge line echoes "<a> amb <b>"; they store at most two 1s each.
-  if (m.uns.size() > 2 * compta(eco, " amb "))
+  if (m.uns.size() > 2 * trameliquorvand::prova::compta(eco, " amb "))
     fuzz::falla("more 1s stored than edge lines echoed");
 
   if (n > kMaxDensa) return 0;

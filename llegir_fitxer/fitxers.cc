@@ -45,26 +45,26 @@ std::optional<std::string> sistema_disc::escriu(const std::string& nom,
 }
 
 void sistema_memoria::posa(const std::string& nom, std::string contingut) {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   fitxers_[nom] = std::move(contingut);
 }
 
 void sistema_memoria::fes_fallar_escriptura(const std::string& nom,
                                             std::string motiu) {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   falles_[nom] = std::move(motiu);
 }
 
 std::optional<std::string> sistema_memoria::contingut(
     const std::string& nom) const {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   auto it = fitxers_.find(nom);
   if (it == fitxers_.end()) return std::nullopt;
   return it->second;
 }
 
 lectura sistema_memoria::llegeix(const std::string& nom) {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   auto it = fitxers_.find(nom);
   if (it == fitxers_.end()) return {lectura::estat::no_existeix, {}, {}};
   return {lectura::estat::llegit, it->second, {}};
@@ -72,7 +72,7 @@ lectura sistema_memoria::llegeix(const std::string& nom) {
 
 std::optional<std::string> sistema_memoria::escriu(
     const std::string& nom, const std::string& contingut) {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   if (auto it = falles_.find(nom); it != falles_.end()) return it->second;
   fitxers_[nom] = contingut;
   return std::nullopt;

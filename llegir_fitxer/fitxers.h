@@ -9,9 +9,10 @@
 
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "base/sincronitzacio.h"
 
 namespace llegir_fitxer {
 
@@ -58,9 +59,9 @@ class sistema_memoria : public sistema_fitxers {
                                     const std::string& contingut) override;
 
  private:
-  mutable std::mutex mutex_;
-  std::map<std::string, std::string> fitxers_;  // GUARDED_BY(mutex_)
-  std::map<std::string, std::string> falles_;   // GUARDED_BY(mutex_)
+  mutable base::mutex mutex_;
+  std::map<std::string, std::string> fitxers_ GUARDED_BY(mutex_);
+  std::map<std::string, std::string> falles_ GUARDED_BY(mutex_);
 };
 
 }  // namespace llegir_fitxer

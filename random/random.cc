@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/splitmix64.h"
+
 namespace aleatori {
 namespace {
 
-// The golden-ratio increment and finaliser of SplitMix64: consecutive counter
-// values map to well-mixed, statistically independent outputs.
-constexpr std::uint64_t kPas = 0x9E3779B97F4A7C15ULL;
-
-std::uint64_t barreja(std::uint64_t z) {
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
+// The stream is SplitMix64's: the counter advances by its step and each
+// value is mixed by its finaliser.
+constexpr std::uint64_t kPas = base::kPasSplitMix64;
+constexpr std::uint64_t barreja(std::uint64_t z) {
+  return base::barreja_splitmix64(z);
 }
 
 }  // namespace

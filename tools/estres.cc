@@ -22,18 +22,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <mutex>
+#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "base/sincronitzacio.h"
 #include "fuzz/comprovacio.h"
-#include "llegir_fitxer/fitxers.h"
 #include "tools/genera_xarxa_lib.h"
-#include "trameliquorvand/trameliquorvand.h"
+#include "trameliquorvand/prova/execucio.h"
 
 namespace {
 
@@ -209,42 +208,42 @@ cas nou_cas(gx::generador_aleatori& g, std::int64_t salts) {
   return c;
 }
 
+// Where a run's thread leaves its result. Shared with that thread, so that
+// a thread that outlives the wait (a run that never ends) still writes into
+// live memory until the process stops.
+struct final_execucio {
+  base::mutex mutex;
+  std::condition_variable cv;
+  bool fet GUARDED_BY(mutex) = false;
+  comprovacio::execucio r GUARDED_BY(mutex);
+};
+
 // Runs the program on the case in a thread of its own, so that a run that
 // never ends is reported instead of hanging the stress run.
 comprovacio::execucio executa(const cas& c, std::chrono::seconds termini,
                               bool& acabada) {
-  llegir_fitxer::sistema_memoria fitxers;
-  fitxers.posa("x.net", c.fitxer);
-  std::istringstream in(c.entrada);
-  std::ostringstream out, err;
-  comprovacio::execucio r;
-  std::mutex mu;
-  std::condition_variable cv;
-  bool fet = false;
-  std::thread fil([&] {
-    const trameliquorvand::entorn env{.entrada = in,
-                                      .sortida = out,
-                                      .errors = err,
-                                      .llavor = c.llavor,
-                                      .fitxers = fitxers};
-    const int estat = trameliquorvand::executar(env);
-    std::lock_guard l(mu);
-    r.estat = estat;
-    fet = true;
-    cv.notify_one();
+  auto final = std::make_shared<final_execucio>();
+  std::thread fil([final, entrada = c.entrada, fitxer = c.fitxer,
+                   llavor = c.llavor] {
+    comprovacio::execucio r =
+        trameliquorvand::prova::executa(entrada, fitxer, llavor);
+    base::bloqueig l(final->mutex);
+    final->r = std::move(r);
+    final->fet = true;
+    final->cv.notify_one();
   });
+  comprovacio::execucio r;
   {
-    std::unique_lock l(mu);
-    acabada = cv.wait_for(l, termini, [&] { return fet; });
+    base::bloqueig l(final->mutex);
+    acabada = l.espera_durant(
+        final->cv, termini, [&]() REQUIRES(final->mutex) { return final->fet; });
+    if (acabada) r = std::move(final->r);
   }
   if (!acabada) {
     fil.detach();  // the caller stops the process
     return r;
   }
   fil.join();
-  r.sortida = std::move(out).str();
-  r.errors = std::move(err).str();
-  r.resultats = fitxers.contingut("resultats.txt");
   return r;
 }
 

@@ -267,14 +267,6 @@ error_arguments::error_arguments(std::string argument,
 
 // --- random numbers ---------------------------------------------------------
 
-std::uint64_t generador_aleatori::seguent() {
-  estat_ += 0x9e3779b97f4a7c15ULL;
-  std::uint64_t z = estat_;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
-}
-
 std::uint64_t generador_aleatori::en_rang(std::uint64_t n) {
   // Values below 2^64 mod n would make the low residues more likely: draw
   // again (fewer than one draw in two, however large n is).

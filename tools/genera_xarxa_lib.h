@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/splitmix64.h"
+
 namespace generador_xarxes {
 
 // Limits that keep a mistyped argument from exhausting memory or disk.
@@ -46,19 +48,20 @@ class error_arguments : public std::runtime_error {
   std::string argument_;
 };
 
-// splitmix64: small, fast, and its stream is fixed by its definition, so a
-// seed gives the same network with any compiler or standard library.
+// SplitMix64 (base/splitmix64.h): small, fast, and its stream is fixed by its
+// definition, so a seed gives the same network with any compiler or standard
+// library.
 class generador_aleatori {
  public:
   explicit generador_aleatori(std::uint64_t llavor) : estat_(llavor) {}
-  std::uint64_t seguent();
+  std::uint64_t seguent() { return estat_.seguent(); }
   // Uniform integer in [0, n), n > 0, without modulo bias.
   std::uint64_t en_rang(std::uint64_t n);
   // Uniform real in the open interval (0, 1).
   double uniforme_obert();
 
  private:
-  std::uint64_t estat_;
+  base::splitmix64 estat_;
 };
 
 // Natural logarithm of x > 0 computed with frexp and + - * / only, whose
@@ -76,7 +79,8 @@ xarxa genera_erdos(int nodes, double grau_mitja, std::uint64_t llavor);
 xarxa genera_barabasi(int nodes, int arestes_per_node, std::uint64_t llavor);
 
 // Writes the network in the format the simulator reads: "*Vertices N",
-// one line 'k "k"' per node, "*Edges", then one "u v" line per edge.
+// one line 'k "k"' per node, "*Edges", then one "u v" line per edge, in the
+// order of x.arestes (any edges: the tests write self loops and repeats).
 void escriu_xarxa(std::ostream& sortida, const xarxa& x);
 
 // A parsed command line: genera_xarxa FAMILIA NODES [PARAMETRE]

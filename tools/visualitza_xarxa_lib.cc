@@ -18,6 +18,7 @@
 #include "base/error.h"
 #include "llegir_fitxer/fitxers.h"
 #include "llegir_fitxer/llegir_fitxer.h"
+#include "trameliquorvand/informe.h"
 
 extern char** environ;
 
@@ -236,7 +237,7 @@ std::vector<fila_resultat> llegeix_resultats(const std::string& nom,
   // Blank lines at the end are no rows.
   while (!linies.empty() && linia_en_blanc(linies.back())) linies.pop_back();
 
-  const std::string capcalera = kCapcaleraResultats;
+  const std::string capcalera = trameliquorvand::kCapcaleraFitxer;
   if (linies.empty() || linies[0] != capcalera)
     throw error_a(nom, 1,
                   "s'esperava la capcalera " + mostra(capcalera) +

@@ -40,11 +40,9 @@ struct fila_resultat {
   std::int64_t linia = 0;  // where the row stands in its file
 };
 
-inline constexpr char kCapcaleraResultats[] =
-    "         RANG       IDENT     MIS ORIGEN    MIS INTERMEDIARI    MIS DESTI";
-
-// Reads the text of a results file called `nom` for a network of `num_nodes`
-// nodes from the file `nom_xarxa`. Gives the rows indexed by node: element
+// Reads the text of a results file called `nom` (headed by the report's
+// kCapcaleraFitxer) for a network of `num_nodes` nodes from the file
+// `nom_xarxa`. Gives the rows indexed by node: element
 // k - 1 is node k. Throws base::error_programa, naming `nom` and the
 // line, for a wrong header, a row that is not five non-negative integers, a
 // node outside 1..num_nodes, a node twice, or a row count that differs from

@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "base/format.h"
 #include "tools/visualitza_xarxa_lib.h"
+#include "trameliquorvand/informe.h"
 
 namespace vx = visualitza_xarxa;
 namespace fs = std::filesystem;
@@ -40,7 +41,7 @@ std::string fila(std::int64_t rang, std::int64_t id, std::int64_t origen,
   return s + '\n';
 }
 
-const std::string kCap = std::string(vx::kCapcaleraResultats) + "\n";
+const std::string kCap = std::string(trameliquorvand::kCapcaleraFitxer) + "\n";
 
 // Four nodes; "2 1" repeats "1 2", and 3 has a self loop.
 const std::string kXarxa = xarxa_de(4, "1 2\n2 3\n2 1\n3 3\n3 4\n");

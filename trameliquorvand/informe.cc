@@ -30,8 +30,6 @@ constexpr char kTitol2[] =
     "        ------------ RESULTATS INDIVIDUALS DE LA SIMULACIO --------------";
 constexpr char kCapConsola[] =
     "         RANG     IDENT.     MIS ORIGEN    MIS INTERMEDIARI    MIS DESTI";
-constexpr char kCapFitxer[] =
-    "         RANG       IDENT     MIS ORIGEN    MIS INTERMEDIARI    MIS DESTI";
 constexpr char kPrem2[] =
     "PREM UNA TECLA I PREM ENTER PER A FINALITZAR EL PROGRAMA I CREAR L'ARXIU "
     "AMB ELS RESULTATS ";
@@ -116,7 +114,7 @@ void ordena_per_rang(taula_resultats& taula, std::int32_t num_nodes) {
 
 std::string text_resultats(const taula_resultats& taula,
                            std::int32_t num_nodes) {
-  std::string s = kCapFitxer;
+  std::string s = kCapcaleraFitxer;
   s += '\n';
   afegeix_files(s, taula, num_nodes);
   return s;

@@ -18,6 +18,9 @@
 namespace trameliquorvand {
 
 inline constexpr char kFitxerResultats[] = "resultats.txt";
+// The first line of the results file; visualitza_xarxa reads files by it.
+inline constexpr char kCapcaleraFitxer[] =
+    "         RANG       IDENT     MIS ORIGEN    MIS INTERMEDIARI    MIS DESTI";
 
 // The average as the report writes it: at least two characters before the
 // point and two decimals, from the whole part of (value * 100 + 0.5).

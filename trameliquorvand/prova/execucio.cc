@@ -14,15 +14,18 @@ std::size_t compta(const std::string& text, const std::string& que) {
   return n;
 }
 
+std::string text_xarxa(const generador_xarxes::xarxa& x) {
+  std::ostringstream s;
+  generador_xarxes::escriu_xarxa(s, x);
+  return std::move(s).str();
+}
+
 std::string xarxa(std::int32_t num_nodes,
                   const std::vector<std::pair<int, int>>& arestes) {
-  std::string s = "*Vertices " + std::to_string(num_nodes) + "\n";
-  for (std::int32_t k = 1; k <= num_nodes; ++k)
-    s += std::to_string(k) + " \"" + std::to_string(k) + "\"\n";
-  s += "*Edges\n";
-  for (auto [a, b] : arestes)
-    s += std::to_string(a) + " " + std::to_string(b) + "\n";
-  return s;
+  generador_xarxes::xarxa x{num_nodes, {}};
+  x.arestes.reserve(arestes.size());
+  for (auto [a, b] : arestes) x.arestes.push_back({a, b});
+  return text_xarxa(x);
 }
 
 resultat_execucio executa(llegir_fitxer::sistema_memoria& fitxers,
@@ -44,15 +47,20 @@ resultat_execucio executa(llegir_fitxer::sistema_memoria& fitxers,
   return r;
 }
 
+resultat_execucio executa(const std::string& entrada, const std::string& xarxa,
+                          std::uint64_t llavor,
+                          const std::function<void(entorn&)>& ajusta) {
+  llegir_fitxer::sistema_memoria fitxers;
+  fitxers.posa("x.net", xarxa);
+  return executa(fitxers, entrada, llavor, ajusta);
+}
+
 resultat_execucio executa_xarxa(const std::string& xarxa, int missatges,
                                 int protocol, std::uint64_t llavor,
                                 const std::string& tecles) {
-  llegir_fitxer::sistema_memoria fitxers;
-  fitxers.posa("x.net", xarxa);
-  return executa(fitxers,
-                 std::to_string(missatges) + "\n" + std::to_string(protocol) +
+  return executa(std::to_string(missatges) + "\n" + std::to_string(protocol) +
                      "\nx.net\n" + tecles,
-                 llavor);
+                 xarxa, llavor);
 }
 
 }  // namespace trameliquorvand::prova

@@ -1,5 +1,7 @@
-// Test support: one whole run of the program in-process, on files held in
-// memory, with the operator's answers given as text and every output kept.
+// Test support, shared by the tests, the fuzz targets, the stress program and
+// the benchmarks: one whole run of the program in-process, on files held in
+// memory, with the operator's answers given as text and every output kept;
+// and the text of a network file.
 //
 // Thread safety: each call is independent.
 #ifndef TRAMELIQUORVAND_PROVA_EXECUCIO_H_
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "llegir_fitxer/fitxers.h"
+#include "tools/genera_xarxa_lib.h"
 #include "trameliquorvand/trameliquorvand.h"
 
 namespace trameliquorvand::prova {
@@ -27,8 +30,13 @@ struct resultat_execucio {
 // How many times `que` occurs in `text`, overlaps included.
 std::size_t compta(const std::string& text, const std::string& que);
 
-// A network file in the program's format: N node lines, "*Edges", then one
-// line "a b" per edge.
+// The network file the generator writes for `x` (generador_xarxes::
+// escriu_xarxa): "*Vertices N", N node lines, "*Edges", one "a b" line per
+// edge.
+std::string text_xarxa(const generador_xarxes::xarxa& x);
+
+// The same for edges given as pairs, in their order, self loops and repeats
+// as they are.
 std::string xarxa(std::int32_t num_nodes,
                   const std::vector<std::pair<int, int>>& arestes);
 
@@ -39,8 +47,13 @@ resultat_execucio executa(llegir_fitxer::sistema_memoria& fitxers,
                           const std::string& entrada, std::uint64_t llavor = 1,
                           const std::function<void(entorn&)>& ajusta = {});
 
-// The same with one network stored as "x.net" and the answers
-// "<missatges>\n<protocol>\nx.net\n" followed by `tecles`.
+// The same with the network file `xarxa` stored as "x.net".
+resultat_execucio executa(const std::string& entrada, const std::string& xarxa,
+                          std::uint64_t llavor = 1,
+                          const std::function<void(entorn&)>& ajusta = {});
+
+// The same with the answers "<missatges>\n<protocol>\nx.net\n" followed by
+// `tecles`.
 resultat_execucio executa_xarxa(const std::string& xarxa, int missatges,
                                 int protocol, std::uint64_t llavor = 1,
                                 const std::string& tecles = "a\nb\n");

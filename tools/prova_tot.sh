@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a normal build with warnings as errors, then the
-# same tests under ThreadSanitizer and under AddressSanitizer with UBSan, then
-# the fuzz targets and the stress program for a bounded time each.
+# Builds and runs every test: a normal build with warnings as errors, then a
+# clang build of everything whose lock contracts clang checks
+# (-Wthread-safety as an error), then the same tests under ThreadSanitizer and
+# under AddressSanitizer with UBSan, then the fuzz targets and the stress
+# program for a bounded time each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -19,6 +21,10 @@ construeix() {
 echo "== build: RelWithDebInfo, warnings as errors"
 construeix build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== build: clang, lock contracts checked (-Wthread-safety as an error)"
+CC=clang CXX=clang++ construeix build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build-clang --output-on-failure -j "$jobs"
 
 echo "== build: ThreadSanitizer"
 construeix build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -4,8 +4,10 @@
 // new is in insertion order, and a mailbox emptied from the front takes new
 // arrivals ahead of older ones.
 //
-// Thread safety: none. A list is used by one thread at a time; its owner
-// provides any lock (a node's mailbox is guarded by that node's mutex).
+// Thread safety: none. A list is used by one thread at a time, and its owner
+// decides how it is shared: a node's mailbox list belongs to the node's agent
+// alone (other threads only push onto the mailbox's lock-free intake, which
+// the agent moves into the list), and the generated messages to the driver.
 #ifndef TAD_LLISTA_LLISTA_H_
 #define TAD_LLISTA_LLISTA_H_
 

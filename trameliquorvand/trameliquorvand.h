@@ -1,7 +1,11 @@
 // The whole program as a function: the dialogue, the network load, the agents,
 // the messages, the report. Everything it touches is passed in (its streams,
 // its seed, where its files live, how threads are started), so tests run
-// whole simulations in-process and deterministically.
+// whole simulations in-process. One seed always generates the same messages;
+// the routing's draws go to the agents in the order they ask for them, so
+// protocol 1's routes (and protocol 2's random hops) differ from one run to
+// the next, and with them the order of the trace lines and the hand-off
+// counts.
 //
 // Thread safety: executar may run in several threads at once, each with its
 // own entorn; a run's own threads never outlive the call.

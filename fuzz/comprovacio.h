@@ -34,6 +34,10 @@
 // one stderr line "trameliquorvand: ...", naming the first message that could
 // never be delivered and why, no trace line, no report, no results file.
 //
+// The figures are this file's own, not the program's table of protocols: it
+// knows protocols 1 and 2, and the stress program and the whole-run fuzz
+// target draw only those. A new protocol needs its figures here first.
+//
 // Thread safety: pure functions.
 #ifndef FUZZ_COMPROVACIO_H_
 #define FUZZ_COMPROVACIO_H_

@@ -22,7 +22,7 @@ std::string visible(std::string_view text) {
       s += "\\n";
     } else if (c == '\t') {
       s += "\\t";
-    } else if (u < 0x20 || u == 0x7f) {
+    } else if (u < 0x20 || u >= 0x7f) {
       s += "\\x";
       s += kHex[u >> 4];
       s += kHex[u & 15];

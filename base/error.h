@@ -23,8 +23,10 @@ class error_programa : public std::runtime_error {
 error_programa error_a(const std::string& font, std::int64_t linia,
                        const std::string& descripcio);
 
-// The text with control characters written as \r, \n, \t or \xNN, so that
-// an error line quoting outside input stays one plain line.
+// The text with every byte that is not printable ASCII written as \r, \n,
+// \t or \xNN (control characters, DEL and every byte from 0x80, so UTF-8
+// too), so that an error line quoting outside input stays one line of plain
+// text whatever the terminal.
 std::string visible(std::string_view text);
 
 // visible(text) between double quotes.

@@ -1,6 +1,7 @@
 // The console program: wires standard input and output, the time of day that
 // seeds the random source, and the working directory, then runs.
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <iostream>
 
@@ -36,6 +37,12 @@ bool es_terminal() {
 }  // namespace
 
 int main() {
+  // Output to a pipe whose reader has gone (`| head -1`) ends the program
+  // quietly with SIGPIPE (status 141), as other Unix filters end, even when
+  // the parent left the signal ignored. A write past the file-size limit is
+  // an error the program reports, not a signal that ends it.
+  std::signal(SIGPIPE, SIG_DFL);
+  llegir_fitxer::ignora_limit_de_mida();
   std::ios::sync_with_stdio(false);
   // On a terminal every line shows as it is made; into a file or a pipe the
   // output goes in large blocks.

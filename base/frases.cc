@@ -87,8 +87,8 @@ std::string missatges_negatius(std::int64_t trobat) {
   return esperava("un nombre de missatges de 0 o mes", num(trobat));
 }
 
-std::string protocol_erroni(std::int64_t trobat) {
-  return esperava("el protocol 1 (randomwalk) o 2 (inteligent)", num(trobat));
+std::string protocol_erroni(std::int64_t trobat, std::string_view protocols) {
+  return esperava("el protocol " + std::string(protocols), num(trobat));
 }
 
 std::string ruta_sense_final() {

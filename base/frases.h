@@ -45,7 +45,8 @@ std::string node_fora_de_rang(std::int64_t num_nodes, std::int64_t trobat);
 
 // The dialogue, after "entrada estandard, linia <n>: ".
 std::string missatges_negatius(std::int64_t trobat);
-std::string protocol_erroni(std::int64_t trobat);
+// `protocols` lists the protocols there are, with their names.
+std::string protocol_erroni(std::int64_t trobat, std::string_view protocols);
 std::string ruta_sense_final();
 
 // Memory. `k` is the agent being started, `total` the agents of the run.

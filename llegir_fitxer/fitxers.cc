@@ -1,10 +1,18 @@
 #include "llegir_fitxer/fitxers.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string>
 #include <system_error>
+
+#include "base/error.h"
+#include "base/frases.h"
 
 namespace llegir_fitxer {
 namespace {
@@ -14,39 +22,277 @@ std::string motiu_errno(int num) {
                   : std::string("error d'entrada o sortida");
 }
 
+// What a file that is not regular is, with its article.
+const char* tipus_de(mode_t mode) {
+  if (S_ISDIR(mode)) return "una carpeta";
+  if (S_ISCHR(mode)) return "un dispositiu de caracters";
+  if (S_ISBLK(mode)) return "un dispositiu de blocs";
+  if (S_ISFIFO(mode)) return "una canonada (FIFO)";
+  if (S_ISSOCK(mode)) return "un socol";
+  return "un fitxer especial";
+}
+
+identitat identitat_de(const struct stat& st) {
+  return {{static_cast<std::int64_t>(st.st_dev),
+           static_cast<std::int64_t>(st.st_ino),
+           static_cast<std::int64_t>(st.st_size),
+           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+               st.st_mtim.tv_nsec,
+           static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 +
+               st.st_ctim.tv_nsec,
+           0}};
+}
+
+obertura refus(obertura::estat e, std::string motiu) {
+  obertura o;
+  o.resultat = e;
+  o.motiu = std::move(motiu);
+  return o;
+}
+
+// Why an open or a stat failed, as the reader tells the causes apart.
+obertura refus_errno(int num) {
+  switch (num) {
+    case ENOENT:
+    case ENOTDIR:
+      return refus(obertura::estat::no_existeix, {});
+    case EACCES:
+    case EPERM:
+      return refus(obertura::estat::sense_permis, motiu_errno(num));
+    default:
+      return refus(obertura::estat::no_es_pot_obrir, motiu_errno(num));
+  }
+}
+
+// Closes on destruction.
+class descriptor {
+ public:
+  explicit descriptor(int fd = -1) : fd_(fd) {}
+  ~descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  descriptor(const descriptor&) = delete;
+  descriptor& operator=(const descriptor&) = delete;
+  descriptor& operator=(descriptor&& o) noexcept {
+    if (this != &o) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = o.solta();
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  // Gives the descriptor up without closing it.
+  int solta() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes now; returns the errno of a failed close, 0 otherwise.
+  int tanca() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+class entrada_disc : public fitxer_entrada {
+ public:
+  entrada_disc(int fd, std::string nom) : fd_(fd), nom_(std::move(nom)) {}
+  std::size_t llegeix(char* desti, std::size_t n) override {
+    for (;;) {
+      const ssize_t r = ::read(fd_.get(), desti, n);
+      if (r >= 0) return static_cast<std::size_t>(r);
+      if (errno == EINTR) continue;
+      throw base::error_programa(
+          base::frases::no_es_pot_llegir(nom_, motiu_errno(errno)));
+    }
+  }
+
+ private:
+  descriptor fd_;
+  const std::string nom_;
+};
+
+// Writes all of `text`; returns the errno of the first failure, 0 on
+// success.
+int escriu_tot(int fd, const std::string& text) {
+  const char* p = text.data();
+  std::size_t resta = text.size();
+  while (resta > 0) {
+    const ssize_t r = ::write(fd, p, resta);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) return EIO;
+    p += r;
+    resta -= static_cast<std::size_t>(r);
+  }
+  return 0;
+}
+
+// Writes, flushes to the disk and closes fd; the errno of the first failure.
+int escriu_i_tanca(descriptor& fd, const std::string& text) {
+  if (int e = escriu_tot(fd.get(), text)) return e;
+  if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) return errno;
+  return fd.tanca();
+}
+
+// The path a name ends at after following its symbolic links (at most 40, as
+// the system does); the name itself when it is no link or does not exist.
+std::filesystem::path desti_dels_enllaços(std::filesystem::path cami) {
+  for (int i = 0; i < 40; ++i) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(cami, ec)))
+      return cami;
+    const std::filesystem::path desti = std::filesystem::read_symlink(cami, ec);
+    if (ec) return cami;
+    cami = desti.is_absolute() ? desti : cami.parent_path() / desti;
+  }
+  return cami;
+}
+
+std::atomic<unsigned> temporals{0};
+
 }  // namespace
 
-lectura sistema_disc::llegeix(const std::string& nom) {
+lectura sistema_fitxers::llegeix(const std::string& nom) {
+  obertura o = obre(nom);
+  switch (o.resultat) {
+    case obertura::estat::oberta:
+      break;
+    case obertura::estat::no_existeix:
+      return {lectura::estat::no_existeix, {}, {}};
+    case obertura::estat::no_regular:
+      return {lectura::estat::no_es_pot_obrir, {},
+              "es " + o.motiu + ", no un fitxer regular"};
+    case obertura::estat::sense_permis:
+    case obertura::estat::no_es_pot_obrir:
+      return {lectura::estat::no_es_pot_obrir, {}, std::move(o.motiu)};
+  }
+  std::string text;
+  char bloc[1 << 16];
+  try {
+    while (const std::size_t n = o.fitxer->llegeix(bloc, sizeof bloc))
+      text.append(bloc, n);
+  } catch (const base::error_programa& e) {
+    return {lectura::estat::no_es_pot_obrir, {}, e.what()};
+  }
+  return {lectura::estat::llegit, std::move(text), {}};
+}
+
+std::size_t entrada_text::llegeix(char* desti, std::size_t n) {
+  const std::size_t k = std::min(n, text_.size() - pos_);
+  std::memcpy(desti, text_.data() + pos_, k);
+  pos_ += k;
+  return k;
+}
+
+obertura sistema_disc::obre(const std::string& nom) {
   const std::filesystem::path cami = carpeta_ / nom;
-  std::error_code ec;
-  const auto estat = std::filesystem::status(cami, ec);
-  if (!std::filesystem::exists(estat))
-    return {lectura::estat::no_existeix, {}, {}};
-  if (std::filesystem::is_directory(estat))
-    return {lectura::estat::no_es_pot_obrir, {}, "es una carpeta"};
-  errno = 0;
-  std::ifstream f(cami, std::ios::binary);
-  if (!f) return {lectura::estat::no_es_pot_obrir, {}, motiu_errno(errno)};
-  std::ostringstream text;
-  text << f.rdbuf();
-  if (f.bad()) return {lectura::estat::no_es_pot_obrir, {}, motiu_errno(errno)};
-  return {lectura::estat::llegit, std::move(text).str(), {}};
+  // The kind of file is looked at before it is opened: opening a FIFO waits
+  // for a writer, and a device can be read for ever.
+  struct stat st;
+  if (::stat(cami.c_str(), &st) != 0) return refus_errno(errno);
+  if (!S_ISREG(st.st_mode))
+    return refus(obertura::estat::no_regular, tipus_de(st.st_mode));
+  // O_NONBLOCK: should a FIFO take the file's place after the look, the open
+  // returns at once, and the second look below refuses it.
+  descriptor fd(::open(cami.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY |
+                                         O_CLOEXEC));
+  if (fd.get() < 0) return refus_errno(errno);
+  if (::fstat(fd.get(), &st) != 0)
+    return refus(obertura::estat::no_es_pot_obrir, motiu_errno(errno));
+  if (!S_ISREG(st.st_mode))
+    return refus(obertura::estat::no_regular, tipus_de(st.st_mode));
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  obertura o;
+  o.id = identitat_de(st);
+  o.fitxer = std::make_unique<entrada_disc>(fd.solta(), nom);
+  return o;
 }
 
 std::optional<std::string> sistema_disc::escriu(const std::string& nom,
                                                 const std::string& contingut) {
-  errno = 0;
-  std::ofstream f(carpeta_ / nom, std::ios::binary | std::ios::trunc);
-  if (!f) return motiu_errno(errno);
-  f.write(contingut.data(), static_cast<std::streamsize>(contingut.size()));
-  f.close();
-  if (!f) return motiu_errno(errno);
+  const std::filesystem::path desti = desti_dels_enllaços(carpeta_ / nom);
+  struct stat antic;
+  const bool existeix = ::stat(desti.c_str(), &antic) == 0;
+  if (existeix && S_ISDIR(antic.st_mode)) return motiu_errno(EISDIR);
+  if (existeix && !S_ISREG(antic.st_mode)) {
+    // A device or a FIFO is written, never replaced. O_NONBLOCK: a FIFO
+    // without a reader is an error, not a wait.
+    descriptor fd(::open(desti.c_str(),
+                         O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) return motiu_errno(errno);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    if (int e = escriu_tot(fd.get(), contingut)) return motiu_errno(e);
+    if (int e = fd.tanca()) return motiu_errno(e);
+    return std::nullopt;
+  }
+
+  // The temporary file: beside its target, hidden, unique to this process
+  // and this write.
+  std::filesystem::path temporal;
+  descriptor fd;
+  int error_creacio = 0;
+  for (int intent = 0; intent < 100 && fd.get() < 0; ++intent) {
+    temporal = desti.parent_path() /
+               ("." + desti.filename().string() + "." +
+                std::to_string(::getpid()) + "." +
+                std::to_string(temporals.fetch_add(1)) + ".tmp");
+    const mode_t mode = existeix ? (antic.st_mode & 07777) : 0666;
+    fd = descriptor(::open(temporal.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                           mode));
+    if (fd.get() < 0) {
+      error_creacio = errno;
+      if (error_creacio != EEXIST) break;
+    }
+  }
+  if (fd.get() < 0) {
+    // A folder that takes no new file but holds a writable one: rewritten
+    // in place, as before this writer existed.
+    const bool carpeta_tancada = error_creacio == EACCES ||
+                                 error_creacio == EPERM ||
+                                 error_creacio == EROFS;
+    if (!carpeta_tancada || !existeix) return motiu_errno(error_creacio);
+    descriptor in_situ(
+        ::open(desti.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC));
+    if (in_situ.get() < 0) return motiu_errno(errno);
+    if (int e = escriu_i_tanca(in_situ, contingut)) return motiu_errno(e);
+    return std::nullopt;
+  }
+  if (existeix) {
+    // The mode was given at creation, less the umask: give it whole, and
+    // the owner too where allowed.
+    (void)::fchmod(fd.get(), antic.st_mode & 07777);
+    (void)::fchown(fd.get(), antic.st_uid, antic.st_gid);
+  }
+  int e = escriu_i_tanca(fd, contingut);
+  if (e == 0 && ::rename(temporal.c_str(), desti.c_str()) != 0) e = errno;
+  if (e != 0) {
+    ::unlink(temporal.c_str());
+    return motiu_errno(e);
+  }
+  // The rename itself reaches the disk with the folder's own flush.
+  descriptor carpeta(::open(desti.parent_path().empty()
+                                ? "."
+                                : desti.parent_path().c_str(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (carpeta.get() >= 0) (void)::fsync(carpeta.get());
   return std::nullopt;
 }
 
+void ignora_limit_de_mida() { std::signal(SIGXFSZ, SIG_IGN); }
+
 void sistema_memoria::posa(const std::string& nom, std::string contingut) {
   base::bloqueig l(mutex_);
-  fitxers_[nom] = std::move(contingut);
+  fitxers_[nom] = {std::move(contingut), ++versions_};
 }
 
 void sistema_memoria::fes_fallar_escriptura(const std::string& nom,
@@ -55,26 +301,48 @@ void sistema_memoria::fes_fallar_escriptura(const std::string& nom,
   falles_[nom] = std::move(motiu);
 }
 
+void sistema_memoria::fes_fallar_obertura(const std::string& nom,
+                                          obertura::estat resultat,
+                                          std::string motiu) {
+  base::bloqueig l(mutex_);
+  falles_obertura_[nom] = {resultat, std::move(motiu)};
+}
+
+void sistema_memoria::canvia_despres_d_obrir(const std::string& nom,
+                                             std::string nou) {
+  base::bloqueig l(mutex_);
+  canvis_[nom] = std::move(nou);
+}
+
 std::optional<std::string> sistema_memoria::contingut(
     const std::string& nom) const {
   base::bloqueig l(mutex_);
   auto it = fitxers_.find(nom);
   if (it == fitxers_.end()) return std::nullopt;
-  return it->second;
+  return it->second.contingut;
 }
 
-lectura sistema_memoria::llegeix(const std::string& nom) {
+obertura sistema_memoria::obre(const std::string& nom) {
   base::bloqueig l(mutex_);
+  if (auto f = falles_obertura_.find(nom); f != falles_obertura_.end())
+    return refus(f->second.resultat, f->second.motiu);
   auto it = fitxers_.find(nom);
-  if (it == fitxers_.end()) return {lectura::estat::no_existeix, {}, {}};
-  return {lectura::estat::llegit, it->second, {}};
+  if (it == fitxers_.end()) return refus(obertura::estat::no_existeix, {});
+  obertura o;
+  o.id.valors[0] = it->second.versio;
+  o.fitxer = std::make_unique<entrada_text>(it->second.contingut);
+  if (auto c = canvis_.find(nom); c != canvis_.end()) {
+    it->second = {std::move(c->second), ++versions_};
+    canvis_.erase(c);
+  }
+  return o;
 }
 
 std::optional<std::string> sistema_memoria::escriu(
     const std::string& nom, const std::string& contingut) {
   base::bloqueig l(mutex_);
   if (auto it = falles_.find(nom); it != falles_.end()) return it->second;
-  fitxers_[nom] = contingut;
+  fitxers_[nom] = {contingut, ++versions_};
   return std::nullopt;
 }
 

@@ -9,12 +9,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 
 #include "base/error.h"
 #include "base/format.h"
+#include "base/frases.h"
 #include "llegir_fitxer/fitxers.h"
 #include "llegir_fitxer/lector.h"
 
@@ -30,9 +32,14 @@ struct ruta {
   std::string nom() const;
 };
 
-// Opens the file named by r, or throws the error line for a missing or
-// unreadable file.
-std::string obre_xarxa(sistema_fitxers& fitxers, const ruta& r);
+// The network file named by r, open, with its identity. Throws the error
+// line for a NUL in the name, a missing file, permission denied, a file that
+// is not regular and any other refusal, each in its own words.
+struct xarxa_oberta {
+  cursor_text cursor;
+  identitat id;
+};
+xarxa_oberta obre_xarxa(sistema_fitxers& fitxers, const ruta& r);
 
 // Reads the header line of c: every blank on it is followed by a read of the
 // node count, echoed as a "NUM NODES " line. Throws when the header holds no
@@ -46,6 +53,12 @@ void salta_nodes_i_titol(cursor_text& c, const std::string& nom,
 
 // set_mat(m, fila, columna, valor) stores valor and gives m back; it throws
 // std::out_of_range for a null handle or a position outside the matrix.
+//
+// The file is read twice, each time from its start, a block at a time: the
+// memory the reader holds does not grow with the file. The second read
+// refuses a file that is no longer what the first one read (another
+// identity, another count, node lines that were missing and now are there)
+// before it echoes a single edge.
 template <class item, item (*set_mat)(item, std::int32_t, std::int32_t,
                                       std::int32_t)>
 class llegir_fitxer {
@@ -58,16 +71,18 @@ class llegir_fitxer {
   // a file without them fails the full read before its first edge, so the
   // caller need not allocate a matrix of the announced size for it.
   std::int32_t llegir_num_nodes(const ruta& r, bool* te_linies = nullptr) {
-    const std::string text = obre_xarxa(fitxers_, r);
-    cursor_text c(text);
-    const std::int32_t num_nodes = llegeix_capcalera(c, r.nom(), sortida_);
+    xarxa_oberta x = obre_xarxa(fitxers_, r);
+    const std::int32_t num_nodes =
+        llegeix_capcalera(x.cursor, r.nom(), sortida_);
+    primera_ = primera_lectura{x.id, num_nodes, std::nullopt};
     if (te_linies != nullptr) {
       try {
-        salta_nodes_i_titol(c, r.nom(), num_nodes);
+        salta_nodes_i_titol(x.cursor, r.nom(), num_nodes);
         *te_linies = true;
       } catch (const error_programa&) {
         *te_linies = false;
       }
+      primera_->te_linies = *te_linies;
     }
     return num_nodes;
   }
@@ -80,32 +95,45 @@ class llegir_fitxer {
 
   std::int32_t llegir(item& m, const ruta& r) {
     const std::string nom = r.nom();
-    const std::string text = obre_xarxa(fitxers_, r);
-    cursor_text c(text);
+    xarxa_oberta x = obre_xarxa(fitxers_, r);
+    cursor_text& c = x.cursor;
     const std::int32_t num_nodes = llegeix_capcalera(c, nom, sortida_);
+    if (primera_ && primera_->num_nodes != num_nodes)
+      throw error_programa(base::frases::fitxer_canviat(
+          nom, "s'esperaven " + std::to_string(primera_->num_nodes) +
+                   " nodes, s'ha trobat " + std::to_string(num_nodes)));
     salta_nodes_i_titol(c, nom, num_nodes);
+    if (primera_ && primera_->te_linies == false)
+      throw error_programa(base::frases::fitxer_canviat(
+          nom, "la primera lectura no hi va trobar les " +
+                   std::to_string(num_nodes) +
+                   " linies de nodes i la de titol"));
+    // Checked last, so that a change the reads can name is named.
+    if (primera_ && primera_->id != x.id)
+      throw error_programa(base::frases::fitxer_canviat(nom, ""));
     // Trailing blank or empty lines, and a last line without its line end,
     // end the list normally.
-    while (!c.nomes_espais()) {
+    while (!c.salta_espais()) {
       const std::int32_t font =
           llegeix_enter(c, nom, "el primer node d'una aresta");
+      // A second node missing at the end of the file belongs to this line.
+      const std::int64_t linia_font = c.linia();
       escriu_enter(sortida_, font);
       sortida_ << " amb ";
       const std::int32_t desti =
-          llegeix_enter(c, nom, "el segon node d'una aresta");
-      const std::int64_t linia = c.linia();
+          llegeix_enter(c, nom, "el segon node d'una aresta", linia_font);
+      const std::int64_t linia_desti = c.linia();
       escriu_enter(sortida_, desti);
       sortida_ << '\n';
       try {
         m = set_mat(m, font, desti, 1);
         m = set_mat(m, desti, font, 1);
       } catch (const std::out_of_range&) {
-        const std::int32_t fora =
-            desti < 1 || desti > num_nodes ? desti : font;
-        throw error_a(nom, linia,
-                      "s'esperava un node entre 1 i " +
-                          std::to_string(num_nodes) + ", s'ha trobat " +
-                          std::to_string(fora));
+        // The store tests the column (desti) first, then the row (font).
+        const bool desti_fora = desti < 1 || desti > num_nodes;
+        throw error_a(nom, desti_fora ? linia_desti : linia_font,
+                      base::frases::node_fora_de_rang(
+                          num_nodes, desti_fora ? desti : font));
       }
       c.salta_linia();
     }
@@ -113,8 +141,16 @@ class llegir_fitxer {
   }
 
  private:
+  // What the first read found, for the second to compare.
+  struct primera_lectura {
+    identitat id;
+    std::int32_t num_nodes = 0;
+    std::optional<bool> te_linies;  // when the first read looked
+  };
+
   sistema_fitxers& fitxers_;
   std::ostream& sortida_;
+  std::optional<primera_lectura> primera_;
 };
 
 }  // namespace llegir_fitxer

@@ -281,8 +281,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         cas_error{"TextForTheCount", "*Vertices tres\n1\n2\n3\n*Edges\n", 1,
                   "\"tres\""},
-        // The count is looked for past the line end, as after any blank.
-        cas_error{"NoCountAtAll", "*Vertices \n", 2, "final"},
+        // The count is looked for past the line end, as after any blank;
+        // missing at the end of the file, it is missing from the header.
+        cas_error{"NoCountAtAll", "*Vertices \n", 1, "el final del fitxer"},
+        cas_error{"NoCountAfterEmptyLines", "*Vertices \n\n\n", 1,
+                  "el final del fitxer"},
         cas_error{"AHeaderWithoutABlank", "*Vertices3\n1\n*Edges\n", 1,
                   "espai"},
         cas_error{"AnEmptyFile", "", 1, "espai"},
@@ -295,7 +298,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "final"},
         cas_error{"TextForTheFirstNode", k3 + "1 2\nab 3\n", 7, "\"ab\""},
         cas_error{"TextForTheSecondNode", k3 + "1 2\n3 zz\n", 7, "\"zz\""},
-        cas_error{"NoSecondNode", k3 + "1 2\n3", 7, "final"},
+        cas_error{"NoSecondNode", k3 + "1 2\n3", 7, "el final del fitxer"},
+        // The edge cut short is named, not the end of the file three lines
+        // on.
+        cas_error{"NoSecondNodeBeforeEmptyLines", k3 + "1 2\n3\n\n\n", 7,
+                  "el final del fitxer"},
+        // Text where a number should be is named where it stands.
+        cas_error{"TextForTheSecondNodeLinesOn", k3 + "1 2\n3\n\n\nzz\n", 10,
+                  "\"zz\""},
+        cas_error{"AFirstNodePastTheCountBeforeASecondOnTheNextLine",
+                  k3 + "4\n1\n", 6, "trobat 4"},
         cas_error{"ASecondNodePastTheCount", k3 + "1 2\n2 4\n", 7, "trobat 4"},
         cas_error{"AFirstNodePastTheCount", k3 + "1 2\n4 1\n", 7, "trobat 4"},
         cas_error{"AFirstNodeOfZero", k3 + "0 1\n", 6, "trobat 0"},

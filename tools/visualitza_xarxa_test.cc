@@ -278,8 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "x.net, linia 7: s'esperava un node entre 1 i 3, s'ha "
                     "trobat 7"},
         cas_refusat{"aresta_incompleta", xarxa_de(3, "1 2\n2\n"), kFiles12,
-                    "x.net, linia 8: s'esperava el segon node d'una aresta, "
-                    "s'ha trobat el final de fitxer"}),
+                    "x.net, linia 7: s'esperava el segon node d'una aresta, "
+                    "s'ha trobat el final del fitxer"}),
     [](const ::testing::TestParamInfo<cas_refusat>& i) {
       return std::string(i.param.nom);
     });

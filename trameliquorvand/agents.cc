@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/error.h"
+#include "base/frases.h"
 #include "trameliquorvand/node.h"
 
 namespace trameliquorvand {
@@ -20,8 +21,7 @@ void grup_agents::inicia() {
     despertador_ = std::thread([this] { sim_.despertador.executa(); });
   } catch (const std::system_error& e) {
     throw base::error_programa(
-        std::string("no s'ha pogut iniciar el fil que desperta els agents: ") +
-        e.what());
+        base::frases::fil_despertador_no_iniciat(e.what()));
   }
   fils_.reserve(static_cast<std::size_t>(sim_.num_nodes));
   for (std::int32_t k = 1; k <= sim_.num_nodes; ++k) {
@@ -32,15 +32,15 @@ void grup_agents::inicia() {
       sim_.posa_agent(k, std::move(agent));
       fils_.push_back(inicia_fil_([a] { a->executa(); }));
     } catch (const std::system_error& e) {
+      // No memory for its stack is the agents' memory failure.
+      if (e.code() == std::errc::not_enough_memory)
+        throw base::error_programa(
+            base::frases::sense_memoria_agent(k, sim_.num_nodes));
       throw base::error_programa(
-          "no s'ha pogut iniciar el fil de l'agent " + std::to_string(k) +
-          " (s'han iniciat " + std::to_string(k - 1) + " agents de " +
-          std::to_string(sim_.num_nodes) + "): " + e.what());
+          base::frases::fil_agent_no_iniciat(k, sim_.num_nodes, e.what()));
     } catch (const std::bad_alloc&) {
       throw base::error_programa(
-          "no hi ha prou memoria per a l'agent " + std::to_string(k) +
-          " (s'han iniciat " + std::to_string(k - 1) + " agents de " +
-          std::to_string(sim_.num_nodes) + ")");
+          base::frases::sense_memoria_agent(k, sim_.num_nodes));
     }
   }
 }

@@ -32,10 +32,7 @@ std::optional<char> entrada_consola::llegir_caracter() {
 
 char entrada_consola::caracter_de_ruta() {
   if (auto c = llegir_caracter()) return *c;
-  throw base::error_a(kNomEntrada, linia_,
-                               "s'esperava la ruta del fitxer de xarxa, "
-                               "acabada en .net, s'ha trobat el final de "
-                               "l'entrada");
+  throw base::error_a(kNomEntrada, linia_, base::frases::ruta_sense_final());
 }
 
 llegir_fitxer::ruta entrada_consola::llegir_ruta() {

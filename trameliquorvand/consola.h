@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/frases.h"
 #include "llegir_fitxer/llegir_fitxer.h"
 
 namespace trameliquorvand {
@@ -40,7 +41,7 @@ class entrada_consola {
   int peek();
   void avança();
   std::int64_t linia() const { return linia_; }
-  std::string nom_final() const { return "l'entrada"; }
+  const char* nom_final() const { return base::frases::kFinalDeLEntrada; }
 
  private:
   char caracter_de_ruta();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/frases.h"
 #include "trameliquorvand/encaminament.h"
 
 namespace trameliquorvand {
@@ -45,17 +46,15 @@ respostes dialeg(entrada_consola& entrada, std::ostream& sortida) {
   r.num_missatges = entrada.llegir_enter(
       "el nombre de missatges a generar (un enter de 0 o mes)");
   if (r.num_missatges < 0)
-    throw base::error_a(
-        kNomEntrada, entrada.linia(),
-        "s'esperava un nombre de missatges de 0 o mes, s'ha trobat " +
-            std::to_string(r.num_missatges));
+    throw base::error_a(kNomEntrada, entrada.linia(),
+                        base::frases::missatges_negatius(r.num_missatges));
   sortida << "\n\n" << pregunta_protocol() << std::flush;
   r.protocol =
       entrada.llegir_enter("el protocol (" + llista_protocols(false) + ")");
   if (!protocol_de(r.protocol))
-    throw base::error_a(kNomEntrada, entrada.linia(),
-                        "s'esperava el protocol " + llista_protocols(true) +
-                            ", s'ha trobat " + std::to_string(r.protocol));
+    throw base::error_a(
+        kNomEntrada, entrada.linia(),
+        base::frases::protocol_erroni(r.protocol, llista_protocols(true)));
   sortida << "\n\n" << kPreguntaRuta << std::flush;
   r.ruta = entrada.llegir_ruta();
   sortida << "\n\n";

@@ -267,28 +267,71 @@ TEST(Regressio, LesEntradesDelsFuzzersAcabenBeOAmbUnError) {
   EXPECT_GT(vistos, 0) << "no fixture in " << carpeta;
 }
 
-// A network file whose content changes between the program's two reads.
-class fitxer_canviant : public llegir_fitxer::sistema_memoria {
- public:
-  llegir_fitxer::lectura llegeix(const std::string& nom) override {
-    auto l = sistema_memoria::llegeix(nom);
-    if (nom == "x.net" && lectures_++ > 0)
-      l.contingut = prova::xarxa(7, {{1, 2}});
-    return l;
-  }
-
- private:
-  int lectures_ = 0;
-};
-
+// A network file rewritten between the program's two reads: refused at the
+// second read, before any edge is echoed or any matrix printed.
 TEST(FalladaFitxer, UnaXarxaQueCanviaEntreLesDuesLecturesEsUnError) {
-  fitxer_canviant fitxers;
-  fitxers.posa("x.net", prova::xarxa(3, {{1, 2}}));
-  const auto r = executa(fitxers, "2\n1\nx.net\n");
-  espera_error(r);
-  EXPECT_NE(r.errors.find("ha canviat entre les dues lectures"),
-            std::string::npos)
-      << r.errors;
+  const struct {
+    const char* nom;
+    std::string abans, despres, detall;
+  } casos[] = {
+      {"another count", prova::xarxa(3, {{1, 2}}), prova::xarxa(7, {{1, 2}}),
+       ": s'esperaven 3 nodes, s'ha trobat 7"},
+      // The count the matrix was made for is right; the edges are not the
+      // ones of the file the count came from.
+      {"same count, other edges", prova::xarxa(4, {{1, 2}}),
+       prova::xarxa(4, {{3, 4}, {2, 3}}), "\n" /* nothing to add */},
+      // The first read found the node lines missing, so no matrix of the
+      // announced size was made; the second finds them.
+      {"node lines added", "*Vertices 4\n1\n", prova::xarxa(4, {{1, 3}}),
+       ": la primera lectura no hi va trobar"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nom);
+    llegir_fitxer::sistema_memoria fitxers;
+    fitxers.posa("x.net", c.abans);
+    fitxers.canvia_despres_d_obrir("x.net", c.despres);
+    const auto r = executa(fitxers, "2\n1\nx.net\n");
+    espera_error(r);
+    EXPECT_NE(r.errors.find(std::string(kPrefix) +
+                            "el fitxer \"x.net\" ha canviat entre les dues "
+                            "lectures" + c.detall),
+              std::string::npos)
+        << r.errors;
+    EXPECT_EQ(r.sortida.find(" amb "), std::string::npos) << r.sortida;
+    EXPECT_EQ(r.sortida.find("LA MATRIU"), std::string::npos);
+  }
+}
+
+// Each reason a network file cannot be opened has its own line, before
+// anything of the file is printed.
+TEST(FalladaFitxer, CadaCausaDObrirLaXarxaTeLaSevaLinia) {
+  using estat = llegir_fitxer::obertura::estat;
+  const struct {
+    estat causa;
+    const char* motiu;
+    const char* linia;
+  } casos[] = {
+      {estat::no_existeix, "", "no existeix cap fitxer anomenat \"x.net\": "
+                               "s'esperava la ruta d'un fitxer de xarxa"},
+      {estat::sense_permis, "Permission denied",
+       "no hi ha permis per llegir el fitxer \"x.net\": Permission denied"},
+      {estat::no_regular, "una canonada (FIFO)",
+       "\"x.net\" es una canonada (FIFO), no un fitxer regular: s'esperava la "
+       "ruta d'un fitxer de xarxa"},
+      {estat::no_es_pot_obrir, "Input/output error",
+       "no es pot obrir el fitxer \"x.net\" per llegir-lo: Input/output "
+       "error"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.linia);
+    llegir_fitxer::sistema_memoria fitxers;
+    fitxers.posa("x.net", anell());
+    fitxers.fes_fallar_obertura("x.net", c.causa, c.motiu);
+    const auto r = executa(fitxers, "2\n1\nx.net\n");
+    espera_error(r);
+    EXPECT_EQ(r.errors, std::string(kPrefix) + c.linia + "\n");
+    EXPECT_EQ(r.sortida.find("NUM NODES"), std::string::npos);
+  }
 }
 
 TEST(FalladaFitxer, UnRecompteEnormeEnUnFitxerCurtNoDemanaLaMatriu) {
@@ -320,7 +363,8 @@ TEST(FalladaMemoria, MissatgesQueNoHiCabenSonUnErrorAbansDeGenerarLos) {
   // 2147483647 messages need some 256 GB: more than any machine here has.
   const auto r = prova::executa_xarxa(prova::xarxa(1, {}), 2147483647, 1);
   espera_error(r);
-  EXPECT_NE(r.errors.find("no hi ha prou memoria per a 2147483647 missatges"),
+  EXPECT_NE(r.errors.find("no hi ha prou memoria per als missatges de la "
+                          "simulacio: 2147483647 missatges en necessiten"),
             std::string::npos)
       << r.errors;
   EXPECT_EQ(r.sortida.find(" =>"), std::string::npos);

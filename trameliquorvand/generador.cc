@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/format.h"
+#include "base/frases.h"
 #include "trameliquorvand/node.h"
 
 namespace trameliquorvand {
@@ -28,9 +29,8 @@ void comprova_memoria(std::int32_t num_missatges) {
   const auto bytes = static_cast<std::size_t>(num_missatges) * kBytesPerMissatge;
   void* prova = reserva_sistema(bytes);
   if (prova == nullptr)
-    throw base::error_programa(
-        "no hi ha prou memoria per a " + std::to_string(num_missatges) +
-        " missatges: en calen uns " + std::to_string(bytes >> 20) + " MB");
+    throw base::error_programa(base::frases::sense_memoria_missatges(
+        num_missatges, static_cast<std::int64_t>(bytes >> 20)));
   std::free(prova);
 }
 

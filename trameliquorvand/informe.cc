@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/format.h"
+#include "base/frases.h"
 #include "trameliquorvand/consola.h"
 #include "trameliquorvand/encaminament.h"
 
@@ -125,8 +126,7 @@ std::optional<std::string> crear_fitxer(
     llegir_fitxer::sistema_fitxers& fitxers) {
   if (auto motiu = fitxers.escriu(kFitxerResultats,
                                   text_resultats(taula, num_nodes)))
-    return std::string("no s'ha pogut escriure el fitxer ") +
-           kFitxerResultats + ": " + *motiu;
+    return base::frases::no_es_pot_escriure(kFitxerResultats, *motiu);
   return std::nullopt;
 }
 

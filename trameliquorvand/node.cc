@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/error.h"
+#include "base/frases.h"
 #include "trameliquorvand/fil.h"
 #include "trameliquorvand/informe.h"
 
@@ -126,7 +127,7 @@ void node::executa() {
   } catch (const base::error_programa& err) {
     sim_.falla(err.what());
   } catch (const std::bad_alloc&) {
-    sim_.falla("no hi ha prou memoria per al node " + std::to_string(id_));
+    sim_.falla(base::frases::sense_memoria_node(id_));
   } catch (const std::exception& err) {
     sim_.falla("el node " + std::to_string(id_) + " ha fallat: " + err.what());
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/frases.h"
 #include "llegir_fitxer/llegir_fitxer.h"
 #include "random/random.h"
 #include "trameliquorvand/agents.h"
@@ -20,6 +21,29 @@ namespace {
 
 using llf = llegir_fitxer::llegir_fitxer<ptt, set_mat>;
 using base::error_programa;
+namespace frases = base::frases;
+
+// Where a run is, so that memory that runs out where no step reports it
+// itself is named after what was being done.
+struct progres {
+  enum class fase { dialeg, carrega, agents, missatges };
+  fase on = fase::dialeg;
+  std::int32_t num_nodes = 0;
+  std::int32_t agents_iniciats = 0;  // threads the starter has handed back
+
+  std::string sense_memoria() const {
+    switch (on) {
+      case fase::dialeg:
+      case fase::carrega:
+        return frases::sense_memoria_xarxa();
+      case fase::agents:
+        return frases::sense_memoria_agent(agents_iniciats + 1, num_nodes);
+      case fase::missatges:
+        break;
+    }
+    return frases::sense_memoria_missatges();
+  }
+};
 
 void reserva(const entorn& env, std::string_view que) {
   if (env.abans_de_reservar) env.abans_de_reservar(que);
@@ -32,15 +56,14 @@ std::unique_ptr<tt> nova_matriu(const entorn& env, std::int32_t num_nodes) {
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  throw error_programa("no hi ha prou memoria per a la matriu d'adjacencia de " +
-                       std::to_string(num_nodes) + " x " +
-                       std::to_string(num_nodes) + " nodes");
+  throw error_programa(frases::sense_memoria_matriu(num_nodes));
 }
 
 // The run once the answers are in: load, agents, messages, wait. Returns the
 // failure an agent recorded, if any.
 std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
-                                  const respostes& r) {
+                                  const respostes& r, progres& on) {
+  on.on = progres::fase::carrega;
   llf lector(env.fitxers, env.sortida);
   bool te_linies = false;
   const std::int32_t anunciats = lector.llegir_num_nodes(r.ruta, &te_linies);
@@ -49,20 +72,30 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
   std::unique_ptr<tt> matriu = nova_matriu(env, te_linies ? anunciats : 0);
   ptt m = lector.inicialitzar_matriu(matriu->num_nodes(), matriu.get());
   const std::int32_t num_nodes = lector.llegir(m, r.ruta);
+  // The reader refuses a file that changed between its reads; this holds
+  // the matrix to the count whatever the reader's checks.
   if (num_nodes != matriu->num_nodes())
-    throw error_programa(
-        "el fitxer " + base::cita(r.ruta.nom()) +
-        " ha canviat entre les dues lectures: s'esperaven " +
-        std::to_string(anunciats) + " nodes, s'ha trobat " +
-        std::to_string(num_nodes));
+    throw error_programa(frases::fitxer_canviat(
+        r.ruta.nom(), "s'esperaven " + std::to_string(anunciats) +
+                          " nodes, s'ha trobat " + std::to_string(num_nodes)));
   escriure_matriu(num_nodes, *matriu, env.sortida);
 
+  on.on = progres::fase::agents;
+  on.num_nodes = num_nodes;
   aleatori::generador random(env.llavor);
   estat_simulacio sim(r.num_missatges, num_nodes, r.protocol, random,
                       env.sortida, entrada, env.fitxers);
   missatges_generats g(env.sortida);
-  grup_agents agents(sim, *matriu, env.inicia_fil);
+  // Counts the threads started, for a memory failure the group does not
+  // report itself.
+  const inicia_fil_fn inicia_comptant = [&env, &on](std::function<void()> cos) {
+    fil_agent f = env.inicia_fil(std::move(cos));
+    ++on.agents_iniciats;
+    return f;
+  };
+  grup_agents agents(sim, *matriu, inicia_comptant);
   agents.inicia();
+  on.on = progres::fase::missatges;
   genera(sim, g, [&env] { reserva(env, "missatge"); });
   if (auto fallada = busca_missatge_impossible(*matriu, r.protocol, g.rutes))
     throw error_programa(descriu(*fallada, r.protocol));
@@ -83,22 +116,24 @@ int executar(const entorn& env) {
   // so prompts show before the program waits.
   std::ostream* lligada = env.entrada.tie(&env.sortida);
   std::optional<std::string> error;
+  progres on;
   try {
     const respostes r = dialeg(entrada, env.sortida);
-    error = simula(env, entrada, r);
+    error = simula(env, entrada, r, on);
   } catch (const error_programa& e) {
     error = e.what();
   } catch (const std::bad_alloc&) {
-    error = "no hi ha prou memoria per als missatges de la simulacio";
+    error = on.sense_memoria();
   } catch (const std::exception& e) {
-    error = std::string("error inesperat: ") + e.what();
+    error = frases::error_inesperat(e.what());
   }
   env.entrada.tie(lligada);
   env.sortida.flush();
-  if (!error && !env.sortida)
-    error = "no s'ha pogut escriure la sortida estandard";
+  if (!error && !env.sortida) error = frases::sortida_no_escrita();
   if (!error) return 0;
-  env.errors << kNomPrograma << ": " << *error << '\n';
+  // Whatever the line quotes, it reaches the terminal as one line of plain
+  // text (the escaping leaves an escaped text as it is).
+  env.errors << kNomPrograma << ": " << base::visible(*error) << '\n';
   env.errors.flush();
   return 1;
 }

@@ -235,6 +235,11 @@ std::optional<std::string> sistema_disc::escriu(const std::string& nom,
     return std::nullopt;
   }
 
+  // A file the user may not write is not replaced behind its back, although
+  // the folder would let the rename do it.
+  if (existeix && ::faccessat(AT_FDCWD, desti.c_str(), W_OK, AT_EACCESS) != 0)
+    return motiu_errno(errno);
+
   // The temporary file: beside its target, hidden, unique to this process
   // and this write.
   std::filesystem::path temporal;

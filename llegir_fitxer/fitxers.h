@@ -106,6 +106,8 @@ class entrada_text : public fitxer_entrada {
 //   rewritten in place: then a failure half way can leave it cut.
 // - An existing `nom` that is not a regular file (/dev/null, say) is written
 //   in place, never replaced.
+// - An existing `nom` the user may not write is refused (EACCES), as a
+//   rewrite in place would be.
 // - The new file keeps the old one's permissions; a new one gets the usual
 //   permissions of a created file (0666 less the umask).
 class sistema_disc : public sistema_fitxers {

@@ -1,0 +1,376 @@
+// The program as a user runs it: the built executable, on a real disk, with
+// special files for the network, folders and files the user may not touch,
+// a file-size limit and a standard output whose reader goes away. Each run
+// must end in one error line and exit status 1 (or, for the closed pipe, the
+// quiet SIGPIPE end), never a wait; a failed results write must leave the
+// earlier resultats.txt byte for byte and no temporary file.
+//
+// Runs that need the permission checks run as the user "nobody" (uid 65534)
+// when the tests run as root, who would pass every check.
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "trameliquorvand/prova/execucio.h"
+
+#ifndef TRAMELIQUORVAND_EXE
+#error "TRAMELIQUORVAND_EXE must name the built program"
+#endif
+
+namespace trameliquorvand {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kPrefix[] = "trameliquorvand: ";
+constexpr uid_t kNingu = 65534;  // nobody
+
+// A ring of 100 nodes: its matrix alone is 110 kB of output, its results
+// file 6,974 bytes.
+std::string anell100() {
+  std::vector<std::pair<int, int>> arestes;
+  for (int k = 1; k <= 100; ++k) arestes.push_back({k, k % 100 + 1});
+  return prova::xarxa(100, arestes);
+}
+
+void escriu_fitxer(const fs::path& cami, const std::string& text) {
+  std::ofstream f(cami, std::ios::binary);
+  f << text;
+  ASSERT_TRUE(f.good()) << cami;
+}
+
+std::string llegeix_fitxer(const fs::path& cami) {
+  std::ifstream f(cami, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::set<std::string> noms_a(const fs::path& carpeta) {
+  std::set<std::string> noms;
+  for (const auto& e : fs::directory_iterator(carpeta))
+    noms.insert(e.path().filename().string());
+  return noms;
+}
+
+// Gives every folder under `cami` back its owner's permissions, so that
+// it can be listed and emptied.
+void obre_permisos(const fs::path& cami) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(cami, ec))) return;
+  ::chmod(cami.c_str(), 0700);
+  for (const auto& e : fs::directory_iterator(cami, ec)) obre_permisos(e.path());
+}
+
+// A folder of its own under the system's temporary folder, which every user
+// may enter; removed with what it holds.
+class carpeta_temporal {
+ public:
+  carpeta_temporal() {
+    std::string plantilla = (fs::temp_directory_path() / "tlv_XXXXXX").string();
+    if (::mkdtemp(plantilla.data()) == nullptr) std::abort();
+    cami_ = plantilla;
+    ::chmod(cami_.c_str(), 0755);
+  }
+  ~carpeta_temporal() {
+    obre_permisos(cami_);
+    std::error_code ec;
+    fs::remove_all(cami_, ec);
+  }
+  carpeta_temporal(const carpeta_temporal&) = delete;
+  carpeta_temporal& operator=(const carpeta_temporal&) = delete;
+  const fs::path& cami() const { return cami_; }
+  fs::path operator/(const std::string& nom) const { return cami_ / nom; }
+
+ private:
+  fs::path cami_;
+};
+
+struct opcions {
+  bool com_a_ningu = false;         // as "nobody" when run by root
+  rlim_t limit_mida = RLIM_INFINITY;  // ulimit -f, in bytes
+  bool sortida_nul = false;         // standard output to /dev/null
+  bool tanca_sortida = false;       // the reader of stdout goes away
+};
+
+struct execucio {
+  int estat = -1;  // the shell's $?: the exit status, or 128 + the signal
+  std::string sortida;
+  std::string errors;
+};
+
+// Runs the program in `carpeta` with `entrada` as its standard input; its
+// standard streams are files in another folder, opened before the limit and
+// the change of user. The parent's SIGPIPE is ignored for the child, as
+// some shells and test runners leave it, so the program must set its own. A
+// run that has not ended after 20 s is stopped by SIGALRM (status 142).
+execucio executa_programa(const fs::path& carpeta, const std::string& entrada,
+                          const opcions& o = {}) {
+  const carpeta_temporal fluxos;
+  const fs::path fitxer_entrada = fluxos / "entrada";
+  const fs::path fitxer_sortida = fluxos / "sortida";
+  const fs::path fitxer_errors = fluxos / "errors";
+  escriu_fitxer(fitxer_entrada, entrada);
+  int canonada[2] = {-1, -1};
+  if (o.tanca_sortida && ::pipe(canonada) != 0) std::abort();
+  const pid_t fill = ::fork();
+  if (fill < 0) std::abort();
+  if (fill == 0) {
+    const int in = ::open(fitxer_entrada.c_str(), O_RDONLY);
+    const int out =
+        o.tanca_sortida ? canonada[1]
+        : o.sortida_nul ? ::open("/dev/null", O_WRONLY)
+                        : ::open(fitxer_sortida.c_str(),
+                                 O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err =
+        ::open(fitxer_errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || err < 0) ::_exit(120);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (o.tanca_sortida) ::close(canonada[0]);
+    if (o.com_a_ningu && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNingu) != 0 ||
+          ::setuid(kNingu) != 0)
+        ::_exit(122);
+    }
+    if (::chdir(carpeta.c_str()) != 0) ::_exit(121);
+    const rlimit limit{o.limit_mida, o.limit_mida};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(123);
+    ::signal(SIGPIPE, SIG_IGN);
+    ::alarm(20);
+    ::execl(TRAMELIQUORVAND_EXE, TRAMELIQUORVAND_EXE,
+            static_cast<char*>(nullptr));
+    ::_exit(124);
+  }
+  execucio r;
+  if (o.tanca_sortida) {
+    ::close(canonada[1]);
+    // Like `| head -1`: one read, then the reader is gone.
+    char bloc[512];
+    const ssize_t n = ::read(canonada[0], bloc, sizeof bloc);
+    if (n > 0) r.sortida.assign(bloc, static_cast<std::size_t>(n));
+    ::close(canonada[0]);
+  }
+  int estat = 0;
+  while (::waitpid(fill, &estat, 0) < 0 && errno == EINTR) {
+  }
+  r.estat = WIFEXITED(estat) ? WEXITSTATUS(estat) : 128 + WTERMSIG(estat);
+  if (!o.tanca_sortida && !o.sortida_nul)
+    r.sortida = llegeix_fitxer(fitxer_sortida);
+  r.errors = llegeix_fitxer(fitxer_errors);
+  return r;
+}
+
+// The network path is refused, naming what it is, before anything is read;
+// none of these may wait or read for ever.
+TEST(Programa, UnaRutaQueNoEsUnFitxerRegularEsRefusadaSenseLlegirLa) {
+  const struct {
+    const char* nom;
+    void (*prepara)(const fs::path& cami);
+    const char* linia;  // after the program's name
+  } casos[] = {
+      {"a folder", [](const fs::path& c) { fs::create_directory(c); },
+       "\"x.net\" es una carpeta, no un fitxer regular"},
+      {"a FIFO nobody writes",
+       [](const fs::path& c) { ASSERT_EQ(::mkfifo(c.c_str(), 0644), 0); },
+       "\"x.net\" es una canonada (FIFO), no un fitxer regular"},
+      {"a link to /dev/zero",
+       [](const fs::path& c) { fs::create_symlink("/dev/zero", c); },
+       "\"x.net\" es un dispositiu de caracters, no un fitxer regular"},
+      {"a link to /dev/urandom",
+       [](const fs::path& c) { fs::create_symlink("/dev/urandom", c); },
+       "\"x.net\" es un dispositiu de caracters, no un fitxer regular"},
+      {"a socket",
+       [](const fs::path& c) {
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         std::strncpy(a.sun_path, c.c_str(), sizeof a.sun_path - 1);
+         ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0)
+             << std::strerror(errno);
+         ::close(s);
+       },
+       "\"x.net\" es un socol, no un fitxer regular"},
+      {"a link to nothing",
+       [](const fs::path& c) { fs::create_symlink("no_hi_es.net", c); },
+       "no existeix cap fitxer anomenat \"x.net\""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nom);
+    carpeta_temporal d;
+    c.prepara(d / "x.net");
+    const execucio r = executa_programa(d.cami(), "2\n1\nx.net\n");
+    EXPECT_EQ(r.estat, 1);
+    EXPECT_EQ(r.errors, std::string(kPrefix) + c.linia +
+                            ": s'esperava la ruta d'un fitxer de xarxa\n");
+    EXPECT_EQ(r.sortida.find("NUM NODES"), std::string::npos);
+  }
+}
+
+TEST(Programa, UnEnllacAUnFitxerRegularEsLlegeix) {
+  carpeta_temporal d;
+  escriu_fitxer(d / "de_veritat.net", prova::xarxa(2, {{1, 2}}));
+  fs::create_symlink("de_veritat.net", d / "x.net");
+  const execucio r = executa_programa(d.cami(), "1\n1\nx.net\na\nb\n");
+  EXPECT_EQ(r.estat, 0) << r.errors;
+  EXPECT_EQ(r.errors, "");
+  EXPECT_NE(r.sortida.find("REP UN MISSATGE PER A ELL"), std::string::npos);
+}
+
+// Permission denied is its own cause, with the system's reason, for the
+// network; for the results file, a folder that takes no new file still lets
+// a writable resultats.txt be rewritten in place, and a resultats.txt the
+// user may not write is not replaced. The program runs in the case's folder.
+TEST(Programa, SensePermisCadaCausaTeLaSevaLinia) {
+  const struct {
+    const char* nom;
+    void (*prepara)(const fs::path& d);
+    const char* ruta;
+    int estat;
+    const char* error;      // the line after the program's name, or ""
+    const char* resultats;  // how resultats.txt must begin after
+  } casos[] = {
+      {"a folder the user may not enter",
+       [](const fs::path& d) {
+         fs::create_directory(d / "tancada");
+         escriu_fitxer(d / "tancada" / "x.net", prova::xarxa(2, {{1, 2}}));
+         ::chmod((d / "tancada").c_str(), 0);
+       },
+       "tancada/x.net", 1,
+       "no hi ha permis per llegir el fitxer \"tancada/x.net\": Permission "
+       "denied",
+       nullptr},
+      {"a file the user may not read",
+       [](const fs::path& d) {
+         escriu_fitxer(d / "x.net", prova::xarxa(2, {{1, 2}}));
+         ::chmod((d / "x.net").c_str(), 0200);
+       },
+       "x.net", 1,
+       "no hi ha permis per llegir el fitxer \"x.net\": Permission denied",
+       nullptr},
+      {"a folder that takes no new file, resultats.txt writable",
+       [](const fs::path& d) {
+         escriu_fitxer(d / "x.net", prova::xarxa(2, {{1, 2}}));
+         escriu_fitxer(d / "resultats.txt", "ABANS\n");
+         ::chmod((d / "resultats.txt").c_str(), 0666);
+         ::chmod(d.c_str(), 0555);
+       },
+       "x.net", 0, "",
+       "         RANG       IDENT     MIS ORIGEN    MIS INTERMEDIARI    MIS "
+       "DESTI\n"},
+      {"a folder that takes no new file, no resultats.txt",
+       [](const fs::path& d) {
+         escriu_fitxer(d / "x.net", prova::xarxa(2, {{1, 2}}));
+         ::chmod(d.c_str(), 0555);
+       },
+       "x.net", 1,
+       "no s'ha pogut escriure el fitxer resultats.txt: Permission denied",
+       nullptr},
+      {"resultats.txt the user may not write",
+       [](const fs::path& d) {
+         escriu_fitxer(d / "x.net", prova::xarxa(2, {{1, 2}}));
+         escriu_fitxer(d / "resultats.txt", "ABANS\n");
+         ::chmod((d / "resultats.txt").c_str(), 0444);
+         ::chmod(d.c_str(), 0777);
+       },
+       "x.net", 1,
+       "no s'ha pogut escriure el fitxer resultats.txt: Permission denied",
+       "ABANS\n"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nom);
+    carpeta_temporal d;
+    c.prepara(d.cami());
+    const execucio r =
+        executa_programa(d.cami(), "1\n1\n" + std::string(c.ruta) + "\na\nb\n",
+                         {.com_a_ningu = true});
+    EXPECT_EQ(r.estat, c.estat) << r.errors;
+    EXPECT_EQ(r.errors,
+              *c.error ? std::string(kPrefix) + c.error + "\n" : std::string());
+    if (c.resultats != nullptr) {
+      obre_permisos(d.cami());
+      const std::string despres = llegeix_fitxer(d / "resultats.txt");
+      EXPECT_EQ(despres.rfind(c.resultats, 0), 0u) << despres;
+      EXPECT_EQ(noms_a(d.cami()),
+                (std::set<std::string>{"resultats.txt", "x.net"}));
+    }
+  }
+}
+
+// A results file past the file-size limit: the write fails with its own
+// error (SIGXFSZ is ignored), reported as one line after the complete
+// report, and the earlier resultats.txt stays byte for byte, with no
+// temporary file beside it.
+TEST(Programa, UnLimitDeMidaDeixaElFitxerDeResultatsAnterior) {
+  carpeta_temporal d;
+  escriu_fitxer(d / "x.net", anell100());
+  const std::string abans = "resultats d'una execucio anterior\n";
+  escriu_fitxer(d / "resultats.txt", abans);
+  // The network (1,478 bytes) is read, the results (6,974) are not written.
+  const execucio r = executa_programa(d.cami(), "20\n1\nx.net\na\nb\n",
+                                      {.limit_mida = 4096, .sortida_nul = true});
+  EXPECT_EQ(r.estat, 1);
+  EXPECT_EQ(r.errors, std::string(kPrefix) +
+                          "no s'ha pogut escriure el fitxer resultats.txt: "
+                          "File too large\n");
+  EXPECT_EQ(llegeix_fitxer(d / "resultats.txt"), abans);
+  EXPECT_EQ(noms_a(d.cami()), (std::set<std::string>{"resultats.txt", "x.net"}));
+
+  // Without the limit the same run replaces it.
+  const execucio bona =
+      executa_programa(d.cami(), "20\n1\nx.net\na\nb\n", {.sortida_nul = true});
+  EXPECT_EQ(bona.estat, 0) << bona.errors;
+  EXPECT_EQ(llegeix_fitxer(d / "resultats.txt").size(), 73u + 1 + 100 * 69);
+  EXPECT_EQ(noms_a(d.cami()), (std::set<std::string>{"resultats.txt", "x.net"}));
+}
+
+// A results file that is a symbolic link: its target is replaced, the link
+// stays.
+TEST(Programa, UnEnllacDeResultatsEscriuElSeuDesti) {
+  carpeta_temporal d;
+  escriu_fitxer(d / "x.net", prova::xarxa(2, {{1, 2}}));
+  fs::create_directory(d / "altra");
+  escriu_fitxer(d / "altra" / "r.txt", "ABANS\n");
+  fs::create_symlink("altra/r.txt", d / "resultats.txt");
+  const execucio r =
+      executa_programa(d.cami(), "1\n1\nx.net\na\nb\n", {.sortida_nul = true});
+  EXPECT_EQ(r.estat, 0) << r.errors;
+  EXPECT_TRUE(fs::is_symlink(d / "resultats.txt"));
+  EXPECT_EQ(llegeix_fitxer(d / "altra" / "r.txt").rfind("         RANG", 0), 0u);
+  EXPECT_EQ(noms_a(d / "altra"), (std::set<std::string>{"r.txt"}));
+}
+
+// The reader of standard output goes away (`| head -1`): the program ends
+// quietly by SIGPIPE, status 141, even though its parent ignored the
+// signal, and writes no results file.
+TEST(Programa, UnaSortidaTancadaAcabaAmbSigpipe) {
+  carpeta_temporal d;
+  escriu_fitxer(d / "x.net", anell100());
+  const execucio r = executa_programa(d.cami(), "20\n1\nx.net\na\nb\n",
+                                      {.tanca_sortida = true});
+  EXPECT_EQ(r.estat, 128 + SIGPIPE);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.sortida.rfind("        ----", 0), 0u) << r.sortida;
+  EXPECT_FALSE(fs::exists(d / "resultats.txt"));
+}
+
+}  // namespace
+}  // namespace trameliquorvand

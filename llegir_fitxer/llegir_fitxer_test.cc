@@ -172,9 +172,7 @@ TEST_P(LecturaValida, StoresTheEdgesAndEchoesEveryLine) {
 
 const std::string k3 = "*Vertices 3\n1 \"a\"\n2 \"b\"\n3 \"c\"\n*Edges\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, LecturaValida,
-    ::testing::Values(
+const std::vector<cas_valid> kCasosValids = {
         cas_valid{"AWeightAfterTheNodesIsSkipped",
                   k3 + "1 2 7\n2 3 0.5 i mes\n",
                   3,
@@ -232,7 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
                   k3 + "1\n2\n3 1\n",
                   3,
                   simetric({{1, 2}, {3, 1}}),
-                  {{1, 2}, {3, 1}}}),
+                  {{1, 2}, {3, 1}}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, LecturaValida, ::testing::ValuesIn(kCasosValids),
     [](const auto& info) { return std::string(info.param.nom); });
 
 // A blank after the count sends the reader on to the next integer, even on
@@ -276,9 +277,7 @@ TEST_P(LecturaErronia, ThrowsOneLineNamingTheFileTheLineAndWhatWasFound) {
   EXPECT_EQ(e.find('\n'), std::string::npos) << e;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, LecturaErronia,
-    ::testing::Values(
+const std::vector<cas_error> kCasosErronis = {
         cas_error{"TextForTheCount", "*Vertices tres\n1\n2\n3\n*Edges\n", 1,
                   "\"tres\""},
         // The count is looked for past the line end, as after any blank;
@@ -321,7 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "\"123456789012345678901\""},
         cas_error{"ANegativeNodePast32Bits", k3 + "-2147483649 2\n", 6,
                   "\"-2147483649\", que no cap en un enter de 32 bits"},
-        cas_error{"ASignAlone", k3 + "- 2\n", 6, "\"-\""}),
+        cas_error{"ASignAlone", k3 + "- 2\n", 6, "\"-\""}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, LecturaErronia, ::testing::ValuesIn(kCasosErronis),
     [](const auto& info) { return std::string(info.param.nom); });
 
 TEST_F(Lectura, ABadNodeIsReportedAfterItsLineIsEchoedAndStoresNothing) {
@@ -390,6 +392,151 @@ TEST_F(Lectura, InitialisingZeroesTheWholeMatrix) {
   EXPECT_EQ(l_.inicialitzar_matriu(3, &m), &m);
   EXPECT_EQ(m.v, std::vector<std::int32_t>(9, 0));
   EXPECT_EQ(eco_.str(), "");
+}
+
+// A file system whose files hand out one byte per read, so every look ahead
+// of the reader (a carriage return before its line feed, a number, a line
+// end) straddles a block boundary.
+class fitxers_a_trossos : public sistema_memoria {
+ public:
+  obertura obre(const std::string& nom) override {
+    obertura o = sistema_memoria::obre(nom);
+    if (o.fitxer) o.fitxer = std::make_unique<a_trossos>(std::move(o.fitxer));
+    return o;
+  }
+
+ private:
+  class a_trossos : public fitxer_entrada {
+   public:
+    explicit a_trossos(std::unique_ptr<fitxer_entrada> f) : f_(std::move(f)) {}
+    std::size_t llegeix(char* desti, std::size_t n) override {
+      return n == 0 ? 0 : f_->llegeix(desti, 1);
+    }
+
+   private:
+    std::unique_ptr<fitxer_entrada> f_;
+  };
+};
+
+// The load, by blocks of one byte, of a text: the count, the 1s, the echo,
+// and the error line if it failed.
+struct carrega_completa {
+  std::int32_t num_nodes = 0;
+  posicions uns;
+  std::string eco;
+  std::string error;
+};
+
+carrega_completa carrega_amb(sistema_memoria& fitxers, const std::string& text) {
+  carrega_completa r;
+  std::ostringstream eco;
+  lector l(fitxers, eco);
+  fitxers.posa("x.net", text);
+  std::unique_ptr<matriu_prova> m;
+  try {
+    bool te_linies = false;
+    const std::int32_t n = l.llegir_num_nodes(ruta_de("x.net"), &te_linies);
+    m = std::make_unique<matriu_prova>(te_linies ? n : 0);
+    matriu_prova* p = l.inicialitzar_matriu(m->n, m.get());
+    r.num_nodes = l.llegir(p, ruta_de("x.net"));
+  } catch (const error_programa& e) {
+    r.error = e.what();
+  }
+  if (m)
+    for (std::int32_t i = 1; i <= m->n; ++i)
+      for (std::int32_t j = 1; j <= m->n; ++j)
+        if (m->at(i, j) == 1) r.uns.insert({i, j});
+  r.eco = eco.str();
+  return r;
+}
+
+TEST(LecturaPerBlocs, UnByteCadaVegadaLlegeixIgualQueTotDeCop) {
+  std::vector<std::string> textos;
+  for (const cas_valid& c : kCasosValids) textos.push_back(c.text);
+  for (const cas_error& c : kCasosErronis) textos.push_back(c.text);
+  textos.push_back("*Vertices 2\r\n1\r\n2\r\n*Edges\r\n1 2\r\n\r");
+  for (const std::string& text : textos) {
+    SCOPED_TRACE(text);
+    sistema_memoria sencer;
+    fitxers_a_trossos trossos;
+    const carrega_completa a = carrega_amb(sencer, text);
+    const carrega_completa b = carrega_amb(trossos, text);
+    EXPECT_EQ(a.num_nodes, b.num_nodes);
+    EXPECT_EQ(a.uns, b.uns);
+    EXPECT_EQ(a.eco, b.eco);
+    EXPECT_EQ(a.error, b.error);
+  }
+}
+
+// A file that never ends: a valid start, then bytes without end. The reader
+// must stop at the first wrong value, having read a bounded amount of it.
+class fitxers_sense_fi : public sistema_fitxers {
+ public:
+  fitxers_sense_fi(std::string inici, char farciment)
+      : inici_(std::move(inici)), farciment_(farciment) {}
+  obertura obre(const std::string&) override {
+    obertura o;
+    o.fitxer = std::make_unique<sense_fi>(*this);
+    return o;
+  }
+  std::optional<std::string> escriu(const std::string&,
+                                    const std::string&) override {
+    return "no";
+  }
+  std::size_t llegits = 0;  // bytes handed out, over every open
+
+ private:
+  class sense_fi : public fitxer_entrada {
+   public:
+    explicit sense_fi(fitxers_sense_fi& f) : f_(f) {}
+    std::size_t llegeix(char* desti, std::size_t n) override {
+      for (std::size_t i = 0; i < n; ++i, ++pos_)
+        desti[i] = pos_ < f_.inici_.size() ? f_.inici_[pos_] : f_.farciment_;
+      f_.llegits += n;
+      return n;
+    }
+
+   private:
+    fitxers_sense_fi& f_;
+    std::size_t pos_ = 0;
+  };
+  const std::string inici_;
+  const char farciment_;
+};
+
+TEST(LecturaPerBlocs, UnFitxerSenseFiFallaALaPrimeraLiniaErronia) {
+  const struct {
+    const char* inici;
+    char farciment;
+    const char* error;
+  } casos[] = {
+      {"*Vertices 2\n1\n2\n*Edges\n1 2\n", 'x',
+       "x.net, linia 6: s'esperava el primer node d'una aresta, s'ha trobat "
+       "\"xxxxxxxxxxxxxxxxxxxxxxxx\""},
+      {"*Vertices 2\n1\n2\n*Edges\n1 ", '\xff',
+       "x.net, linia 5: s'esperava el segon node d'una aresta, s'ha trobat "
+       "\"\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff\""},
+      {"*Vertices ", '\0',
+       "x.net, linia 1: s'esperava el nombre de nodes, s'ha trobat "
+       "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.inici);
+    fitxers_sense_fi fitxers(c.inici, c.farciment);
+    std::ostringstream eco;
+    lector l(fitxers, eco);
+    matriu_prova m(2);
+    matriu_prova* p = &m;
+    try {
+      l.llegir_num_nodes(ruta_de("x.net"));
+      l.llegir(p, ruta_de("x.net"));
+      ADD_FAILURE() << "no error";
+    } catch (const error_programa& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+    // Two opens, each a block or two: the reader never took the file whole.
+    EXPECT_LE(fitxers.llegits, 4 * cursor_text::kBloc);
+  }
 }
 
 // The integer read shared by the file and the console, on its own.

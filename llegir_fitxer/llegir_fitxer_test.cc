@@ -318,6 +318,10 @@ const std::vector<cas_error> kCasosErronis = {
                   "\"2147483648\", que no cap en un enter de 32 bits"},
         cas_error{"ANodeFarPast32Bits", k3 + "123456789012345678901 2\n", 6,
                   "\"123456789012345678901\""},
+        // A quote holds 24 characters however long the number runs.
+        cas_error{"ANodeOfThirtyDigits",
+                  k3 + "1 123456789012345678901234567890\n", 6,
+                  "\"123456789012345678901234\", que no cap"},
         cas_error{"ANegativeNodePast32Bits", k3 + "-2147483649 2\n", 6,
                   "\"-2147483649\", que no cap en un enter de 32 bits"},
         cas_error{"ASignAlone", k3 + "- 2\n", 6, "\"-\""}};

@@ -1,6 +1,7 @@
 // Faults injected into whole runs: a thread that cannot be started, memory
-// that cannot be had, a results file that cannot be written, standard input
-// that ends at each prompt; and the fuzzers' crash inputs replayed. Each run
+// that cannot be had, a network file that cannot be opened or changes
+// between the two reads, a results file that cannot be written, standard
+// input that ends at each prompt; and the fuzzers' crash inputs replayed. Each run
 // must end in one clear error line and exit status 1, or, where the program
 // can go on, go on to a complete report.
 #include <gtest/gtest.h>
@@ -70,15 +71,17 @@ void espera_informe_complet(const resultat_execucio& r, int missatges) {
 // std::system_error. Counts the agent bodies that have returned.
 struct fils_comptats {
   int falla_a = 0;
+  std::errc error = std::errc::resource_unavailable_try_again;
+  bool sense_memoria = false;  // std::bad_alloc instead of the error
   std::atomic<int> iniciats{0};
   std::atomic<int> acabats{0};
 
   void prepara(entorn& env) {
     env.inicia_fil = [this](std::function<void()> cos) {
-      if (++iniciats == falla_a)
-        throw std::system_error(
-            std::make_error_code(std::errc::resource_unavailable_try_again),
-            "fil refusat");
+      if (++iniciats == falla_a) {
+        if (sense_memoria) throw std::bad_alloc();
+        throw std::system_error(std::make_error_code(error), "fil refusat");
+      }
       return std::thread([this, cos = std::move(cos)] {
         cos();
         ++acabats;
@@ -109,6 +112,41 @@ TEST(FalladaFil, UnFilQueNoEsPotIniciarAcabaLExecucioAmbUnError) {
     EXPECT_EQ(r.sortida.find("GENERADOR DE MISSATGES"), std::string::npos);
     EXPECT_EQ(compta(r.sortida, kTraca), 0u);
     EXPECT_FALSE(r.resultats.has_value());
+  }
+}
+
+// Memory refused while agent 3 starts (its stack, or any allocation of its
+// start) is the agents' memory failure, named with how many had started;
+// any other refusal of a thread stays a thread failure with its reason.
+TEST(FalladaFil, LaMemoriaQueFaltaEnIniciarUnAgentEsDiuAixi) {
+  const struct {
+    const char* nom;
+    std::errc error;
+    bool sense_memoria;
+    const char* linia;
+  } casos[] = {
+      {"threads refused", std::errc::resource_unavailable_try_again, false,
+       "no s'ha pogut iniciar el fil de l'agent 3 (s'han iniciat 2 agents de "
+       "5): fil refusat: Resource temporarily unavailable"},
+      {"no memory for a stack", std::errc::not_enough_memory, false,
+       "no hi ha prou memoria per a l'agent 3 (s'han iniciat 2 agents de 5)"},
+      {"an allocation refused", std::errc::not_enough_memory, true,
+       "no hi ha prou memoria per a l'agent 3 (s'han iniciat 2 agents de 5)"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nom);
+    llegir_fitxer::sistema_memoria fitxers;
+    fitxers.posa("x.net", anell());
+    fils_comptats fils;
+    fils.falla_a = 3;
+    fils.error = c.error;
+    fils.sense_memoria = c.sense_memoria;
+    const resultat_execucio r =
+        executa(fitxers, "20\n1\nx.net\na\nb\n", 7,
+                [&](entorn& env) { fils.prepara(env); });
+    EXPECT_EQ(r.estat, 1);
+    EXPECT_EQ(r.errors, std::string(kPrefix) + c.linia + "\n");
+    EXPECT_EQ(fils.acabats.load(), 2);
   }
 }
 
@@ -171,23 +209,33 @@ TEST(FalladaMemoria, SenseMemoriaPerAUnMissatgeNoEnSurtCap) {
   }
 }
 
+// Every way a write can fail is one line naming the file and the system's
+// reason, after the complete console report; the earlier file stays.
 TEST(FalladaFitxer, UnFitxerDeResultatsQueNoEsPotEscriure) {
-  llegir_fitxer::sistema_memoria fitxers;
-  fitxers.posa("x.net", anell());
-  fitxers.fes_fallar_escriptura(kFitxerResultats, "disc ple");
-  const resultat_execucio r = executa(fitxers, "20\n1\nx.net\na\nb\n", 7);
-  espera_error(r);
-  EXPECT_NE(r.errors.find("resultats.txt"), std::string::npos) << r.errors;
-  EXPECT_NE(r.errors.find("disc ple"), std::string::npos) << r.errors;
-  // The console report was complete before the write was tried.
-  EXPECT_EQ(compta(r.sortida, kTraca), 20u);
-  const auto taula = r.sortida.find(kTitolTaula);
-  ASSERT_NE(taula, std::string::npos);
-  const std::string files = r.sortida.substr(taula + sizeof kTitolTaula - 1);
-  EXPECT_EQ(files.rfind(kFinalInforme), files.size() - (sizeof kFinalInforme - 1));
-  EXPECT_EQ(compta(files.substr(0, files.find("\n\n")), "\n"), 4u)
-      << "five rows expected";
-  EXPECT_FALSE(r.resultats.has_value());
+  for (const char* motiu :
+       {"No space left on device", "File too large", "Disk quota exceeded",
+        "Permission denied", "Input/output error"}) {
+    SCOPED_TRACE(motiu);
+    llegir_fitxer::sistema_memoria fitxers;
+    fitxers.posa("x.net", anell());
+    fitxers.posa(kFitxerResultats, "ABANS\n");
+    fitxers.fes_fallar_escriptura(kFitxerResultats, motiu);
+    const resultat_execucio r = executa(fitxers, "20\n1\nx.net\na\nb\n", 7);
+    espera_error(r);
+    EXPECT_EQ(r.errors, std::string(kPrefix) +
+                            "no s'ha pogut escriure el fitxer resultats.txt: " +
+                            motiu + "\n");
+    EXPECT_EQ(r.resultats, "ABANS\n");
+    // The console report was complete before the write was tried.
+    EXPECT_EQ(compta(r.sortida, kTraca), 20u);
+    const auto taula = r.sortida.find(kTitolTaula);
+    ASSERT_NE(taula, std::string::npos);
+    const std::string files = r.sortida.substr(taula + sizeof kTitolTaula - 1);
+    EXPECT_EQ(files.rfind(kFinalInforme),
+              files.size() - (sizeof kFinalInforme - 1));
+    EXPECT_EQ(compta(files.substr(0, files.find("\n\n")), "\n"), 4u)
+        << "five rows expected";
+  }
 }
 
 struct entrada_tallada {

@@ -6,8 +6,12 @@
 // matrix of our own, which makes any node count cheap (no N x N zeros), and,
 // for headers of at most kMaxDensa nodes, with the program's matrix; both
 // must then hold the same edges. A loaded matrix must be symmetric and
-// inside 1..N, and the echo must show one line per edge stored.
+// inside 1..N, and the echo must show one line per edge stored. A third
+// read hands the file out a few bytes per block, so every look ahead and
+// refill of the reader's buffer meets a block's end; it must give the same
+// count and echo, or the same error line.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -57,9 +61,36 @@ llegir_fitxer::ruta ruta_xnet() {
   return r;
 }
 
-// Reads with the sparse matrix. Returns the node count, 0 after an error.
+// The files of a sistema_memoria, handed out 1 to 7 bytes per read.
+class fitxers_a_trossos : public llegir_fitxer::sistema_memoria {
+ public:
+  llegir_fitxer::obertura obre(const std::string& nom) override {
+    llegir_fitxer::obertura o = sistema_memoria::obre(nom);
+    if (o.fitxer) o.fitxer = std::make_unique<a_trossos>(std::move(o.fitxer));
+    return o;
+  }
+
+ private:
+  class a_trossos : public llegir_fitxer::fitxer_entrada {
+   public:
+    explicit a_trossos(std::unique_ptr<llegir_fitxer::fitxer_entrada> f)
+        : f_(std::move(f)) {}
+    std::size_t llegeix(char* desti, std::size_t n) override {
+      mida_ = mida_ % 7 + 1;
+      return f_->llegeix(desti, std::min(n, mida_));
+    }
+
+   private:
+    std::unique_ptr<llegir_fitxer::fitxer_entrada> f_;
+    std::size_t mida_ = 0;
+  };
+};
+
+// Reads with the sparse matrix. Returns the node count, 0 after an error,
+// whose line goes to `error` when given.
 std::int32_t llegeix_dispersa(llegir_fitxer::sistema_memoria& fitxers,
-                              dispersa& m, std::string& eco) {
+                              dispersa& m, std::string& eco,
+                              std::string* error = nullptr) {
   std::ostringstream out;
   llegir_fitxer::llegir_fitxer<dispersa*, posa_dispersa> lector(fitxers, out);
   const llegir_fitxer::ruta r = ruta_xnet();
@@ -72,6 +103,7 @@ std::int32_t llegeix_dispersa(llegir_fitxer::sistema_memoria& fitxers,
     return n;
   } catch (const base::error_programa& e) {
     comprova_error(e);
+    if (error != nullptr) *error = e.what();
   }
   return 0;
 }
@@ -85,8 +117,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dades,
   fitxers.posa("x.net", text);
 
   dispersa m;
-  std::string eco;
-  const std::int32_t n = llegeix_dispersa(fitxers, m, eco);
+  std::string eco, error;
+  const std::int32_t n = llegeix_dispersa(fitxers, m, eco, &error);
+  {
+    fitxers_a_trossos trossos;
+    trossos.posa("x.net", text);
+    dispersa m2;
+    std::string eco2, error2;
+    const std::int32_t n2 = llegeix_dispersa(trossos, m2, eco2, &error2);
+    if (n2 != n || eco2 != eco || error2 != error || m2.uns != m.uns)
+      fuzz::falla("a read in small blocks differs from a whole read: " +
+                  error + " / " + error2);
+  }
   if (n == 0) return 0;
   for (auto [f, c] : m.uns) {
     if (f < 1 || f > n || c < 1 || c > n) fuzz::falla("edge outside 1..N");

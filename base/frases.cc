@@ -57,10 +57,20 @@ std::string no_es_pot_llegir(std::string_view nom, std::string_view motiu) {
          std::string(motiu);
 }
 
-std::string fitxer_canviat(std::string_view nom, std::string_view detall) {
-  std::string s = "el fitxer " + cita(nom) + " ha canviat entre les dues lectures";
-  if (!detall.empty()) (s += ": ") += detall;
-  return s;
+std::string fitxer_canviat(std::string_view nom) {
+  return "el fitxer " + cita(nom) + " ha canviat entre les dues lectures";
+}
+
+std::string fitxer_canviat(std::string_view nom, std::int64_t nodes_abans,
+                           std::int64_t nodes_ara) {
+  return fitxer_canviat(nom) + ": s'esperaven " + num(nodes_abans) +
+         " nodes, s'ha trobat " + num(nodes_ara);
+}
+
+std::string fitxer_canviat_linies(std::string_view nom,
+                                  std::int64_t num_nodes) {
+  return fitxer_canviat(nom) + ": la primera lectura no hi va trobar les " +
+         num(num_nodes) + " linies de nodes i la de titol";
 }
 
 std::string capcalera_sense_espai() {

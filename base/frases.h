@@ -34,8 +34,13 @@ std::string no_regular(std::string_view nom, std::string_view que);
 std::string sense_permis(std::string_view nom, std::string_view motiu);
 std::string no_es_pot_obrir(std::string_view nom, std::string_view motiu);
 std::string no_es_pot_llegir(std::string_view nom, std::string_view motiu);
-// `detall` may be empty; otherwise it says what differs.
-std::string fitxer_canviat(std::string_view nom, std::string_view detall);
+// A file that is not the same at the second read: another identity, another
+// count, or the node lines the first read missed.
+std::string fitxer_canviat(std::string_view nom);
+std::string fitxer_canviat(std::string_view nom, std::int64_t nodes_abans,
+                           std::int64_t nodes_ara);
+std::string fitxer_canviat_linies(std::string_view nom,
+                                  std::int64_t num_nodes);
 
 // The network file's format, after "<nom>, linia <n>: ".
 std::string capcalera_sense_espai();

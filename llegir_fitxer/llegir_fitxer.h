@@ -99,18 +99,15 @@ class llegir_fitxer {
     cursor_text& c = x.cursor;
     const std::int32_t num_nodes = llegeix_capcalera(c, nom, sortida_);
     if (primera_ && primera_->num_nodes != num_nodes)
-      throw error_programa(base::frases::fitxer_canviat(
-          nom, "s'esperaven " + std::to_string(primera_->num_nodes) +
-                   " nodes, s'ha trobat " + std::to_string(num_nodes)));
+      throw error_programa(
+          base::frases::fitxer_canviat(nom, primera_->num_nodes, num_nodes));
     salta_nodes_i_titol(c, nom, num_nodes);
     if (primera_ && primera_->te_linies == false)
-      throw error_programa(base::frases::fitxer_canviat(
-          nom, "la primera lectura no hi va trobar les " +
-                   std::to_string(num_nodes) +
-                   " linies de nodes i la de titol"));
+      throw error_programa(
+          base::frases::fitxer_canviat_linies(nom, num_nodes));
     // Checked last, so that a change the reads can name is named.
     if (primera_ && primera_->id != x.id)
-      throw error_programa(base::frases::fitxer_canviat(nom, ""));
+      throw error_programa(base::frases::fitxer_canviat(nom));
     // Trailing blank or empty lines, and a last line without its line end,
     // end the list normally.
     while (!c.salta_espais()) {

@@ -75,9 +75,8 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
   // The reader refuses a file that changed between its reads; this holds
   // the matrix to the count whatever the reader's checks.
   if (num_nodes != matriu->num_nodes())
-    throw error_programa(frases::fitxer_canviat(
-        r.ruta.nom(), "s'esperaven " + std::to_string(anunciats) +
-                          " nodes, s'ha trobat " + std::to_string(num_nodes)));
+    throw error_programa(
+        frases::fitxer_canviat(r.ruta.nom(), anunciats, num_nodes));
   escriure_matriu(num_nodes, *matriu, env.sortida);
 
   on.on = progres::fase::agents;

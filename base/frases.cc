@@ -111,6 +111,8 @@ std::string sense_memoria_matriu(std::int64_t num_nodes) {
          num(num_nodes) + " x " + num(num_nodes) + " nodes";
 }
 
+std::string sense_memoria() { return "no hi ha prou memoria"; }
+
 std::string sense_memoria_xarxa() {
   return "no hi ha prou memoria per llegir el fitxer de xarxa";
 }

@@ -56,6 +56,8 @@ std::string ruta_sense_final();
 
 // Memory. `k` is the agent being started, `total` the agents of the run.
 std::string sense_memoria_matriu(std::int64_t num_nodes);
+// Memory refused where no step names what it was for (the dialogue).
+std::string sense_memoria();
 std::string sense_memoria_xarxa();
 std::string sense_memoria_agent(std::int64_t k, std::int64_t total);
 std::string sense_memoria_node(std::int64_t id);

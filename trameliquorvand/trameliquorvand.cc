@@ -34,6 +34,7 @@ struct progres {
   std::string sense_memoria() const {
     switch (on) {
       case fase::dialeg:
+        return frases::sense_memoria();
       case fase::carrega:
         return frases::sense_memoria_xarxa();
       case fase::agents:

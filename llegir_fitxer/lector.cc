@@ -46,11 +46,13 @@ bool cursor_text::salta_espais() {
 void cursor_text::salta_fins_a_blanc() {
   for (;;) {
     if (pos_ == fi_ && !omple()) return;
-    while (pos_ < fi_) {
-      const char c = dades_[pos_];
-      if (c == ' ' || c == '\n' || c == '\r') return;
-      ++pos_;
-    }
+    // Locals, not members: the bytes read could alias them otherwise, and
+    // each step would store and load them again.
+    const char* p = dades_ + pos_;
+    const char* const fi = dades_ + fi_;
+    while (p < fi && *p != ' ' && *p != '\n' && *p != '\r') ++p;
+    pos_ = static_cast<std::size_t>(p - dades_);
+    if (p < fi) return;
   }
 }
 

@@ -152,6 +152,7 @@ execucio executa_programa(const fs::path& carpeta, const std::string& entrada,
         ::_exit(122);
     }
     if (::chdir(carpeta.c_str()) != 0) ::_exit(121);
+    ::umask(022);
     const rlimit limit{o.limit_mida, o.limit_mida};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(123);
     ::signal(SIGPIPE, SIG_IGN);
@@ -356,6 +357,65 @@ TEST(Programa, UnEnllacDeResultatsEscriuElSeuDesti) {
   EXPECT_TRUE(fs::is_symlink(d / "resultats.txt"));
   EXPECT_EQ(llegeix_fitxer(d / "altra" / "r.txt").rfind("         RANG", 0), 0u);
   EXPECT_EQ(noms_a(d / "altra"), (std::set<std::string>{"r.txt"}));
+}
+
+// What a results file replaced keeps, and what is not replaced at all.
+TEST(Programa, ElFitxerDeResultatsConservaElQueNoEsReemplaca) {
+  const struct {
+    const char* nom;
+    void (*prepara)(const fs::path& resultats);
+    int estat;
+    const char* error;  // the line after the program's name, or ""
+    void (*comprova)(const fs::path& resultats);
+  } casos[] = {
+      // Group write, which the umask (022) would take from a new file.
+      {"an earlier file keeps its permissions",
+       [](const fs::path& r) {
+         escriu_fitxer(r, "ABANS\n");
+         ::chmod(r.c_str(), 0664);
+       },
+       0, "",
+       [](const fs::path& r) {
+         EXPECT_EQ(fs::status(r).permissions(),
+                   fs::perms::owner_read | fs::perms::owner_write |
+                       fs::perms::group_read | fs::perms::group_write |
+                       fs::perms::others_read);
+       }},
+      {"a first file gets 0666 less the umask", [](const fs::path&) {}, 0, "",
+       [](const fs::path& r) {
+         EXPECT_EQ(fs::status(r).permissions(),
+                   fs::perms::owner_read | fs::perms::owner_write |
+                       fs::perms::group_read | fs::perms::others_read);
+       }},
+      {"a folder of that name",
+       [](const fs::path& r) {
+         fs::create_directory(r);
+         escriu_fitxer(r / "dins", "x");
+       },
+       1, "no s'ha pogut escriure el fitxer resultats.txt: Is a directory",
+       [](const fs::path& r) {
+         EXPECT_EQ(llegeix_fitxer(r / "dins"), "x");
+       }},
+      {"a link to /dev/null",
+       [](const fs::path& r) { fs::create_symlink("/dev/null", r); }, 0, "",
+       [](const fs::path& r) {
+         EXPECT_TRUE(fs::is_symlink(r));
+         EXPECT_TRUE(fs::is_character_file("/dev/null"));
+       }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nom);
+    carpeta_temporal d;
+    escriu_fitxer(d / "x.net", prova::xarxa(2, {{1, 2}}));
+    c.prepara(d / "resultats.txt");
+    const execucio r = executa_programa(d.cami(), "1\n1\nx.net\na\nb\n",
+                                        {.sortida_nul = true});
+    EXPECT_EQ(r.estat, c.estat) << r.errors;
+    EXPECT_EQ(r.errors,
+              *c.error ? std::string(kPrefix) + c.error + "\n" : std::string());
+    c.comprova(d / "resultats.txt");
+    EXPECT_EQ(noms_a(d.cami()), (std::set<std::string>{"resultats.txt", "x.net"}));
+  }
 }
 
 // The reader of standard output goes away (`| head -1`): the program ends

@@ -1,0 +1,138 @@
+// The seam between the agents and what runs them. An agent's body is a
+// coroutine (execucio::cos) that suspends only when it has nothing to do; an
+// executor starts bodies, parks the agents that suspend, makes a parked agent
+// runnable again when someone hands it work, and waits for every body to
+// return. The pool of piscina.h is one executor; the program has another that
+// gives every agent a thread of its own.
+//
+// Thread safety and the contract between an agent and its executor:
+//  - A body runs on one thread at a time. Everything one turn of it wrote is
+//    visible to its next turn, whatever thread runs that.
+//  - A body suspends (co_await of an awaiter that suspends) only to wait for
+//    work. The executor then marks the agent parked and asks te_feina(),
+//    after the mark; if it is true the agent runs again.
+//  - Whoever publishes work for an agent (with a sequentially consistent
+//    store) then calls desperta(). Either te_feina() sees the work, or
+//    desperta() finds the agent parked, takes the mark and makes it
+//    runnable: a wake is never lost, and only one thread makes it runnable.
+//  - So an agent is resumed only when work published for it is there. The
+//    agent must keep te_feina() true until its own body takes that work.
+//  - No lock may be held across a suspension.
+#ifndef EXECUTOR_EXECUTOR_H_
+#define EXECUTOR_EXECUTOR_H_
+
+#include <atomic>
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace execucio {
+
+// The coroutine type of an agent's body: created suspended, it runs when an
+// executor first resumes it, and stays suspended at its end until the
+// executor destroys it. An exception must not leave the body (it ends the
+// program): a body catches what it can fail with.
+class cos {
+ public:
+  struct promise_type {
+    cos get_return_object() noexcept {
+      return cos(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() noexcept {}
+    void unhandled_exception() noexcept { std::terminate(); }
+  };
+
+  cos(cos&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+  cos& operator=(cos&&) = delete;
+  ~cos() {
+    if (h_) h_.destroy();
+  }
+
+  // Hands the coroutine to the caller, who must destroy it once done.
+  std::coroutine_handle<> allibera() noexcept { return std::exchange(h_, {}); }
+
+ private:
+  explicit cos(std::coroutine_handle<promise_type> h) noexcept : h_(h) {}
+  std::coroutine_handle<promise_type> h_;
+};
+
+// What an executor runs. The owner of the object keeps it alive until the
+// executor's espera() has returned.
+class agent {
+ public:
+  agent() = default;
+  agent(const agent&) = delete;
+  agent& operator=(const agent&) = delete;
+
+  // True when the agent, suspended for want of work, has some. Any thread,
+  // also while another thread runs the agent: it may read only atomics, with
+  // sequentially consistent loads.
+  virtual bool te_feina() const = 0;
+
+  // Called by the executor once the body has returned and been destroyed,
+  // as the last thing it does with this object; on the thread that ran the
+  // body's last turn. By default nothing.
+  virtual void acabat() {}
+
+  // The executor's bookkeeping. Only executors touch it.
+  struct estat_executor {
+    std::coroutine_handle<> cos;
+    // 1 while parked; the thread that turns it to 0 makes the agent
+    // runnable. An executor may sleep on it (atomic wait).
+    std::atomic<std::uint32_t> aparcat{0};
+    agent* seguent = nullptr;  // link in a run queue, guarded by its lock
+  } exec;
+
+ protected:
+  ~agent() = default;
+};
+
+// Executor side, on the thread that ran `a` when its body suspended: marks it
+// parked, then looks at te_feina(). True when work came and the caller took
+// the mark back, so must run `a` again; false when `a` is parked, or another
+// thread took the mark and makes it runnable.
+inline bool aparca(agent& a) {
+  a.exec.aparcat.store(1, std::memory_order_seq_cst);
+  if (!a.te_feina()) return false;
+  return a.exec.aparcat.exchange(0, std::memory_order_seq_cst) == 1;
+}
+
+// Executor side, after work for `a` was published: true when `a` was parked
+// and this caller took the mark, so must make it runnable.
+inline bool allibera(agent& a) {
+  return a.exec.aparcat.load(std::memory_order_seq_cst) == 1 &&
+         a.exec.aparcat.exchange(0, std::memory_order_seq_cst) == 1;
+}
+
+class executor {
+ public:
+  virtual ~executor() = default;
+
+  // Takes `a`'s body and schedules its first turn, after the bodies started
+  // before it. Only the thread that owns the executor (the driver), before
+  // espera(). Throws std::system_error or std::bad_alloc when it cannot.
+  virtual void inicia(agent& a, cos c) = 0;
+
+  // Work for `a` has been published: makes it runnable if it is parked. Any
+  // thread, any agent started here.
+  virtual void desperta(agent& a) = 0;
+
+  // desperta() for every agent started so far. Any thread.
+  virtual void desperta_tots() = 0;
+
+  // Runs `feina` where the agents run, ordered after the first turns of the
+  // bodies started so far, and returns when it has run; an exception it
+  // throws is thrown here. Driver only. `feina` must not wait for an agent.
+  virtual void executa(const std::function<void()>& feina) = 0;
+
+  // Returns once every body started has returned. Driver only.
+  virtual void espera() = 0;
+};
+
+}  // namespace execucio
+
+#endif  // EXECUTOR_EXECUTOR_H_

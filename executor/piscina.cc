@@ -1,0 +1,318 @@
+#include "executor/piscina.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+namespace execucio {
+namespace {
+
+// The pool and worker the calling thread belongs to, if any.
+struct lloc {
+  const void* piscina = nullptr;
+  unsigned index = 0;
+};
+thread_local lloc actual;
+
+// A job of executa(): a body that runs `feina` once.
+class feina_agent final : public agent {
+ public:
+  bool te_feina() const override { return true; }
+  void acabat() override {
+    // Notified under the lock, so the driver cannot return (and destroy
+    // this object) before the worker lets go of it.
+    base::bloqueig l(mutex_);
+    fet_.store(true, std::memory_order_relaxed);
+    cv_.notify_one();
+  }
+  void espera() {
+    base::bloqueig l(mutex_);
+    l.espera(cv_, [this] { return fet_.load(std::memory_order_relaxed); });
+  }
+
+ private:
+  base::mutex mutex_;
+  std::condition_variable cv_;
+  std::atomic<bool> fet_{false};  // written under mutex_
+};
+
+cos cos_feina(const std::function<void()>& feina, std::exception_ptr& error) {
+  try {
+    feina();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  co_return;
+}
+
+}  // namespace
+
+unsigned processadors_disponibles() {
+  cpu_set_t s;
+  CPU_ZERO(&s);
+  if (sched_getaffinity(0, sizeof s, &s) == 0) {
+    const int n = CPU_COUNT(&s);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+piscina::piscina(unsigned treballadors)
+    : n_(treballadors != 0 ? treballadors : processadors_disponibles()) {
+  treballadors_ = std::make_unique<treballador[]>(n_ + 1);
+  {
+    // Reserved now, so that a worker going to sleep never allocates.
+    base::bloqueig l(mutex_adormits_);
+    adormits_.reserve(n_);
+  }
+  fils_.reserve(n_);
+  try {
+    for (unsigned i = 0; i < n_; ++i)
+      fils_.emplace_back([this, i] { treballa(i); });
+  } catch (...) {
+    atura();
+    for (std::thread& f : fils_) f.join();
+    throw;
+  }
+}
+
+piscina::~piscina() {
+  espera();
+  atura();
+  for (std::thread& f : fils_) f.join();
+}
+
+void piscina::inicia(agent& a, cos c) {
+  {
+    base::bloqueig l(mutex_agents_);
+    agents_.push_back(&a);
+  }
+  a.exec.cos = c.allibera();
+  vius_.fetch_add(1, std::memory_order_relaxed);
+  encua(a);
+}
+
+void piscina::desperta(agent& a) {
+  if (allibera(a)) encua(a);
+}
+
+void piscina::desperta_tots() {
+  base::bloqueig l(mutex_agents_);
+  for (agent* a : agents_) desperta(*a);
+}
+
+void piscina::executa(const std::function<void()>& feina) {
+  feina_agent f;
+  std::exception_ptr error;
+  f.exec.cos = cos_feina(feina, error).allibera();
+  vius_.fetch_add(1, std::memory_order_relaxed);
+  encua(f);
+  f.espera();
+  if (error) std::rethrow_exception(error);
+}
+
+void piscina::espera() {
+  for (std::uint32_t v; (v = vius_.load(std::memory_order_acquire)) != 0;)
+    vius_.wait(v, std::memory_order_acquire);
+}
+
+std::size_t piscina::posa(cua& c, agent& a) {
+  base::bloqueig l(c.mutex);
+  a.exec.seguent = nullptr;
+  if (c.ultim == nullptr)
+    c.primer = &a;
+  else
+    c.ultim->exec.seguent = &a;
+  c.ultim = &a;
+  const std::size_t n = c.mida.load(std::memory_order_relaxed) + 1;
+  c.mida.store(n, std::memory_order_relaxed);
+  return n;
+}
+
+agent* piscina::treu(cua& c) {
+  if (c.mida.load(std::memory_order_relaxed) == 0) return nullptr;
+  base::bloqueig l(c.mutex);
+  agent* a = c.primer;
+  if (a == nullptr) return nullptr;
+  c.primer = a->exec.seguent;
+  if (c.primer == nullptr) c.ultim = nullptr;
+  c.mida.store(c.mida.load(std::memory_order_relaxed) - 1,
+               std::memory_order_relaxed);
+  return a;
+}
+
+agent* piscina::roba(cua& victima, unsigned i) {
+  if (victima.mida.load(std::memory_order_relaxed) == 0) return nullptr;
+  agent* primer;
+  agent* ultim;
+  std::size_t presos;
+  {
+    base::bloqueig l(victima.mutex);
+    primer = victima.primer;
+    if (primer == nullptr) return nullptr;
+    const std::size_t mida = victima.mida.load(std::memory_order_relaxed);
+    presos = (mida + 1) / 2;
+    ultim = primer;
+    for (std::size_t k = 1; k < presos; ++k) ultim = ultim->exec.seguent;
+    victima.primer = ultim->exec.seguent;
+    if (victima.primer == nullptr) victima.ultim = nullptr;
+    victima.mida.store(mida - presos, std::memory_order_relaxed);
+  }
+  ultim->exec.seguent = nullptr;
+  if (presos > 1) {
+    // The rest goes to the back of this worker's own queue, in order.
+    cua& propia = treballadors_[i].torns;
+    base::bloqueig l(propia.mutex);
+    if (propia.ultim == nullptr)
+      propia.primer = primer->exec.seguent;
+    else
+      propia.ultim->exec.seguent = primer->exec.seguent;
+    propia.ultim = ultim;
+    propia.mida.store(propia.mida.load(std::memory_order_relaxed) + presos - 1,
+                      std::memory_order_relaxed);
+  }
+  return primer;
+}
+
+void piscina::encua(agent& a) {
+  if (actual.piscina == this) {
+    // The worker queuing it takes it next unless more is queued.
+    if (posa(treballadors_[actual.index].torns, a) >= 2) avisa();
+  } else {
+    posa(treballadors_[n_].torns, a);
+    avisa();
+  }
+}
+
+void piscina::avisa() {
+  // Pairs with the fence in dorm(): either a worker going to sleep sees the
+  // work just queued, or this sees it listed asleep (or still looking).
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (cercant_.load(std::memory_order_relaxed) == 0 &&
+      num_adormits_.load(std::memory_order_relaxed) != 0)
+    desperta_un();
+}
+
+void piscina::desperta_un() {
+  unsigned j;
+  {
+    base::bloqueig l(mutex_adormits_);
+    if (adormits_.empty()) return;
+    j = adormits_.back();
+    adormits_.pop_back();
+    num_adormits_.fetch_sub(1, std::memory_order_seq_cst);
+    cercant_.fetch_add(1, std::memory_order_seq_cst);  // it wakes looking
+    treballadors_[j].dorm.store(0, std::memory_order_release);
+  }
+  treballadors_[j].dorm.notify_one();
+}
+
+bool piscina::hi_ha_feina() const {
+  for (unsigned k = 0; k <= n_; ++k)
+    if (treballadors_[k].torns.mida.load(std::memory_order_relaxed) != 0)
+      return true;
+  return false;
+}
+
+agent* piscina::cerca(unsigned i) {
+  for (int ronda = 0; ronda < kRondesDeCerca; ++ronda) {
+    if (agent* a = treu(treballadors_[n_].torns)) return a;
+    for (unsigned k = 1; k < n_; ++k)
+      if (agent* a = roba(treballadors_[(i + k) % n_].torns, i)) return a;
+  }
+  return nullptr;
+}
+
+void piscina::torn(agent& a) {
+  a.exec.cos.resume();
+  if (!a.exec.cos.done()) {
+    if (aparca(a) && posa(treballadors_[actual.index].torns, a) >= 2) avisa();
+    return;
+  }
+  a.exec.cos.destroy();
+  a.exec.cos = {};
+  a.acabat();
+  // After this the agent may be gone: the driver's espera() can return.
+  if (vius_.fetch_sub(1, std::memory_order_acq_rel) == 1) vius_.notify_all();
+}
+
+void piscina::treballa(unsigned i) {
+  actual = {this, i};
+  cua& propia = treballadors_[i].torns;
+  bool cercant = false;  // counted in cercant_
+  for (;;) {
+    agent* a = treu(propia);
+    if (a == nullptr) {
+      if (!cercant) {
+        cercant_.fetch_add(1, std::memory_order_seq_cst);
+        cercant = true;
+      }
+      a = cerca(i);
+    }
+    if (a != nullptr) {
+      if (cercant) {
+        cercant = false;
+        // The last worker to stop looking wakes another if work is left.
+        if (cercant_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+            hi_ha_feina() &&
+            num_adormits_.load(std::memory_order_seq_cst) != 0)
+          desperta_un();
+      }
+      torn(*a);
+      continue;
+    }
+    if (aturant_.load(std::memory_order_acquire)) {
+      cercant_.fetch_sub(1, std::memory_order_seq_cst);
+      return;
+    }
+    dorm(i);  // returns looking (counted in cercant_)
+  }
+}
+
+void piscina::dorm(unsigned i) {
+  treballador& t = treballadors_[i];
+  {
+    base::bloqueig l(mutex_adormits_);
+    adormits_.push_back(i);  // never reallocates: reserved for every worker
+    num_adormits_.fetch_add(1, std::memory_order_seq_cst);
+    t.dorm.store(1, std::memory_order_relaxed);
+  }
+  cercant_.fetch_sub(1, std::memory_order_seq_cst);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (hi_ha_feina() || aturant_.load(std::memory_order_seq_cst)) {
+    base::bloqueig l(mutex_adormits_);
+    auto on = std::find(adormits_.begin(), adormits_.end(), i);
+    if (on != adormits_.end()) {
+      adormits_.erase(on);
+      num_adormits_.fetch_sub(1, std::memory_order_seq_cst);
+      cercant_.fetch_add(1, std::memory_order_seq_cst);
+      t.dorm.store(0, std::memory_order_relaxed);
+    }
+    // Otherwise a waker took it off the list and counted it as looking.
+    return;
+  }
+  while (t.dorm.load(std::memory_order_acquire) == 1)
+    t.dorm.wait(1, std::memory_order_acquire);
+}
+
+void piscina::atura() {
+  aturant_.store(true, std::memory_order_seq_cst);
+  std::vector<unsigned> desperts;
+  {
+    base::bloqueig l(mutex_adormits_);
+    desperts = adormits_;
+    adormits_.clear();  // keeps its capacity
+    num_adormits_.store(0, std::memory_order_seq_cst);
+    cercant_.fetch_add(static_cast<std::uint32_t>(desperts.size()),
+                       std::memory_order_seq_cst);
+    for (unsigned j : desperts)
+      treballadors_[j].dorm.store(0, std::memory_order_release);
+  }
+  for (unsigned j : desperts) treballadors_[j].dorm.notify_one();
+}
+
+}  // namespace execucio

@@ -1,0 +1,130 @@
+// The pool: a fixed set of worker threads that run agents' bodies as
+// coroutines (executor.h). Each worker has a FIFO run queue; an agent made
+// runnable by a worker's own agent goes to the back of that worker's queue,
+// so a message passed along a chain of parked agents costs no system call
+// and no other processor. Idle workers steal from the front of other
+// workers' queues (half of what is there) and from the queue of the agents
+// started by the driver.
+//
+// Idle workers: a worker without work looks in every queue a bounded number
+// of rounds (kRondesDeCerca), then sleeps on a futex word of its own. A
+// sleeping worker is woken only when work is queued that its queue's owner
+// will not take next (a queue holds two or more, or the work came from
+// outside the pool) and no worker is already looking; a worker that stops
+// looking because it found work wakes another if work is left. No worker
+// spins: a search costs at most kRondesDeCerca passes over the queues.
+//
+// With one worker, everything runs on it in an order fixed by what the
+// bodies do: bodies started by the driver run in the order started, a job
+// (executa) after them, and agents made runnable run in the order made so.
+//
+// Thread safety:
+//  - inicia(), executa(), espera() and the destructor: the owning thread
+//    only (the driver), never from a worker.
+//  - desperta() and desperta_tots(): any thread. From a worker of this pool
+//    the agent is queued on that worker; from any other thread on the
+//    driver's queue.
+//  - Each run queue has its own lock, held only to push or to take, never
+//    while an agent runs; a worker holds at most one lock at a time. The
+//    sleeping workers are listed under one more lock.
+//  - What a turn of an agent wrote is visible to whoever runs its next turn:
+//    the turn's end and the next start are ordered through the parked mark
+//    (executor.h) and the run queue's lock.
+//  - Shutdown is in one place, the destructor: it waits for every body
+//    (espera), tells the workers to stop, wakes the sleeping ones and joins
+//    them all.
+#ifndef EXECUTOR_PISCINA_H_
+#define EXECUTOR_PISCINA_H_
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "base/sincronitzacio.h"
+#include "executor/executor.h"
+
+namespace execucio {
+
+// The processors this process may run on (its affinity mask, so taskset
+// counts); at least 1.
+unsigned processadors_disponibles();
+
+class piscina final : public executor {
+ public:
+  // A worker looks this many times through every queue before it sleeps.
+  static constexpr int kRondesDeCerca = 2;
+
+  // Starts `treballadors` workers, or processadors_disponibles() when 0.
+  // Throws std::system_error when a thread cannot be started, after
+  // stopping and joining the ones that were.
+  explicit piscina(unsigned treballadors = 0);
+  ~piscina() override;
+
+  piscina(const piscina&) = delete;
+  piscina& operator=(const piscina&) = delete;
+
+  unsigned treballadors() const { return static_cast<unsigned>(fils_.size()); }
+
+  void inicia(agent& a, cos c) override;
+  void desperta(agent& a) override;
+  void desperta_tots() override;
+  void executa(const std::function<void()>& feina) override;
+  void espera() override;
+
+ private:
+  // A FIFO of agents linked through agent::exec.seguent.
+  struct cua {
+    base::mutex mutex;
+    agent* primer GUARDED_BY(mutex) = nullptr;
+    agent* ultim GUARDED_BY(mutex) = nullptr;
+    // Written under `mutex`; read anywhere as a hint.
+    std::atomic<std::size_t> mida{0};
+  };
+  struct alignas(64) treballador {
+    cua torns;  // its run queue
+    // The futex word the worker sleeps on: 1 while it is listed asleep.
+    // Written under mutex_adormits_.
+    std::atomic<std::uint32_t> dorm{0};
+  };
+
+  void treballa(unsigned i);
+  void torn(agent& a);
+  void encua(agent& a);
+  static std::size_t posa(cua& c, agent& a);
+  static agent* treu(cua& c);
+  agent* roba(cua& victima, unsigned i);
+  agent* cerca(unsigned i);
+  void dorm(unsigned i);
+  bool hi_ha_feina() const;
+  void avisa();
+  void desperta_un();
+  void atura();
+
+  // Constant after construction: the workers' state (index n is the
+  // driver's queue) and their threads.
+  std::unique_ptr<treballador[]> treballadors_;
+  std::vector<std::thread> fils_;
+  unsigned n_ = 0;
+
+  // Bodies started and not yet returned; espera() waits on it.
+  std::atomic<std::uint32_t> vius_{0};
+  // Workers looking for work; not sleeping, not running an agent.
+  std::atomic<std::uint32_t> cercant_{0};
+  std::atomic<std::uint32_t> num_adormits_{0};
+  std::atomic<bool> aturant_{false};
+
+  base::mutex mutex_adormits_;
+  std::vector<unsigned> adormits_ GUARDED_BY(mutex_adormits_);
+
+  // The agents started, for desperta_tots().
+  base::mutex mutex_agents_;
+  std::vector<agent*> agents_ GUARDED_BY(mutex_agents_);
+};
+
+}  // namespace execucio
+
+#endif  // EXECUTOR_PISCINA_H_

@@ -1,0 +1,152 @@
+// The pool: bodies that park and are woken run to their end on any number of
+// workers, wakes are never lost, one worker runs everything in one order
+// fixed by the bodies, and a job runs after the first turns before it.
+#include "executor/piscina.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace execucio {
+namespace {
+
+// An agent whose work is a count of tokens handed to it.
+struct agent_prova final : agent {
+  std::atomic<int> fitxes{0};
+  const std::atomic<bool>* fi = nullptr;
+  bool te_feina() const override {
+    return fitxes.load(std::memory_order_seq_cst) > 0 ||
+           fi->load(std::memory_order_seq_cst);
+  }
+};
+
+struct espera_feina {
+  agent_prova& a;
+  bool await_ready() const { return a.te_feina(); }
+  void await_suspend(std::coroutine_handle<>) const noexcept {}
+  void await_resume() const noexcept {}
+};
+
+// A ring of agents passing tokens on to the next one, or `salt` agents
+// ahead, until `maxim` hand-offs have been made.
+struct anell {
+  std::vector<std::unique_ptr<agent_prova>> agents;
+  std::atomic<bool> fi{false};
+  std::atomic<long> salts{0};
+  std::atomic<int> acabats{0};
+  std::vector<int> torns;  // agent of each turn; kept only with one worker
+  bool registra = false;
+
+  cos cos_agent(int k, long maxim, int salt, executor& x) {
+    agent_prova& a = *agents[k];
+    if (registra) torns.push_back(k);
+    for (;;) {
+      co_await espera_feina{a};
+      if (registra) torns.push_back(k);
+      if (fi.load(std::memory_order_seq_cst)) break;
+      for (int n = a.fitxes.exchange(0); n > 0; --n) {
+        if (salts.fetch_add(1) + 1 >= maxim) {
+          fi.store(true, std::memory_order_seq_cst);
+          x.desperta_tots();
+          break;
+        }
+        agent_prova& b = *agents[(k + salt) % agents.size()];
+        b.fitxes.fetch_add(1, std::memory_order_seq_cst);
+        x.desperta(b);
+      }
+    }
+    acabats.fetch_add(1);
+  }
+
+  // Starts `n` agents, then a job that hands `fitxes` tokens to agent 0.
+  void corre(executor& x, int n, int fitxes, long maxim, int salt = 1) {
+    for (int k = 0; k < n; ++k) {
+      agents.push_back(std::make_unique<agent_prova>());
+      agents.back()->fi = &fi;
+    }
+    for (int k = 0; k < n; ++k) x.inicia(*agents[k], cos_agent(k, maxim, salt, x));
+    x.executa([&] {
+      if (registra) torns.push_back(-1);
+      agents[0]->fitxes.fetch_add(fitxes, std::memory_order_seq_cst);
+      x.desperta(*agents[0]);
+    });
+    x.espera();
+  }
+};
+
+TEST(Piscina, TokensGoRoundUntilTheEndOnAnyNumberOfWorkers) {
+  struct cas {
+    unsigned treballadors;
+    int agents, fitxes, salt;
+    long maxim;
+  };
+  for (const cas& c : std::vector<cas>{{1, 1, 1, 1, 1000},
+                                       {1, 50, 10, 7, 20000},
+                                       {2, 2, 1, 1, 20000},
+                                       {4, 300, 1, 1, 5000},
+                                       {8, 300, 200, 13, 50000},
+                                       {16, 1000, 1000, 1, 50000}}) {
+    SCOPED_TRACE(testing::Message() << c.treballadors << " workers, "
+                                    << c.agents << " agents");
+    piscina x(c.treballadors);
+    EXPECT_EQ(x.treballadors(), c.treballadors);
+    anell r;
+    r.corre(x, c.agents, c.fitxes, c.maxim, c.salt);
+    // Every body returned, after exactly the hand-offs asked for (one
+    // more is counted by each token that found the end).
+    EXPECT_EQ(r.acabats.load(), c.agents);
+    EXPECT_GE(r.salts.load(), c.maxim);
+    EXPECT_LE(r.salts.load(), c.maxim + c.fitxes);
+  }
+}
+
+TEST(Piscina, OneWorkerRunsEverythingInTheSameOrder) {
+  auto torns = [] {
+    piscina x(1);
+    anell r;
+    r.registra = true;
+    r.corre(x, 40, 5, 3000, 3);
+    return r.torns;
+  };
+  const std::vector<int> primer = torns();
+  ASSERT_GT(primer.size(), 42u);
+  // First turns in the order started, then the job, then the agent it woke.
+  for (int k = 0; k < 40; ++k) EXPECT_EQ(primer[k], k);
+  EXPECT_EQ(primer[40], -1);
+  EXPECT_EQ(primer[41], 0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(torns(), primer);
+}
+
+TEST(Piscina, AJobsExceptionIsThrownToTheDriver) {
+  piscina x(3);
+  EXPECT_THROW(x.executa([] { throw std::runtime_error("no"); }),
+               std::runtime_error);
+  int fet = 0;
+  x.executa([&] { ++fet; });
+  EXPECT_EQ(fet, 1);
+}
+
+TEST(Piscina, ParkedAgentsEndWhenToldAndThePoolStopsWithNoBodies) {
+  { piscina buida(4); }  // no body ever: the destructor still stops
+  piscina x(1);
+  anell r;
+  for (int k = 0; k < 100; ++k) {
+    r.agents.push_back(std::make_unique<agent_prova>());
+    r.agents.back()->fi = &r.fi;
+  }
+  for (int k = 0; k < 100; ++k)
+    x.inicia(*r.agents[k], r.cos_agent(k, 1, 1, x));
+  x.executa([] {});  // one worker: every first turn has run, all are parked
+  EXPECT_EQ(r.acabats.load(), 0);
+  r.fi.store(true, std::memory_order_seq_cst);
+  x.desperta_tots();  // from outside the pool
+  x.espera();
+  EXPECT_EQ(r.acabats.load(), 100);
+  EXPECT_EQ(r.salts.load(), 0);
+}
+
+}  // namespace
+}  // namespace execucio

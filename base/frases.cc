@@ -143,8 +143,8 @@ std::string fil_agent_no_iniciat(std::int64_t k, std::int64_t total,
          "): " + std::string(motiu);
 }
 
-std::string fil_despertador_no_iniciat(std::string_view motiu) {
-  return "no s'ha pogut iniciar el fil que desperta els agents: " +
+std::string fils_piscina_no_iniciats(std::string_view motiu) {
+  return "no s'han pogut iniciar els fils de la piscina: " +
          std::string(motiu);
 }
 

@@ -69,7 +69,7 @@ std::string sense_memoria_missatges(std::int64_t num_missatges,
 // Threads.
 std::string fil_agent_no_iniciat(std::int64_t k, std::int64_t total,
                                  std::string_view motiu);
-std::string fil_despertador_no_iniciat(std::string_view motiu);
+std::string fils_piscina_no_iniciats(std::string_view motiu);
 
 // Writing. `nom` is the file written; `motiu` the system's reason.
 std::string no_es_pot_escriure(std::string_view nom, std::string_view motiu);

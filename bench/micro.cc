@@ -1,5 +1,5 @@
-// Micro-benchmarks of the program's hot paths: the hand-off between agents'
-// mailboxes, the random source under contention, the mailbox list, one
+// Micro-benchmarks of the program's hot paths: hand-offs around a ring of
+// agents on either executor, the random source under contention, the mailbox list, one
 // delivery, one routing decision and starting an agent's thread.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "base/sincronitzacio.h"
+#include "executor/executor.h"
+#include "executor/piscina.h"
 #include "llegir_fitxer/fitxers.h"
 #include "random/random.h"
 #include "tools/genera_xarxa_lib.h"
@@ -30,7 +32,6 @@
 
 namespace {
 
-using trameliquorvand::bustia;
 using trameliquorvand::missatge;
 
 // Standard output that only counts bytes.
@@ -63,57 +64,88 @@ struct context {
   trameliquorvand::estat_simulacio sim;
 };
 
-// Two mailboxes, each with an owner thread: the benchmark's thread takes
-// from `a` and hands to `b`, the echo thread takes from `b` and hands back.
-// One iteration is two hand-offs. With one message in flight every hand-off
-// finds its receiver parked; with more, receivers rarely park.
-void BM_Traspas(benchmark::State& st) {
-  const auto en_vol = st.range(0);
-  context c(1, 2);
-  bustia a(c.sortida), b(c.sortida);
-  std::thread eco([&] {
-    missatge m;
-    while (b.agafa(m, c.sim)) a.rep(m);
-  });
-  missatge m;
-  for (std::int64_t i = 0; i < en_vol; ++i) b.rep(m);
-  for (auto _ : st) {
-    a.agafa(m, c.sim);
-    b.rep(m);
+// A ring of N agents on an executor passing `en_vol` tokens around, each
+// hand-off a sequentially consistent count and a desperta(), as a node's
+// hand-off is. One iteration is one hand-off; with one token in flight every
+// hand-off finds its receiver parked.
+struct agent_anell final : execucio::agent {
+  std::atomic<std::int64_t> fitxes{0};
+  const std::atomic<bool>* fi = nullptr;
+  bool te_feina() const override {
+    return fitxes.load(std::memory_order_seq_cst) > 0 ||
+           fi->load(std::memory_order_seq_cst);
   }
-  c.sim.acaba();
-  b.desperta();
-  eco.join();
-  st.SetItemsProcessed(st.iterations() * 2);
-}
-BENCHMARK(BM_Traspas)->ArgName("en_vol")->Arg(1)->Arg(16)->UseRealTime();
+};
 
-// A ring of N agents passing one message; the benchmark's thread is agent 0.
-// One iteration is one lap, N hand-offs, each to a parked receiver.
-void BM_Anell(benchmark::State& st) {
-  const auto n = static_cast<std::size_t>(st.range(0));
-  context c(1, static_cast<std::int32_t>(n));
-  std::vector<std::unique_ptr<bustia>> b;
-  for (std::size_t i = 0; i < n; ++i)
-    b.push_back(std::make_unique<bustia>(c.sortida));
-  std::vector<std::thread> fils;
-  for (std::size_t i = 1; i < n; ++i)
-    fils.emplace_back([&, i] {
-      missatge m;
-      while (b[i]->agafa(m, c.sim)) b[(i + 1) % n]->rep(m);
-    });
-  missatge m;
-  b[1 % n]->rep(m);
-  for (auto _ : st) {
-    b[0]->agafa(m, c.sim);
-    b[1 % n]->rep(m);
+struct espera_fitxa {
+  agent_anell& a;
+  bool await_ready() const { return a.te_feina(); }
+  void await_suspend(std::coroutine_handle<>) const noexcept {}
+  void await_resume() const noexcept {}
+};
+
+execucio::cos cos_anell(std::vector<std::unique_ptr<agent_anell>>& ag,
+                        std::size_t k, std::atomic<std::int64_t>& queden,
+                        std::atomic<bool>& fi, execucio::executor& x) {
+  for (;;) {
+    co_await espera_fitxa{*ag[k]};
+    if (fi.load(std::memory_order_seq_cst)) break;
+    for (auto n = ag[k]->fitxes.exchange(0); n > 0; --n) {
+      if (queden.fetch_sub(1) <= 1) {
+        fi.store(true, std::memory_order_seq_cst);
+        x.desperta_tots();
+        break;
+      }
+      agent_anell& b = *ag[(k + 1) % ag.size()];
+      b.fitxes.fetch_add(1, std::memory_order_seq_cst);
+      x.desperta(b);
+    }
   }
-  c.sim.acaba();
-  for (auto& x : b) x->desperta();
-  for (auto& f : fils) f.join();
-  st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(n));
 }
-BENCHMARK(BM_Anell)->ArgName("agents")->Arg(2)->Arg(8)->Arg(64)->UseRealTime();
+
+// Arguments: executor (0: the pool, 1: a thread per agent), agents, tokens.
+void BM_Anell(benchmark::State& st) {
+  const auto n = static_cast<std::size_t>(st.range(1));
+  const auto en_vol = st.range(2);
+  std::int64_t fets = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    std::unique_ptr<execucio::executor> x;
+    if (st.range(0) == 0)
+      x = std::make_unique<execucio::piscina>();
+    else
+      x = trameliquorvand::nou_executor_fils(
+          trameliquorvand::inicia_fil_pila_petita);
+    std::vector<std::unique_ptr<agent_anell>> ag;
+    std::atomic<bool> fi{false};
+    constexpr std::int64_t kSalts = 100000;
+    std::atomic<std::int64_t> queden{kSalts};
+    for (std::size_t k = 0; k < n; ++k) {
+      ag.push_back(std::make_unique<agent_anell>());
+      ag.back()->fi = &fi;
+    }
+    for (std::size_t k = 0; k < n; ++k)
+      x->inicia(*ag[k], cos_anell(ag, k, queden, fi, *x));
+    x->executa([] {});
+    st.ResumeTiming();
+    x->executa([&] {
+      ag[0]->fitxes.fetch_add(en_vol, std::memory_order_seq_cst);
+      x->desperta(*ag[0]);
+    });
+    x->espera();
+    fets += kSalts;
+    st.PauseTiming();
+    x.reset();
+    st.ResumeTiming();
+  }
+  st.SetItemsProcessed(fets);
+}
+BENCHMARK(BM_Anell)
+    ->ArgNames({"fils", "agents", "en_vol"})
+    ->Args({0, 2, 1})->Args({1, 2, 1})
+    ->Args({0, 64, 1})->Args({1, 64, 1})
+    ->Args({0, 64, 16})->Args({1, 64, 16})
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One generator shared by every thread, as in a run.
 aleatori::generador g_random(1);

@@ -15,8 +15,11 @@
 //    store) then calls desperta(). Either te_feina() sees the work, or
 //    desperta() finds the agent parked, takes the mark and makes it
 //    runnable: a wake is never lost, and only one thread makes it runnable.
-//  - So an agent is resumed only when work published for it is there. The
-//    agent must keep te_feina() true until its own body takes that work.
+//  - A wake can be stale (the agent took the work and parked again before
+//    the mark was taken), so an executor asks te_feina() again just before
+//    it resumes an agent, and parks it again when it is false: a suspended
+//    agent is resumed only while te_feina() is true. The agent must keep it
+//    true until its own body takes the work.
 //  - No lock may be held across a suspension.
 #ifndef EXECUTOR_EXECUTOR_H_
 #define EXECUTOR_EXECUTOR_H_
@@ -85,6 +88,7 @@ class agent {
     // runnable. An executor may sleep on it (atomic wait).
     std::atomic<std::uint32_t> aparcat{0};
     agent* seguent = nullptr;  // link in a run queue, guarded by its lock
+    bool comencat = false;     // the first turn has run; by the running thread
   } exec;
 
  protected:

@@ -228,6 +228,12 @@ agent* piscina::cerca(unsigned i) {
 }
 
 void piscina::torn(agent& a) {
+  // A stale wake: the agent parks again without running (executor.h).
+  if (a.exec.comencat && !a.te_feina()) {
+    if (aparca(a) && posa(treballadors_[actual.index].torns, a) >= 2) avisa();
+    return;
+  }
+  a.exec.comencat = true;
   a.exec.cos.resume();
   if (!a.exec.cos.done()) {
     if (aparca(a) && posa(treballadors_[actual.index].torns, a) >= 2) avisa();

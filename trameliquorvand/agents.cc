@@ -4,33 +4,117 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "base/error.h"
 #include "base/frases.h"
+#include "base/sincronitzacio.h"
+#include "executor/piscina.h"
 #include "trameliquorvand/node.h"
 
 namespace trameliquorvand {
+namespace {
+
+// One thread per agent: each thread runs its agent's body and, while the
+// body waits for work, sleeps on the agent's parked mark (executor.h).
+//
+// Thread safety: inicia(), executa() and espera() on the driver; desperta()
+// and desperta_tots() from any thread. `mutex_` guards the list of agents.
+class executor_fils final : public execucio::executor {
+ public:
+  explicit executor_fils(inicia_fil_fn inicia_fil)
+      : inicia_fil_(std::move(inicia_fil)) {}
+  ~executor_fils() override { espera(); }
+
+  void inicia(execucio::agent& a, execucio::cos c) override {
+    {
+      base::bloqueig l(mutex_);
+      agents_.push_back(&a);
+    }
+    fils_.reserve(fils_.size() + 1);
+    auto h = std::make_shared<std::coroutine_handle<>>();
+    *h = c.allibera();
+    try {
+      fils_.push_back(inicia_fil_([&a, h] { corre(a, *h); }));
+    } catch (...) {
+      h->destroy();
+      throw;
+    }
+  }
+
+  void desperta(execucio::agent& a) override {
+    if (execucio::allibera(a)) a.exec.aparcat.notify_one();
+  }
+
+  void desperta_tots() override {
+    base::bloqueig l(mutex_);
+    for (execucio::agent* a : agents_) desperta(*a);
+  }
+
+  void executa(const std::function<void()>& feina) override { feina(); }
+
+  void espera() override {
+    for (fil_agent& f : fils_)
+      if (f.joinable()) f.join();
+  }
+
+ private:
+  // Before parking, an idle agent gives the processor away a few times: with
+  // more agents than cores a message often arrives meanwhile, which saves it
+  // a sleep and its sender the system call of the wake.
+  static constexpr int kCessionsAbansDAparcar = 4;
+
+  static void corre(execucio::agent& a, std::coroutine_handle<> h) {
+    planifica_per_lots();
+    for (h.resume(); !h.done(); h.resume()) {
+      for (int i = 0; i < kCessionsAbansDAparcar && !a.te_feina(); ++i)
+        std::this_thread::yield();
+      // Parked until a sender or the end takes the mark back (it stays 1
+      // while the agent is parked); a stale wake parks it again.
+      while (!a.te_feina() && !execucio::aparca(a))
+        a.exec.aparcat.wait(1, std::memory_order_acquire);
+    }
+    h.destroy();
+  }
+
+  const inicia_fil_fn inicia_fil_;
+  std::vector<fil_agent> fils_;
+  base::mutex mutex_;
+  std::vector<execucio::agent*> agents_ GUARDED_BY(mutex_);
+};
+
+}  // namespace
+
+std::unique_ptr<execucio::executor> nou_executor_fils(inicia_fil_fn inicia_fil) {
+  return std::make_unique<executor_fils>(std::move(inicia_fil));
+}
 
 grup_agents::~grup_agents() {
   if (!sim_.acabada()) sim_.acaba();
   espera();
+  executor_.reset();
 }
 
 void grup_agents::inicia() {
-  try {
-    despertador_ = std::thread([this] { sim_.despertador.executa(); });
-  } catch (const std::system_error& e) {
-    throw base::error_programa(
-        base::frases::fil_despertador_no_iniciat(e.what()));
+  if (opcions_.tipus == tipus_executor::piscina) {
+    try {
+      executor_ = std::make_unique<execucio::piscina>(opcions_.treballadors);
+    } catch (const std::system_error& e) {
+      throw base::error_programa(
+          base::frases::fils_piscina_no_iniciats(e.what()));
+    }
+  } else {
+    executor_ = nou_executor_fils(opcions_.inicia_fil);
   }
-  fils_.reserve(static_cast<std::size_t>(sim_.num_nodes));
+  sim_.vincula(*executor_);
   for (std::int32_t k = 1; k <= sim_.num_nodes; ++k) {
     try {
       auto agent = std::make_unique<node>(k, matriu_, sim_.protocol,
-                                          sim_.num_nodes, sim_);
+                                          sim_.num_nodes, sim_, *executor_);
       node* a = agent.get();
       sim_.posa_agent(k, std::move(agent));
-      fils_.push_back(inicia_fil_([a] { a->executa(); }));
+      executor_->inicia(*a, a->cos());
     } catch (const std::system_error& e) {
       // No memory for its stack is the agents' memory failure.
       if (e.code() == std::errc::not_enough_memory)
@@ -45,12 +129,12 @@ void grup_agents::inicia() {
   }
 }
 
+void grup_agents::executa(const std::function<void()>& feina) {
+  executor_->executa(feina);
+}
+
 void grup_agents::espera() {
-  for (fil_agent& f : fils_)
-    if (f.joinable()) f.join();
-  // No agent is left to queue a wake.
-  sim_.despertador.atura();
-  if (despertador_.joinable()) despertador_.join();
+  if (executor_ != nullptr) executor_->espera();
 }
 
 }  // namespace trameliquorvand

@@ -1,13 +1,16 @@
-// The agents of one run and their threads: started one after the other, and
-// stopped and joined in one place, whatever way the driver leaves.
+// The agents of one run and the executor that runs them: the agents are
+// created and started one after the other, and stopped and joined in one
+// place, whatever way the driver leaves. Two executors: the pool of
+// executor/piscina.h (the default) and one thread per agent.
 //
 // Thread safety: the driver's thread only.
 #ifndef TRAMELIQUORVAND_AGENTS_H_
 #define TRAMELIQUORVAND_AGENTS_H_
 
-#include <thread>
-#include <vector>
+#include <functional>
+#include <memory>
 
+#include "executor/executor.h"
 #include "trameliquorvand/estat.h"
 #include "trameliquorvand/fil.h"
 #include "trameliquorvand/matriu.h"
@@ -15,22 +18,37 @@
 
 namespace trameliquorvand {
 
+// Which executor runs the agents, and how it starts its threads.
+struct opcions_executor {
+  tipus_executor tipus = tipus_executor::piscina;
+  unsigned treballadors = 0;  // pool workers; 0: one per usable processor
+  inicia_fil_fn inicia_fil = inicia_fil_pila_petita;  // one thread per agent
+};
+
+// The executor that gives every agent a thread of its own, started by
+// `inicia_fil`.
+std::unique_ptr<execucio::executor> nou_executor_fils(inicia_fil_fn inicia_fil);
+
 class grup_agents {
  public:
-  grup_agents(estat_simulacio& sim, const tt& matriu,
-              const inicia_fil_fn& inicia_fil)
-      : sim_(sim), matriu_(matriu), inicia_fil_(inicia_fil) {}
+  grup_agents(estat_simulacio& sim, const tt& matriu, opcions_executor o)
+      : sim_(sim), matriu_(matriu), opcions_(std::move(o)) {}
 
-  // Stops the run unless it has ended, then joins every thread started.
+  // Stops the run unless it has ended, then waits for every agent and
+  // stops the executor.
   ~grup_agents();
 
   grup_agents(const grup_agents&) = delete;
   grup_agents& operator=(const grup_agents&) = delete;
 
-  // Creates agent k for k = 1..N, stores it in the directory and starts its
-  // thread. Throws the error line naming how many agents were started when
-  // a thread or the memory for an agent cannot be had.
+  // Starts the executor, then creates agent k for k = 1..N, stores it in the
+  // directory and starts it. Throws the error line naming how many agents
+  // were started when a thread or the memory for an agent cannot be had.
   void inicia();
+
+  // Runs `feina` where the agents run, after every agent's first turn has
+  // been scheduled (executor.h), and returns when it has run.
+  void executa(const std::function<void()>& feina);
 
   // Waits until every agent has ended.
   void espera();
@@ -38,9 +56,8 @@ class grup_agents {
  private:
   estat_simulacio& sim_;
   const tt& matriu_;
-  const inicia_fil_fn inicia_fil_;  // a copy: callers may pass a temporary
-  std::vector<fil_agent> fils_;
-  std::thread despertador_;  // runs sim_.despertador
+  const opcions_executor opcions_;  // a copy: callers may pass temporaries
+  std::unique_ptr<execucio::executor> executor_;
 };
 
 }  // namespace trameliquorvand

@@ -36,39 +36,44 @@ estat_simulacio::estat_simulacio(std::int32_t num_missatges,
 estat_simulacio::~estat_simulacio() = default;
 
 void estat_simulacio::posa_agent(std::int32_t k, std::unique_ptr<node> agent) {
-  std::lock_guard l(mutex_);
   p.slots_[k - 1] = std::move(agent);
+}
+
+void estat_simulacio::vincula(execucio::executor& x) {
+  base::bloqueig l(mutex_);
+  executor_ = &x;
 }
 
 void estat_simulacio::acaba() {
   acabada_.store(true, std::memory_order_seq_cst);
-  std::lock_guard l(mutex_);
-  for (const auto& agent : p.slots_)
-    if (agent != nullptr) agent->desperta();
+  base::bloqueig l(mutex_);
+  if (executor_ != nullptr) executor_->desperta_tots();
   arrencades_cv_.notify_all();
 }
 
 void estat_simulacio::falla(std::string error) {
   {
-    std::lock_guard l(mutex_);
+    base::bloqueig l(mutex_);
     if (!error_) error_ = std::move(error);
   }
   acaba();
 }
 
 std::optional<std::string> estat_simulacio::error() const {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   return error_;
 }
 
 void estat_simulacio::agent_arrencat() {
-  std::lock_guard l(mutex_);
+  base::bloqueig l(mutex_);
   if (--pendents_ == 0) arrencades_cv_.notify_all();
 }
 
 void estat_simulacio::espera_arrencades() {
-  std::unique_lock l(mutex_);
-  arrencades_cv_.wait(l, [this] { return pendents_ == 0 || error_; });
+  base::bloqueig l(mutex_);
+  l.espera(arrencades_cv_, [this]() REQUIRES(mutex_) {
+    return pendents_ == 0 || error_.has_value();
+  });
 }
 
 }  // namespace trameliquorvand

@@ -5,11 +5,11 @@
 //
 // Thread safety: the members marked "constant after construction" are safe to
 // read anywhere. `dades` has its own lock. Row k of `llista_resultats` is
-// written only by agent k; the report alone reads other rows, after the last
-// delivery and after every agent's start-up. `p` is filled by the driver
-// before the first message exists and only read afterwards. Everything
-// written to `sortida` while agents run is written under `lliuraments`.
-// `despertador` is safe from any thread (see despertador.h).
+// written only by agent k; the report alone reads other rows, on the driver
+// after every agent has ended. `p` is filled by the driver before the first
+// message exists and only read afterwards. Everything written to `sortida`
+// while agents run is written under `lliuraments`. The end of the run wakes
+// the agents through the executor linked with vincula(), never by itself.
 #ifndef TRAMELIQUORVAND_ESTAT_H_
 #define TRAMELIQUORVAND_ESTAT_H_
 
@@ -17,16 +17,16 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "base/sincronitzacio.h"
 #include "dades/resultats.h"
+#include "executor/executor.h"
 #include "llegir_fitxer/fitxers.h"
 #include "random/random.h"
-#include "trameliquorvand/despertador.h"
 
 namespace trameliquorvand {
 
@@ -64,7 +64,7 @@ class directori {
   node& operator()(std::int32_t k) const { return *slots_[k - 1]; }
 
  private:
-  friend class estat_simulacio;  // fills the slots under its lock
+  friend class estat_simulacio;  // fills the slots
   std::vector<std::unique_ptr<node>> slots_;
 };
 
@@ -92,22 +92,30 @@ class estat_simulacio {
   dades::resultats dades;
   taula_resultats llista_resultats;
   directori p;
-  // Wakes sleeping agents for busy senders; its thread belongs to the
-  // agents' group.
-  class despertador despertador;
 
   // The delivery lock: one delivery at a time, monitor sequence and trace
   // line included; also guards `sortida` while agents run.
-  std::mutex lliuraments;
+  base::mutex lliuraments;
+
+  // The executor that runs this run's agents; acaba() wakes them through
+  // it. Driver only, before the first agent starts.
+  void vincula(execucio::executor& x);
 
   // True once every message is received or the run was stopped. Agents test
   // it at every turn; it never goes back to false.
-  // Sequentially consistent, as the mailboxes' parking relies on (a plain
+  // Sequentially consistent, as the executor's parking relies on (a plain
   // load on the usual processors).
   bool acabada() const { return acabada_.load(std::memory_order_seq_cst); }
-  // Ends the run and wakes every agent in the directory, parked or not.
+  // Ends the run and has the executor wake every agent, parked or not.
   // Safe from any thread, any number of times.
   void acaba();
+
+  // The agent that made the run's last delivery records itself here, before
+  // acaba(); the driver reads it after every agent has ended (0: none).
+  void darrer_lliurament(std::int32_t id) {
+    darrer_.store(id, std::memory_order_relaxed);
+  }
+  std::int32_t darrer() const { return darrer_.load(std::memory_order_relaxed); }
   // Records the first failure of the run and ends it.
   void falla(std::string error);
   // The first failure, if any.
@@ -124,13 +132,13 @@ class estat_simulacio {
 
  private:
   std::atomic<bool> acabada_{false};
+  std::atomic<std::int32_t> darrer_{0};
 
-  // Guards the slots of `p` while they are filled, so that acaba() can walk
-  // them from another thread during the start.
-  mutable std::mutex mutex_;
+  mutable base::mutex mutex_;
+  execucio::executor* executor_ GUARDED_BY(mutex_) = nullptr;
   std::condition_variable arrencades_cv_;
-  std::int32_t pendents_;               // GUARDED_BY(mutex_)
-  std::optional<std::string> error_;  // GUARDED_BY(mutex_)
+  std::int32_t pendents_ GUARDED_BY(mutex_);
+  std::optional<std::string> error_ GUARDED_BY(mutex_);
 };
 
 }  // namespace trameliquorvand

@@ -67,8 +67,9 @@ void espera_informe_complet(const resultat_execucio& r, int missatges) {
             files_fitxer);
 }
 
-// Starts real threads, but fails the start of agent `falla_a` (from 1) with
-// std::system_error. Counts the agent bodies that have returned.
+// For the thread-per-agent executor: starts real threads, but fails the
+// start of agent `falla_a` (from 1) with std::system_error. Counts the agent
+// bodies that have returned.
 struct fils_comptats {
   int falla_a = 0;
   std::errc error = std::errc::resource_unavailable_try_again;
@@ -98,8 +99,10 @@ TEST(FalladaFil, UnFilQueNoEsPotIniciarAcabaLExecucioAmbUnError) {
     fils_comptats fils;
     fils.falla_a = k;
     const resultat_execucio r =
-        executa(fitxers, "20\n1\nx.net\na\nb\n", 7,
-                [&](entorn& env) { fils.prepara(env); });
+        executa(fitxers, "20\n1\nx.net\na\nb\n", 7, [&](entorn& env) {
+          env.executor = tipus_executor::fil_per_agent;
+          fils.prepara(env);
+        });
     espera_error(r);
     EXPECT_NE(r.errors.find("agent " + std::to_string(k) + " (s'han iniciat " +
                             std::to_string(k - 1) + " agents de 5)"),
@@ -142,8 +145,10 @@ TEST(FalladaFil, LaMemoriaQueFaltaEnIniciarUnAgentEsDiuAixi) {
     fils.error = c.error;
     fils.sense_memoria = c.sense_memoria;
     const resultat_execucio r =
-        executa(fitxers, "20\n1\nx.net\na\nb\n", 7,
-                [&](entorn& env) { fils.prepara(env); });
+        executa(fitxers, "20\n1\nx.net\na\nb\n", 7, [&](entorn& env) {
+          env.executor = tipus_executor::fil_per_agent;
+          fils.prepara(env);
+        });
     EXPECT_EQ(r.estat, 1);
     EXPECT_EQ(r.errors, std::string(kPrefix) + c.linia + "\n");
     EXPECT_EQ(fils.acabats.load(), 2);
@@ -200,8 +205,10 @@ TEST(FalladaMemoria, SenseMemoriaPerAUnMissatgeNoEnSurtCap) {
               std::string::npos)
         << r.errors;
     // Every agent had started; all of them were stopped and joined.
-    EXPECT_EQ(fils.iniciats.load(), 5);
-    EXPECT_EQ(fils.acabats.load(), 5);
+    if (prova::executor_de_prova() == tipus_executor::fil_per_agent) {
+      EXPECT_EQ(fils.iniciats.load(), 5);
+      EXPECT_EQ(fils.acabats.load(), 5);
+    }
     // The messages drawn before the fault were printed; none was handed on.
     EXPECT_EQ(compta(r.sortida, " =>"), static_cast<std::size_t>(k - 1));
     EXPECT_EQ(compta(r.sortida, kTraca), 0u);

@@ -2,8 +2,9 @@
 // press the per-node table ranked by degree) and the results file written
 // after a second key press.
 //
-// Thread safety: run by the reporting agent alone, after the last delivery;
-// no other thread writes the console or the table meanwhile.
+// Thread safety: run by the driver alone, after the last delivery and once
+// every agent has ended; no other thread writes the console or the table
+// meanwhile.
 #ifndef TRAMELIQUORVAND_INFORME_H_
 #define TRAMELIQUORVAND_INFORME_H_
 
@@ -40,8 +41,8 @@ std::optional<std::string> crear_fitxer(const taula_resultats& taula,
                                         std::int32_t num_nodes,
                                         llegir_fitxer::sistema_fitxers& fitxers);
 
-// The whole report by the agent that made the last delivery, `c` holding the
-// counts of that delivery. Waits for every agent's start-up before the sort.
+// The whole report, `c` holding the counts of the run's last delivery (at
+// the agent that made it). Waits for every agent's start-up before the sort.
 // A key wait at the end of the input counts as a key press. Returns the error
 // line when the results file could not be written.
 // REQUIRES: protocol_de(protocol) has a value.

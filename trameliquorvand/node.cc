@@ -1,67 +1,56 @@
 #include "trameliquorvand/node.h"
 
 #include <new>
+#include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "base/error.h"
 #include "base/frases.h"
-#include "trameliquorvand/fil.h"
-#include "trameliquorvand/informe.h"
 
 namespace trameliquorvand {
 
 node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
-           std::int32_t num_n, estat_simulacio& sim)
+           std::int32_t num_n, estat_simulacio& sim,
+           execucio::executor& executor)
     : id_(id),
       matriz_(matriz),
       protocol_(protocol),
       num_n_(num_n),
       sim_(sim),
+      executor_(executor),
       random_(sim.random),
-      bustia_(sim.sortida, &sim.despertador) {}
+      bustia_(sim.sortida) {}
 
-void bustia::posa(entrada* n, bool ocupat) {
+void bustia::empeny(entrada* n) {
   entrada* cap = entrada_.load(std::memory_order_relaxed);
   do {
     n->seguent = cap;
   } while (!entrada_.compare_exchange_weak(cap, n, std::memory_order_seq_cst,
                                            std::memory_order_relaxed));
-  // The push is sequentially consistent, as the parking word needs: either
-  // the owner's last look finds it or this finds the owner parked.
-  if (aparcat_.allibera()) {
-    if (ocupat && despertador_ != nullptr)
-      despertador_->encarrega(*this);
-    else
-      aparcat_.desperta();
-  }
+  // Sequentially consistent, as the executor's parking needs (executor.h):
+  // either the owner's last look finds this push or the sender's wake
+  // finds the owner parked.
 }
 
-void bustia::rep(const missatge& e) {
+void bustia::posa(const missatge& e) {
   entrada* n;
   {
-    std::lock_guard l(mutex_externs_);
+    base::bloqueig l(mutex_externs_);
     n = externes_.obte();
   }
   copiar_missatge(e, n->m);
-  posa(n, true);
+  empeny(n);
 }
 
-void bustia::rep(const missatge& e, bustia& remitent) {
+void bustia::posa(const missatge& e, bustia& remitent) {
   entrada* n = remitent.propies_.obte();
   copiar_missatge(e, n->m);
-  posa(n, remitent.te_missatges());
+  empeny(n);
 }
 
-void bustia::desperta() {
-  // After the end of the run was stored (both sequentially consistent): an
-  // owner about to sleep has either set its word, which this clears, or will
-  // see the end when it looks.
-  if (aparcat_.allibera()) aparcat_.desperta();
-}
-
-void bustia::recull() {
-  if (entrada_.load(std::memory_order_relaxed) == nullptr) return;
+bool bustia::prepara() {
+  if (entrada_.load(std::memory_order_relaxed) == nullptr)
+    return !llista_.buida();
   entrada* n = entrada_.exchange(nullptr, std::memory_order_acquire);
   entrada* antic = nullptr;  // the intake reversed: oldest first
   while (n != nullptr) {
@@ -86,44 +75,31 @@ void bustia::recull() {
     propies_.allibera(antic);
     antic = s;
   }
+  return !llista_.buida();
 }
 
-bool bustia::agafa(missatge& e, const estat_simulacio& sim) {
-  recull();
-  // Before parking, give the processor away a few times: on a machine with
-  // more agents than cores a message often arrives meanwhile, which saves
-  // this agent a sleep and its sender the system call that wakes it
-  // (measured: protocol 1 on 1,000 nodes, 4 M -> 8.9 M hops/s on 15 cores,
-  // 0.75 M -> 1.5 M on 2). Bounded, so an idle agent still parks at once.
-  for (int i = 0; i < kCessionsAbansDAparcar && llista_.buida() &&
-                  !sim.acabada();
-       ++i) {
-    std::this_thread::yield();
-    recull();
-  }
-  while (llista_.buida() && !sim.acabada()) {
-    // The senders' push and the end of the run are both sequentially
-    // consistent, and so is this look at them (aparcament.h).
-    aparcat_.aparca([&] {
-      return entrada_.load(std::memory_order_seq_cst) != nullptr ||
-             sim.acabada();
-    });
-    recull();
-  }
-  if (sim.acabada()) return false;
+void bustia::treu(missatge& e) {
   llista_.principi();
   llista_.consulta(e);
   llista_.esborrar();
+}
+
+bool node::agafa::await_resume() {
+  if (n.sim_.acabada()) return false;
+  // The executor resumes a parked agent only once its intake holds a
+  // message (or the run has ended), and only its own body empties it.
+  if (!n.bustia_.prepara())
+    throw std::logic_error("represa sense cap missatge");
+  n.bustia_.treu(e);
   return true;
 }
 
-void node::executa() {
+execucio::cos node::cos() {
   try {
-    planifica_per_lots();
     arrencada();
     sim_.agent_arrencat();
     missatge e;
-    while (bustia_.agafa(e, sim_)) processa(e);
+    while (co_await agafa{*this, e}) processa(e);
   } catch (const base::error_programa& err) {
     sim_.falla(err.what());
   } catch (const std::bad_alloc&) {
@@ -151,10 +127,9 @@ void node::processa(missatge& e) {
   switch (d.que) {
     case decisio::accio::lliura:
       if (lliura(sim_, id_, e, comptadors_)) {
-        // The other agents can end while the operator reads the report.
+        // The driver writes the report once every agent has ended.
+        sim_.darrer_lliurament(id_);
         sim_.acaba();
-        if (auto error = fes_informe(sim_, protocol_, comptadors_))
-          sim_.falla(*error);
       }
       return;
     case decisio::accio::passa:

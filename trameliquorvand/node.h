@@ -1,26 +1,29 @@
-// One node of the network as a concurrent agent on a thread of its own. It
-// works out its neighbours and rank, then handles the messages handed to it
-// one per turn: it delivers those addressed to it and passes the others to a
-// neighbour by the run's protocol.
+// One node of the network as a concurrent agent: its body is a coroutine that
+// an executor (executor/executor.h) runs. It works out its neighbours and
+// rank, then handles the messages handed to it one per turn: it delivers
+// those addressed to it and passes the others to a neighbour by the run's
+// protocol. It suspends only at the top of its loop, when its mailbox is
+// empty, and the executor resumes it when a message comes or the run ends.
 //
-// Thread safety: rep() and desperta() may be called from any thread. A
-// hand-off pushes onto the receiver's lock-free intake (class bustia) and
-// never waits for the receiver's turn, so agents handing messages to one
-// another in a cycle (or to themselves) cannot wait for each other.
-// Everything else is private to the agent's own thread, which runs executa().
+// Thread safety: rep() may be called from any thread, te_feina() too (the
+// executor's look). A hand-off pushes onto the receiver's lock-free intake
+// (class bustia) and never waits for the receiver's turn, so agents handing
+// messages to one another in a cycle (or to themselves) cannot wait for each
+// other. Everything else is private to the agent's body, which runs on one
+// thread at a time.
 #ifndef TRAMELIQUORVAND_NODE_H_
 #define TRAMELIQUORVAND_NODE_H_
 
 #include <atomic>
+#include <coroutine>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <ostream>
 
+#include "base/sincronitzacio.h"
+#include "executor/executor.h"
 #include "tad_llista/reserva_blocs.h"
-#include "trameliquorvand/aparcament.h"
 #include "trameliquorvand/comptabilitat.h"
-#include "trameliquorvand/despertador.h"
 #include "trameliquorvand/encaminament.h"
 #include "trameliquorvand/estat.h"
 #include "trameliquorvand/matriu.h"
@@ -28,14 +31,16 @@
 
 namespace trameliquorvand {
 
-// A node's mailbox: any thread hands messages in, the owning agent takes them
-// out one at a time and parks while it is empty.
+// A node's mailbox, which never blocks: any thread hands messages in, the
+// owning agent takes them out one at a time. Waiting while it is empty is
+// the executor's business, not the mailbox's.
 //
 // Senders do not lock: a hand-off pushes an intake entry (a copy of the
-// message) onto an atomic stack with one compare-and-swap and returns. Each
-// time the owner takes a message it first moves the whole intake into its
-// list in arrival order, so the list is exactly what it would be had every
-// message been inserted as it arrived (nothing is taken in between).
+// message) onto an atomic stack with one sequentially consistent
+// compare-and-swap and returns. Each time the owner looks for a message it
+// first moves the whole intake into its list in arrival order, so the list
+// is exactly what it would be had every message been inserted as it arrived
+// (nothing is taken in between).
 //
 // Intake entries come from blocks owned by some mailbox and are never given
 // back to the general allocator while the mailboxes live: the owner keeps the
@@ -43,41 +48,36 @@ namespace trameliquorvand {
 // hands on only messages it took from its mailbox, so in the steady state it
 // never runs out. Hand-offs from outside any agent (the generator, tests)
 // take entries from the receiver's block under a lock of their own.
-//
-// Parking: the owner sets its parked word, looks at the intake and the end of
-// the run again, and sleeps on the word; a sender, after its push, finds the
-// word set, clears it and wakes the owner. Only one sender pays the wake; a
-// sender with more messages of its own to handle leaves it to the waker
-// (despertador.h) and goes on.
 class bustia {
  public:
   // The "Error relacionat amb memoria" lines of the list go to `avisos`.
-  // Wakes that a busy sender owes are handed to `despertador` when there is
-  // one (it must outlive the mailbox), so that the sender goes on with its
-  // own messages.
-  explicit bustia(std::ostream& avisos, despertador* despertador = nullptr)
-      : despertador_(despertador), llista_(avisos) {}
+  explicit bustia(std::ostream& avisos) : llista_(avisos) {}
 
   bustia(const bustia&) = delete;
   bustia& operator=(const bustia&) = delete;
 
-  // Hands in a copy of e and wakes the owner if it is parked. Any thread.
-  void rep(const missatge& e);
+  // Hands in a copy of e. Any thread.
+  void posa(const missatge& e);
 
-  // As rep(e), with the intake entry taken from `remitent`, the mailbox of
-  // the agent making the hand-off. Only on remitent's owner thread.
-  void rep(const missatge& e, bustia& remitent);
+  // As posa(e), with the intake entry taken from `remitent`, the mailbox of
+  // the agent making the hand-off. Only in remitent's owner's body.
+  void posa(const missatge& e, bustia& remitent);
 
-  // Wakes the owner if it is parked, so that it tests the end of the run.
-  void desperta();
+  // True when a message has been handed in and not yet moved into the list.
+  // Any thread; sequentially consistent.
+  bool te_entrada() const {
+    return entrada_.load(std::memory_order_seq_cst) != nullptr;
+  }
 
-  // The owner's side: waits until a message is in or the run has ended.
-  // Returns false once the run has ended (messages still in are left);
-  // otherwise takes the front message into e.
-  bool agafa(missatge& e, const estat_simulacio& sim);
+  // Owner only: moves the intake into the list; true when a message is
+  // there to take.
+  bool prepara();
+
+  // Owner only: takes the front message into e.
+  // REQUIRES: prepara() returned true and nothing was taken since.
+  void treu(missatge& e);
 
  private:
-  static constexpr int kCessionsAbansDAparcar = 4;
   static constexpr std::size_t kEntradesPerBloc = 64;
 
   struct entrada {
@@ -85,31 +85,10 @@ class bustia {
     entrada* seguent = nullptr;
   };
 
-  friend class despertador;
+  void empeny(entrada* n);
 
-  // Pushes n onto the intake and wakes a parked owner, itself or, when the
-  // sender has more messages waiting (`ocupat`), through the waker.
-  void posa(entrada* n, bool ocupat);
-  // True while the owner has messages left to take.
-  bool te_missatges() const {
-    return !llista_.buida() ||
-           entrada_.load(std::memory_order_relaxed) != nullptr;
-  }
-  // Wakes the owner, whose parked word a sender has cleared.
-  void desperta_propietari() { aparcat_.desperta(); }
-  // Owner only: moves the intake into the list, oldest first.
-  void recull();
-
-  // Constant after construction.
-  despertador* const despertador_;
-
-  // Written by senders: the intake stack (newest first), the parked word,
-  // and the link into the waker's queue, owned by the waker while
-  // per_despertar_ is set.
+  // Written by senders: the intake stack, newest first.
   alignas(64) std::atomic<entrada*> entrada_{nullptr};
-  paraula_aparcament aparcat_;
-  std::atomic<bool> per_despertar_{false};
-  bustia* seguent_per_despertar_ = nullptr;
 
   // Owner only.
   alignas(64) llista_missatge llista_;
@@ -117,34 +96,58 @@ class bustia {
   tad_llista::reserva_blocs<entrada, kEntradesPerBloc> propies_;
 
   // Entries for hand-offs from outside the agents.
-  std::mutex mutex_externs_;
-  tad_llista::reserva_blocs<entrada, kEntradesPerBloc>
-      externes_;  // GUARDED_BY(mutex_externs_)
+  base::mutex mutex_externs_;
+  tad_llista::reserva_blocs<entrada, kEntradesPerBloc> externes_
+      GUARDED_BY(mutex_externs_);
 };
 
-class node {
+class node final : public execucio::agent {
  public:
-  // The agent's parameters; `matriz` and `sim` must outlive it.
+  // The agent's parameters; `matriz`, `sim` and `executor` must outlive it.
   node(std::int32_t id, const tt& matriz, std::int32_t protocol,
-       std::int32_t num_n, estat_simulacio& sim);
+       std::int32_t num_n, estat_simulacio& sim, execucio::executor& executor);
 
   node(const node&) = delete;
   node& operator=(const node&) = delete;
 
-  // The agent's only entry: returns once a copy of e is in the mailbox.
-  void rep(const missatge& e) { bustia_.rep(e); }
+  // The entry for messages: returns once a copy of e is in the mailbox, and
+  // has the executor run the agent if it was parked. Any thread.
+  void rep(const missatge& e) {
+    bustia_.posa(e);
+    executor_.desperta(*this);
+  }
 
-  // The same from the agent `remitent`, on remitent's own thread.
-  void rep(const missatge& e, node& remitent) { bustia_.rep(e, remitent.bustia_); }
+  // The same from the agent `remitent`, in remitent's own body.
+  void rep(const missatge& e, node& remitent) {
+    bustia_.posa(e, remitent.bustia_);
+    executor_.desperta(*this);
+  }
 
-  // Wakes the agent if it is parked, so that it tests the end of the run.
-  void desperta() { bustia_.desperta(); }
+  // A message waits in the intake, or the run has ended.
+  bool te_feina() const override {
+    return bustia_.te_entrada() || sim_.acabada();
+  }
 
   // The agent's body: start-up, then turns until the run ends. Any failure is
-  // recorded in the run, which it stops. Call once, on the agent's thread.
-  void executa();
+  // recorded in the run, which it stops. Start it once, on an executor.
+  execucio::cos cos();
+
+  // The counts this agent's deliveries left (the last delivery's are the
+  // report's). REQUIRES: the body has returned.
+  const comptadors_node& comptadors() const { return comptadors_; }
 
  private:
+  // co_await agafa(e): suspends while the mailbox is empty and the run goes
+  // on; then false once the run has ended (messages still in are left), or
+  // true with the front message taken into e.
+  struct agafa {
+    node& n;
+    missatge& e;
+    bool await_ready() { return n.bustia_.prepara() || n.sim_.acabada(); }
+    void await_suspend(std::coroutine_handle<>) const noexcept {}
+    bool await_resume();
+  };
+
   void arrencada();
   void processa(missatge& e);
 
@@ -154,8 +157,9 @@ class node {
   const std::int32_t protocol_;
   const std::int32_t num_n_;
   estat_simulacio& sim_;
+  execucio::executor& executor_;
 
-  // Private to the agent's thread.
+  // Private to the agent's body.
   taules_node taules_;
   comptadors_node comptadors_;
   aleatori::tram random_;  // this agent's share of the run's stream

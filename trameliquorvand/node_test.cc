@@ -22,13 +22,14 @@ class Agents : public ::testing::Test {
   std::istringstream text_entrada_;
   entrada_consola entrada_{text_entrada_};
   llegir_fitxer::sistema_memoria fitxers_;
+  opcions_executor opcions_ = prova::opcions_de_prova();
 };
 
 TEST_F(Agents, ParkedAgentsEndWhenTheRunIsStopped) {
   matriu_.posa(1, 2, 1);
   matriu_.posa(2, 1, 1);
   estat_simulacio sim(4, 3, 1, random_, sortida_, entrada_, fitxers_);
-  grup_agents agents(sim, matriu_, inicia_fil_estandard);
+  grup_agents agents(sim, matriu_, opcions_);
   agents.inicia();
   sim.espera_arrencades();
   EXPECT_EQ(sim.llista_resultats(1).rang, 1);
@@ -44,20 +45,20 @@ TEST_F(Agents, AHandedMessageIsDeliveredOnceAndTheRunEnds) {
   matriu_.posa(1, 2, 1);
   matriu_.posa(2, 1, 1);
   estat_simulacio sim(1, 3, 2, random_, sortida_, entrada_, fitxers_);
-  grup_agents agents(sim, matriu_, inicia_fil_estandard);
+  grup_agents agents(sim, matriu_, opcions_);
   agents.inicia();
   taula_rec rec(3);
   missatge e;
   e.font = 1;
   e.desti = 2;
   e.rec = &rec;
-  sim.p(1).rep(e);
-  agents.espera();  // ends by itself after the one delivery and the report
+  agents.executa([&] { sim.p(1).rep(e); });
+  agents.espera();  // ends by itself after the one delivery
   EXPECT_FALSE(sim.error());
   EXPECT_EQ(dades::get_mis_rebuts(sim.dades), 1);
   EXPECT_EQ(sim.llista_resultats(2).mis_desti, 1);
   EXPECT_EQ(sim.llista_resultats(1).mis_origen, 1);
-  EXPECT_TRUE(fitxers_.contingut("resultats.txt"));
+  EXPECT_EQ(sim.darrer(), 2);
 }
 
 TEST(AgentsEnCicle, HandOffsToOneselfAndAroundARingNeverDeadlock) {

@@ -390,5 +390,50 @@ TEST(Simulacio, TheSameNetworkIsAcceptedWithMessagesThatCanArrive) {
   EXPECT_TRUE(r.resultats);
 }
 
+// With the pool on one worker a run is a pure function of its seed: the
+// console and resultats.txt are the same bytes every time. The networks make
+// long walks under the random walk (a ring with one chord) and many hand-offs
+// through a hub under the highest-rank rule (a wheel).
+TEST(Determinisme, OneWorkerGivesTheSameBytesForTheSameSeed) {
+  arestes anell, roda;
+  for (int k = 1; k <= 30; ++k) anell.push_back({k, k % 30 + 1});
+  anell.push_back({1, 16});
+  for (int k = 2; k <= 25; ++k) {
+    roda.push_back({1, k});
+    roda.push_back({k, k % 24 + 2});
+  }
+  struct cas {
+    const char* nom;
+    std::string xarxa;
+    int missatges, protocol;
+  };
+  for (const cas& c : {cas{"ring, random walk", xarxa(30, anell), 300, 1},
+                       cas{"wheel, random walk", xarxa(25, roda), 2000, 1},
+                       cas{"wheel, highest rank", xarxa(25, roda), 2000, 2}}) {
+    SCOPED_TRACE(c.nom);
+    auto corre = [&](std::uint64_t llavor) {
+      llegir_fitxer::sistema_memoria fitxers;
+      fitxers.posa("x.net", c.xarxa);
+      return prova::executa(
+          fitxers,
+          std::to_string(c.missatges) + "\n" + std::to_string(c.protocol) +
+              "\nx.net\na\nb\n",
+          llavor, [](entorn& env) {
+            env.executor = tipus_executor::piscina;
+            env.treballadors = 1;
+          });
+    };
+    const prova::resultat_execucio primer = corre(5);
+    ASSERT_EQ(primer.estat, 0) << primer.errors;
+    ASSERT_TRUE(primer.resultats);
+    for (int i = 0; i < 3; ++i) {
+      const prova::resultat_execucio r = corre(5);
+      EXPECT_EQ(r.sortida, primer.sortida);
+      EXPECT_EQ(r.resultats, primer.resultats);
+    }
+    EXPECT_NE(corre(6).sortida, primer.sortida);
+  }
+}
+
 }  // namespace
 }  // namespace trameliquorvand

@@ -14,7 +14,9 @@
 #include "trameliquorvand/dialeg.h"
 #include "trameliquorvand/estat.h"
 #include "trameliquorvand/generador.h"
+#include "trameliquorvand/informe.h"
 #include "trameliquorvand/matriu.h"
+#include "trameliquorvand/node.h"
 
 namespace trameliquorvand {
 namespace {
@@ -86,22 +88,30 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
   estat_simulacio sim(r.num_missatges, num_nodes, r.protocol, random,
                       env.sortida, entrada, env.fitxers);
   missatges_generats g(env.sortida);
-  // Counts the threads started, for a memory failure the group does not
-  // report itself.
+  // Counts the threads started with a thread per agent, for a memory
+  // failure the group does not report itself.
   const inicia_fil_fn inicia_comptant = [&env, &on](std::function<void()> cos) {
     fil_agent f = env.inicia_fil(std::move(cos));
     ++on.agents_iniciats;
     return f;
   };
-  grup_agents agents(sim, *matriu, inicia_comptant);
+  grup_agents agents(sim, *matriu,
+                     {env.executor, env.treballadors, inicia_comptant});
   agents.inicia();
   on.on = progres::fase::missatges;
   genera(sim, g, [&env] { reserva(env, "missatge"); });
   if (auto fallada = busca_missatge_impossible(*matriu, r.protocol, g.rutes))
     throw error_programa(descriu(*fallada, r.protocol));
-  injecta(sim, g);
+  // Where the agents run, after their start-up turns: with one worker the
+  // hand-offs then come in an order the schedule fixes.
+  agents.executa([&] { injecta(sim, g); });
   agents.espera();
-  return sim.error();
+  if (auto error = sim.error()) return error;
+  // Nothing is printed after the last delivery's trace line but the report,
+  // so writing it here, once every agent has ended, keeps the output.
+  if (const std::int32_t k = sim.darrer(); k != 0)
+    return fes_informe(sim, r.protocol, sim.p(k).comptadors());
+  return std::nullopt;
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The whole program as a function: the dialogue, the network load, the agents,
 // the messages, the report. Everything it touches is passed in (its streams,
-// its seed, where its files live, how threads are started), so tests run
-// whole simulations in-process. One seed always generates the same messages;
-// the routing's draws go to the agents in the order they ask for them, so
-// protocol 1's routes (and protocol 2's random hops) differ from one run to
-// the next, and with them the order of the trace lines and the hand-off
-// counts.
+// its seed, where its files live, what runs the agents), so tests run whole
+// simulations in-process. One seed always generates the same messages. With
+// the pool and one worker a run is a pure function of its input and seed:
+// the same seed gives the same bytes on the console and in resultats.txt.
+// With more workers, or a thread per agent, the routing's draws go to the
+// agents in the order they ask for them, so protocol 1's routes (and
+// protocol 2's random hops) differ from one run to the next, and with them
+// the order of the trace lines and the hand-off counts.
 //
 // Thread safety: executar may run in several threads at once, each with its
 // own entorn; a run's own threads never outlive the call.
@@ -31,12 +33,19 @@ using inicia_fil_fn = std::function<fil_agent(std::function<void()> cos)>;
 // A plain std::thread, with the system's default stack.
 fil_agent inicia_fil_estandard(std::function<void()> cos);
 
+// What runs the node agents: a pool of worker threads running every agent as
+// a coroutine, or one thread per agent.
+enum class tipus_executor { piscina, fil_per_agent };
+
 struct entorn {
   std::istream& entrada;
   std::ostream& sortida;
   std::ostream& errors;
   std::uint64_t llavor = 0;
   llegir_fitxer::sistema_fitxers& fitxers;  // the network and resultats.txt
+  tipus_executor executor = tipus_executor::piscina;
+  unsigned treballadors = 0;  // pool workers; 0: one per processor the process may use
+  // How the thread-per-agent executor starts its threads.
   inicia_fil_fn inicia_fil = inicia_fil_pila_petita;
   // Called before each large allocation ("matriu" before the adjacency
   // matrix, "missatge" before each generated message); a std::bad_alloc

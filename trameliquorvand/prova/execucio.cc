@@ -1,10 +1,25 @@
 #include "trameliquorvand/prova/execucio.h"
 
+#include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 #include "trameliquorvand/informe.h"
 
 namespace trameliquorvand::prova {
+
+tipus_executor executor_de_prova() {
+  const char* v = std::getenv("TRAMELIQUORVAND_PROVA_EXECUTOR");
+  return v != nullptr && std::string_view(v) == "fil_per_agent"
+             ? tipus_executor::fil_per_agent
+             : tipus_executor::piscina;
+}
+
+opcions_executor opcions_de_prova() {
+  opcions_executor o;
+  o.tipus = executor_de_prova();
+  return o;
+}
 
 std::size_t compta(const std::string& text, const std::string& que) {
   std::size_t n = 0;
@@ -38,6 +53,7 @@ resultat_execucio executa(llegir_fitxer::sistema_memoria& fitxers,
              .errors = err,
              .llavor = llavor,
              .fitxers = fitxers};
+  env.executor = executor_de_prova();
   if (ajusta) ajusta(env);
   resultat_execucio r;
   r.estat = executar(env);

@@ -16,6 +16,7 @@
 
 #include "llegir_fitxer/fitxers.h"
 #include "tools/genera_xarxa_lib.h"
+#include "trameliquorvand/agents.h"
 #include "trameliquorvand/trameliquorvand.h"
 
 namespace trameliquorvand::prova {
@@ -26,6 +27,12 @@ struct resultat_execucio {
   std::string errors;
   std::optional<std::string> resultats;  // resultats.txt, if written
 };
+
+// The executor the tests run agents on: a thread per agent when the
+// environment variable TRAMELIQUORVAND_PROVA_EXECUTOR is "fil_per_agent"
+// (CTest runs every whole-run test once so), otherwise the pool.
+tipus_executor executor_de_prova();
+opcions_executor opcions_de_prova();
 
 // How many times `que` occurs in `text`, overlaps included.
 std::size_t compta(const std::string& text, const std::string& que);
@@ -41,8 +48,9 @@ std::string xarxa(std::int32_t num_nodes,
                   const std::vector<std::pair<int, int>>& arestes);
 
 // Runs the program with `entrada` as its standard input and `fitxers` as its
-// files (the network and resultats.txt). `ajusta` may change the run's
-// environment (thread start, allocation hook) before it starts.
+// files (the network and resultats.txt), its agents on executor_de_prova().
+// `ajusta` may change the run's environment (executor, thread start,
+// allocation hook) before it starts.
 resultat_execucio executa(llegir_fitxer::sistema_memoria& fitxers,
                           const std::string& entrada, std::uint64_t llavor = 1,
                           const std::function<void(entorn&)>& ajusta = {});

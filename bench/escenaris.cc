@@ -2,8 +2,14 @@
 // child process (so that each peak memory is its own), and beside each the
 // limit: the same routing decisions made by one thread with no hand-offs.
 //
-//   escenaris [--repeticions R] [--nomes NOM[,NOM...]]   the table
-//   escenaris --fill NOM real|limit                     one measurement
+//   escenaris [--repeticions R] [--nomes NOM[,NOM...]] [--executors E[,E]]
+//                                                  the table (E: piscina, fils)
+//   escenaris --fill NOM real|limit [piscina|fils]  one measurement
+//
+// Every scenario runs on each executor asked for (both by default: the pool
+// and one thread per agent), alternating with the limit, so that one run of
+// the runner compares them on the same machine. p1-regular runs at least 10
+// times, for the spread.
 //
 // The answers go in through an istringstream, standard output into a
 // streambuf that only counts bytes (or, for the matrix scenario, into a file
@@ -15,12 +21,14 @@
 // destination (the source's first hand-off is not counted there). The
 // messages are drawn again from the same seed for that, since the generator
 // draws before any agent does.
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +39,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <new>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -48,6 +57,33 @@
 namespace {
 
 namespace gx = generador_xarxes;
+
+// The heap bytes live in this process, for the memory of an idle agent.
+std::atomic<long long> g_heap_viu{0};
+
+}  // namespace
+
+// GCC sees free() given a pointer from operator new once these are inlined
+// into a caller; here that is the point, they are the pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  g_heap_viu.fetch_add(static_cast<long long>(malloc_usable_size(p)),
+                       std::memory_order_relaxed);
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  g_heap_viu.fetch_sub(static_cast<long long>(malloc_usable_size(p)),
+                       std::memory_order_relaxed);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
 using rellotge = std::chrono::steady_clock;
 
 double segons(rellotge::time_point a, rellotge::time_point b) {
@@ -123,6 +159,7 @@ class pica : public std::streambuf {
   rellotge::time_point t_matriu{}, t_fi_matriu{}, t_generador{},
       t_primer_lliurament{}, t_informe{};
   double cpu_fi_matriu = 0, cpu_generador = 0, cpu_primer = 0, cpu_informe = 0;
+  long long heap_fi_matriu = 0, heap_primer = 0;
   std::vector<rellotge::time_point> lliuraments;  // each trace line's time
 
  protected:
@@ -150,6 +187,7 @@ class pica : public std::streambuf {
         if (t_primer_lliurament == rellotge::time_point{}) {
           t_primer_lliurament = ara;
           cpu_primer = cpu_segons();
+          heap_primer = g_heap_viu.load();
         }
         return n;
       }
@@ -163,6 +201,7 @@ class pica : public std::streambuf {
     if (a_la_matriu) {
       t_fi_matriu = rellotge::now();
       cpu_fi_matriu = cpu_segons();
+      heap_fi_matriu = g_heap_viu.load();
     }
     return n;
   }
@@ -197,7 +236,7 @@ std::vector<missatge_generat> genera_igual(std::uint64_t llavor,
 
 constexpr std::uint64_t kLlavor = 1;
 
-int fill_real(const escenari& e) {
+int fill_real(const escenari& e, trameliquorvand::tipus_executor executor) {
   const gx::xarxa x = e.xarxa();
   const std::string entrada = std::to_string(e.missatges) + "\n" +
                               std::to_string(e.protocol) + "\nx.net\na\nb\n";
@@ -232,7 +271,8 @@ int fill_real(const escenari& e) {
                                     .sortida = out,
                                     .errors = err,
                                     .llavor = kLlavor,
-                                    .fitxers = *fitxers};
+                                    .fitxers = *fitxers,
+                                    .executor = executor};
   const int estat = trameliquorvand::executar(env);
   const auto t1 = rellotge::now();
   const double cpu1 = cpu_segons();
@@ -296,7 +336,7 @@ int fill_real(const escenari& e) {
       "encaminament=%.6f final=%.6f agents_wall=%.6f agents_cpu=%.6f "
       "tanca_consola=%.6f fins_informe_wall=%.6f fins_informe_cpu=%.6f "
       "generacio_cpu=%.6f fins_50=%.6f fins_90=%.6f fins_99=%.6f "
-      "hops=%lld bytes=%lld pic_kib=%ld\n",
+      "hops=%lld bytes=%lld pic_kib=%ld heap_agent=%.1f\n",
       segons(t0, t1), cpu1 - cpu0, o(sink.t_matriu, sink.t_fi_matriu),
       o(sink.t_fi_matriu, sink.t_generador),
       o(sink.t_generador, sink.t_primer_lliurament),
@@ -306,7 +346,8 @@ int fill_real(const escenari& e) {
       sink.cpu_primer - sink.cpu_generador, quantil(0.5), quantil(0.9),
       quantil(0.99),
       static_cast<long long>(hops), static_cast<long long>(sink.bytes),
-      pic_kib());
+      pic_kib(),
+      static_cast<double>(sink.heap_primer - sink.heap_fi_matriu) / x.nodes);
   return 0;
 }
 
@@ -359,7 +400,7 @@ int fill_limit(const escenari& e) {
 
 std::map<std::string, double> llegeix_fill(const std::string& exe,
                                            const std::string& nom,
-                                           const char* mode) {
+                                           const std::string& mode) {
   const std::string ordre = "'" + exe + "' --fill " + nom + " " + mode;
   std::map<std::string, double> v;
   FILE* p = popen(ordre.c_str(), "r");
@@ -397,17 +438,19 @@ std::string fmt(const char* f, double x) {
   return b;
 }
 
-int taula(int repeticions, const std::vector<std::string>& noms) {
+int taula(int repeticions, const std::vector<std::string>& noms,
+          const std::vector<std::string>& executors) {
   char exe[4096];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n <= 0) return 1;
   exe[n] = '\0';
   std::cout << "cores available: " << cores_disponibles()
             << ", repetitions: " << repeticions
-            << " (medians), networks from tools/genera_xarxa_lib\n\n";
-  std::cout << "| scenario | nodes | messages | protocol | hops | wall s | CPU s "
-               "| routing s | hops/s | peak MiB | limit hops/s | ratio |\n"
-               "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: "
+            << " (medians; p1-regular at least 10), networks from "
+               "tools/genera_xarxa_lib\n\n";
+  std::cout << "| scenario | executor | nodes | messages | protocol | hops | wall s "
+               "| CPU s | routing s | hops/s | peak MiB | limit hops/s | ratio |\n"
+               "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: "
                "| ---: | ---: | ---: |\n";
   std::ostringstream detall;
   for (const auto& nom : noms) {
@@ -416,60 +459,95 @@ int taula(int repeticions, const std::vector<std::string>& noms) {
       std::cerr << "no scenario " << nom << "\n";
       return 1;
     }
-    std::map<std::string, std::vector<double>> r, l;
-    for (int k = 0; k < repeticions; ++k) {
-      auto a = llegeix_fill(exe, nom, "real");
+    const int reps = nom == "p1-regular" ? std::max(repeticions, 10) : repeticions;
+    std::map<std::string, std::map<std::string, std::vector<double>>> r;
+    std::map<std::string, std::vector<double>> l;
+    // Alternating: the limit, then each executor, then again.
+    for (int k = 0; k < reps; ++k) {
       auto b = llegeix_fill(exe, nom, "limit");
-      if (a.empty() || b.empty()) {
+      if (b.empty()) {
         std::cerr << nom << ": a child failed\n";
         return 1;
       }
-      for (auto& [c, v] : a) r[c].push_back(v);
       for (auto& [c, v] : b) l[c].push_back(v);
+      for (const auto& x : executors) {
+        auto a = llegeix_fill(exe, nom, "real " + x);
+        if (a.empty()) {
+          std::cerr << nom << " (" << x << "): a child failed\n";
+          return 1;
+        }
+        for (auto& [c, v] : a) r[x][c].push_back(v);
+      }
     }
     auto M = [](std::map<std::string, std::vector<double>>& m, const char* c) {
       return mediana(m[c]);
     };
-    const double hops = M(r, "hops"), enc = M(r, "encaminament");
-    const double lim = M(l, "limit"), lhops = M(l, "limit_hops");
-    // Rates: each repetition's own hops over its own time, then the median.
-    std::vector<double> hs, ls;
-    for (std::size_t k = 0; k < r["hops"].size(); ++k)
-      if (r["encaminament"][k] > 0) hs.push_back(r["hops"][k] / r["encaminament"][k]);
+    std::vector<double> ls;
     for (std::size_t k = 0; k < l["limit"].size(); ++k)
       if (l["limit"][k] > 0) ls.push_back(l["limit_hops"][k] / l["limit"][k]);
-    const double hps = mediana(hs), lhps = mediana(ls);
-    const auto x = e->xarxa();
-    std::cout << "| " << nom << " | " << x.nodes << " | " << e->missatges
-              << " | " << e->protocol << " | " << fmt("%.0f", hops) << " | "
-              << fmt("%.3f", M(r, "wall")) << " | " << fmt("%.3f", M(r, "cpu"))
-              << " | " << fmt("%.4f", enc) << " | "
-              << (hops > 0 ? fmt("%.3g", hps) : std::string("-")) << " | "
-              << fmt("%.0f", M(r, "pic_kib") / 1024) << " | "
-              << (lhops > 0 ? fmt("%.3g", lhps) : std::string("-")) << " | "
-              << (hops > 0 && lhops > 0 ? fmt("%.2f", lhps / hps)
-                                        : std::string("-"))
-              << " |" << std::endl;
-    detall << "- " << nom << " (" << e->descripcio << "): matrix output "
-           << fmt("%.3f", M(r, "matriu")) << " s, agent start "
-           << fmt("%.3f", M(r, "arrencada")) << " s, generation and analysis "
-           << fmt("%.3f", M(r, "generacio")) << " s (CPU "
-           << fmt("%.3f", M(r, "generacio_cpu")) << " s), routing "
-           << fmt("%.4f", enc) << " s (half the deliveries made after "
-           << fmt("%.3f", M(r, "fins_50")) << " s, 90 % after "
-           << fmt("%.3f", M(r, "fins_90")) << " s, 99 % after "
-           << fmt("%.3f", M(r, "fins_99")) << " s), report and end "
-           << fmt("%.3f", M(r, "final")) << " s; from the matrix's end: wall "
-           << fmt("%.3f", M(r, "agents_wall")) << " s, CPU "
-           << fmt("%.3f", M(r, "agents_cpu"))
-           << " s; agents started, generation to summary: wall "
-           << fmt("%.3f", M(r, "fins_informe_wall")) << " s, CPU "
-           << fmt("%.3f", M(r, "fins_informe_cpu")) << " s; output "
-           << fmt("%.0f", M(r, "bytes")) << " bytes"
-           << (e->a_disc ? "; last console block " +
-                               fmt("%.4f", M(r, "tanca_consola")) + " s"
-                         : std::string())
-           << "; limit: " << fmt("%.0f", lhops) << " hops in "
+    const double lim = M(l, "limit"), lhops = M(l, "limit_hops");
+    const double lhps = mediana(ls);
+    const auto xa = e->xarxa();
+    for (const auto& x : executors) {
+      auto& rx = r[x];
+      const double hops = M(rx, "hops"), enc = M(rx, "encaminament");
+      // Rates: each repetition's own hops over its own time, then the median.
+      std::vector<double> hs;
+      for (std::size_t k = 0; k < rx["hops"].size(); ++k)
+        if (rx["encaminament"][k] > 0)
+          hs.push_back(rx["hops"][k] / rx["encaminament"][k]);
+      const double hps = mediana(hs);
+      std::cout << "| " << nom << " | " << x << " | " << xa.nodes << " | "
+                << e->missatges << " | " << e->protocol << " | "
+                << fmt("%.0f", hops) << " | " << fmt("%.3f", M(rx, "wall"))
+                << " | " << fmt("%.3f", M(rx, "cpu")) << " | "
+                << fmt("%.4f", enc) << " | "
+                << (hops > 0 ? fmt("%.3g", hps) : std::string("-")) << " | "
+                << fmt("%.0f", M(rx, "pic_kib") / 1024) << " | "
+                << (lhops > 0 ? fmt("%.3g", lhps) : std::string("-")) << " | "
+                << (hops > 0 && lhops > 0 ? fmt("%.2f", lhps / hps)
+                                          : std::string("-"))
+                << " |" << std::endl;
+      std::string dispersio;
+      if (hs.size() > 1) {
+        const auto [mn, mx] = std::minmax_element(hs.begin(), hs.end());
+        dispersio = "; hops/s over " + std::to_string(hs.size()) +
+                    " runs: slowest " + fmt("%.3g", *mn) + ", median " +
+                    fmt("%.3g", hps) + ", fastest " + fmt("%.3g", *mx) +
+                    " (median/slowest " + fmt("%.2f", hps / *mn) + ")";
+      }
+      // Sparse runs: their only deliveries come at the end, so the cost of a
+      // hop is taken from the generator's line to the first delivery.
+      const double gen = M(rx, "generacio");
+      detall << "- " << nom << " on " << x << " (" << e->descripcio
+             << "): matrix output " << fmt("%.3f", M(rx, "matriu"))
+             << " s, agent start " << fmt("%.3f", M(rx, "arrencada"))
+             << " s, generation and analysis " << fmt("%.4f", gen)
+             << " s (CPU " << fmt("%.3f", M(rx, "generacio_cpu"))
+             << " s), routing " << fmt("%.4f", enc)
+             << " s (half the deliveries made after "
+             << fmt("%.3f", M(rx, "fins_50")) << " s, 90 % after "
+             << fmt("%.3f", M(rx, "fins_90")) << " s, 99 % after "
+             << fmt("%.3f", M(rx, "fins_99")) << " s), report and end "
+             << fmt("%.3f", M(rx, "final")) << " s; from the matrix's end: wall "
+             << fmt("%.4f", M(rx, "agents_wall")) << " s, CPU "
+             << fmt("%.4f", M(rx, "agents_cpu"))
+             << " s; generation to summary: wall "
+             << fmt("%.4f", M(rx, "fins_informe_wall")) << " s, CPU "
+             << fmt("%.4f", M(rx, "fins_informe_cpu")) << " s; "
+             << (hops > 0 && e->missatges <= 15
+                     ? fmt("%.3f", gen / hops * 1e6) +
+                           " us a hop (generation to first delivery); "
+                     : std::string())
+             << "heap per agent at the first delivery "
+             << fmt("%.0f", M(rx, "heap_agent")) << " B; output "
+             << fmt("%.0f", M(rx, "bytes")) << " bytes"
+             << (e->a_disc ? "; last console block " +
+                                 fmt("%.4f", M(rx, "tanca_consola")) + " s"
+                           : std::string())
+             << dispersio << "\n";
+    }
+    detall << "- " << nom << " limit: " << fmt("%.0f", lhops) << " hops in "
            << fmt("%.4f", lim) << " s (node tables "
            << fmt("%.4f", M(l, "limit_taules")) << " s)\n";
   }
@@ -481,13 +559,16 @@ int taula(int repeticions, const std::vector<std::string>& noms) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
-  if (a.size() == 3 && a[0] == "--fill") {
+  if ((a.size() == 3 || a.size() == 4) && a[0] == "--fill") {
     const escenari* e = busca(a[1]);
     if (e == nullptr) return 2;
-    return a[2] == "limit" ? fill_limit(*e) : fill_real(*e);
+    if (a[2] == "limit") return fill_limit(*e);
+    return fill_real(*e, a.size() == 4 && a[3] == "fils"
+                             ? trameliquorvand::tipus_executor::fil_per_agent
+                             : trameliquorvand::tipus_executor::piscina);
   }
   int repeticions = 5;
-  std::vector<std::string> noms;
+  std::vector<std::string> noms, executors = {"piscina", "fils"};
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i] == "--repeticions" && i + 1 < a.size()) {
       repeticions = std::max(1, std::atoi(a[++i].c_str()));
@@ -495,12 +576,24 @@ int main(int argc, char** argv) {
       std::istringstream s(a[++i]);
       std::string nom;
       while (std::getline(s, nom, ',')) noms.push_back(nom);
+    } else if (a[i] == "--executors" && i + 1 < a.size()) {
+      executors.clear();
+      std::istringstream s(a[++i]);
+      std::string x;
+      while (std::getline(s, x, ',')) {
+        if (x != "piscina" && x != "fils") {
+          std::cerr << "no executor " << x << " (piscina, fils)\n";
+          return 2;
+        }
+        executors.push_back(x);
+      }
     } else {
-      std::cerr << "usage: escenaris [--repeticions R] [--nomes NOM,...]\n";
+      std::cerr << "usage: escenaris [--repeticions R] [--nomes NOM,...] "
+                   "[--executors piscina,fils]\n";
       return 2;
     }
   }
   if (noms.empty())
     for (const auto& e : escenaris()) noms.emplace_back(e.nom);
-  return taula(repeticions, noms);
+  return taula(repeticions, noms, executors);
 }

@@ -129,7 +129,8 @@ std::size_t piscina::posa(cua& c, agent& a) {
     c.ultim->exec.seguent = &a;
   c.ultim = &a;
   const std::size_t n = c.mida.load(std::memory_order_relaxed) + 1;
-  c.mida.store(n, std::memory_order_relaxed);
+  // Sequentially consistent, as avisa() and dorm() need.
+  c.mida.store(n, std::memory_order_seq_cst);
   return n;
 }
 
@@ -173,7 +174,7 @@ agent* piscina::roba(cua& victima, unsigned i) {
       propia.ultim->exec.seguent = primer->exec.seguent;
     propia.ultim = ultim;
     propia.mida.store(propia.mida.load(std::memory_order_relaxed) + presos - 1,
-                      std::memory_order_relaxed);
+                      std::memory_order_seq_cst);
   }
   return primer;
 }
@@ -189,11 +190,11 @@ void piscina::encua(agent& a) {
 }
 
 void piscina::avisa() {
-  // Pairs with the fence in dorm(): either a worker going to sleep sees the
+  // After the queue's size was stored, all sequentially consistent, as in
+  // dorm() the other way round: either a worker going to sleep sees the
   // work just queued, or this sees it listed asleep (or still looking).
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (cercant_.load(std::memory_order_relaxed) == 0 &&
-      num_adormits_.load(std::memory_order_relaxed) != 0)
+  if (cercant_.load(std::memory_order_seq_cst) == 0 &&
+      num_adormits_.load(std::memory_order_seq_cst) != 0)
     desperta_un();
 }
 
@@ -213,7 +214,7 @@ void piscina::desperta_un() {
 
 bool piscina::hi_ha_feina() const {
   for (unsigned k = 0; k <= n_; ++k)
-    if (treballadors_[k].torns.mida.load(std::memory_order_relaxed) != 0)
+    if (treballadors_[k].torns.mida.load(std::memory_order_seq_cst) != 0)
       return true;
   return false;
 }
@@ -288,7 +289,8 @@ void piscina::dorm(unsigned i) {
     t.dorm.store(1, std::memory_order_relaxed);
   }
   cercant_.fetch_sub(1, std::memory_order_seq_cst);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // Listed asleep and no longer looking, then a last look at every queue,
+  // all sequentially consistent (see avisa()).
   if (hi_ha_feina() || aturant_.load(std::memory_order_seq_cst)) {
     base::bloqueig l(mutex_adormits_);
     auto on = std::find(adormits_.begin(), adormits_.end(), i);

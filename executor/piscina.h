@@ -81,7 +81,8 @@ class piscina final : public executor {
     base::mutex mutex;
     agent* primer GUARDED_BY(mutex) = nullptr;
     agent* ultim GUARDED_BY(mutex) = nullptr;
-    // Written under `mutex`; read anywhere as a hint.
+    // Written under `mutex`; read anywhere, as a hint or, sequentially
+    // consistent, for the last look before sleeping.
     std::atomic<std::size_t> mida{0};
   };
   struct alignas(64) treballador {

@@ -2,9 +2,12 @@
 // networks (rings, grids, stars, complete graphs, preferential attachment,
 // sparse random graphs, and graphs of scattered edges around a hub) with self
 // loops, repeated and reversed edges, isolated nodes and assorted line ends
-// added. Both protocols, 0 to a few thousand messages. Every run is checked
-// by comprovacio::comprova (see fuzz/comprovacio.h for the invariants);
-// the first violation stops the program with a description and the case.
+// added. Both protocols, 0 to a few thousand messages, on the pool with 1 to
+// 16 workers or with a thread per agent. Every run is checked by
+// comprovacio::comprova (see fuzz/comprovacio.h for the invariants); one run
+// in ten instead has the memory for its k-th message refused, and must end
+// in that error with k - 1 message lines, no hand-off and no results file.
+// The first violation stops the program with a description and the case.
 //
 //   estres [--execucions N] [--segons S] [--llavor L] [--salts H]
 //          [--termini T]
@@ -23,6 +26,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <new>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -39,6 +44,10 @@ namespace {
 namespace gx = generador_xarxes;
 
 struct cas {
+  trameliquorvand::tipus_executor executor =
+      trameliquorvand::tipus_executor::piscina;
+  unsigned treballadors = 0;
+  std::int32_t falla_missatge = 0;  // refuse this message's memory; 0: none
   comprovacio::xarxa x;
   std::string fitxer;  // the network file as written
   std::string familia;
@@ -198,6 +207,13 @@ cas nou_cas(gx::generador_aleatori& g, std::int64_t salts) {
       c.missatges = en_rang(g, 0, max);
   }
   c.llavor = g.seguent();
+  if (amb_probabilitat(g, 25)) {
+    c.executor = trameliquorvand::tipus_executor::fil_per_agent;
+  } else {
+    c.treballadors = static_cast<unsigned>(en_rang(g, 1, 16));
+  }
+  if (c.missatges > 0 && amb_probabilitat(g, 10))
+    c.falla_missatge = en_rang(g, 1, c.missatges);
   const char* fins[] = {"\n", "\r\n", "\n\n"};
   const std::string fi = fins[g.en_rang(3)];
   c.entrada = std::to_string(c.missatges) + fi + std::to_string(c.protocol) +
@@ -224,9 +240,19 @@ comprovacio::execucio executa(const cas& c, std::chrono::seconds termini,
                               bool& acabada) {
   auto final = std::make_shared<final_execucio>();
   std::thread fil([final, entrada = c.entrada, fitxer = c.fitxer,
-                   llavor = c.llavor] {
-    comprovacio::execucio r =
-        trameliquorvand::prova::executa(entrada, fitxer, llavor);
+                   llavor = c.llavor, executor = c.executor,
+                   treballadors = c.treballadors, falla = c.falla_missatge] {
+    int vistos = 0;
+    comprovacio::execucio r = trameliquorvand::prova::executa(
+        entrada, fitxer, llavor, [&](trameliquorvand::entorn& env) {
+          env.executor = executor;
+          env.treballadors = treballadors;
+          if (falla > 0)
+            env.abans_de_reservar = [&vistos, falla](std::string_view que) {
+              if (que == "missatge" && ++vistos == falla)
+                throw std::bad_alloc();
+            };
+        });
     base::bloqueig l(final->mutex);
     final->r = std::move(r);
     final->fet = true;
@@ -253,12 +279,37 @@ void descriu(const cas& c, std::uint64_t llavor_estres, std::int64_t numero,
   std::cerr << "  run " << numero << " of --llavor " << llavor_estres
             << ": network " << c.familia << ", " << c.x.n << " nodes, "
             << c.missatges << " messages, protocol " << c.protocol
-            << ", program seed " << c.llavor << "\n  stdin: ";
+            << ", program seed " << c.llavor << ", "
+            << (c.executor == trameliquorvand::tipus_executor::piscina
+                    ? "pool of " + std::to_string(c.treballadors) + " workers"
+                    : std::string("a thread per agent"))
+            << (c.falla_missatge > 0
+                    ? ", memory refused at message " +
+                          std::to_string(c.falla_missatge)
+                    : std::string())
+            << "\n  stdin: ";
   for (char ch : c.entrada)
     std::cerr << (ch == '\n' ? std::string("\\n")
                              : ch == '\r' ? std::string("\\r")
                                           : std::string(1, ch));
   std::cerr << "\n  x.net:\n" << c.fitxer << "\n";
+}
+
+// A run whose k-th message could not be had: that error alone, the k - 1
+// messages before it printed, nothing handed on, no results file.
+std::optional<std::string> comprova_fallada(const cas& c,
+                                            const comprovacio::execucio& r) {
+  const std::string esperat =
+      "trameliquorvand: no hi ha prou memoria per als missatges de la "
+      "simulacio\n";
+  if (r.estat != 1) return "exit status " + std::to_string(r.estat) + ", not 1";
+  if (r.errors != esperat) return "stderr is not the memory error alone";
+  if (trameliquorvand::prova::compta(r.sortida, " =>") != static_cast<std::size_t>(c.falla_missatge - 1))
+    return "not the " + std::to_string(c.falla_missatge - 1) +
+           " message lines before the refused one";
+  if (trameliquorvand::prova::compta(r.sortida, "REP UN MISSATGE") != 0) return "a message was delivered";
+  if (r.resultats) return "resultats.txt was written";
+  return std::nullopt;
 }
 
 bool llegeix_arg(std::string_view text, std::int64_t& v) {
@@ -294,7 +345,7 @@ int main(int argc, char** argv) {
   const auto inici = std::chrono::steady_clock::now();
   const auto fi = inici + std::chrono::seconds(segons);
   std::int64_t fetes = 0, refusades = 0, per_protocol[3] = {0, 0, 0};
-  std::int64_t lliurats = 0, max_missatges = 0;
+  std::int64_t lliurats = 0, max_missatges = 0, a_la_piscina = 0, fallades = 0;
   std::set<std::string> families;
   for (; fetes < execucions && std::chrono::steady_clock::now() < fi;) {
     const cas c = nou_cas(g, std::max<std::int64_t>(salts, 1));
@@ -308,13 +359,21 @@ int main(int argc, char** argv) {
       std::_Exit(1);
     }
     bool refusada = false;
-    if (auto error = comprovacio::comprova(c.x, c.missatges, c.protocol, r,
-                                           &refusada)) {
+    if (auto error = c.falla_missatge > 0
+                         ? comprova_fallada(c, r)
+                         : comprovacio::comprova(c.x, c.missatges, c.protocol,
+                                                 r, &refusada)) {
       std::cerr << "estres: invariant violated: " << *error << "\n";
       descriu(c, static_cast<std::uint64_t>(llavor), fetes, &r);
       return 1;
     }
     ++per_protocol[c.protocol];
+    if (c.executor == trameliquorvand::tipus_executor::piscina)
+      ++a_la_piscina;
+    if (c.falla_missatge > 0) {
+      ++fallades;
+      continue;
+    }
     families.insert(c.familia.substr(0, c.familia.find('+')));
     if (refusada) {
       ++refusades;
@@ -328,12 +387,16 @@ int main(int argc, char** argv) {
                             .count();
   std::printf(
       "estres: %lld runs in %.1f s (protocol 1: %lld, protocol 2: %lld; "
-      "%lld accepted, %lld refused; %lld messages delivered, at most %lld in "
-      "one run; %zu network families), every invariant held\n",
+      "%lld on the pool, %lld with a thread per agent; %lld failed for "
+      "memory mid-way, %lld accepted, %lld refused; %lld messages delivered, "
+      "at most %lld in one run; %zu network families), every invariant held\n",
       static_cast<long long>(fetes), durada,
       static_cast<long long>(per_protocol[1]),
       static_cast<long long>(per_protocol[2]),
-      static_cast<long long>(fetes - refusades),
+      static_cast<long long>(a_la_piscina),
+      static_cast<long long>(fetes - a_la_piscina),
+      static_cast<long long>(fallades),
+      static_cast<long long>(fetes - refusades - fallades),
       static_cast<long long>(refusades), static_cast<long long>(lliurats),
       static_cast<long long>(max_missatges), families.size());
   return 0;

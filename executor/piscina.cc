@@ -34,20 +34,27 @@ class feina_agent final : public agent {
     l.espera(cv_, [this] { return fet_.load(std::memory_order_relaxed); });
   }
 
+  // A member, not a free function: clang 14 cannot emit a free coroutine
+  // under -fsanitize=fuzzer-no-link,undefined (the fuzz build).
+  cos cos_feina(const std::function<void()>& feina) {
+    corre(feina);
+    co_return;
+  }
+  std::exception_ptr error;  // what `feina` threw, for the driver
+
  private:
+  void corre(const std::function<void()>& feina) {
+    try {
+      feina();
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+
   base::mutex mutex_;
   std::condition_variable cv_;
   std::atomic<bool> fet_{false};  // written under mutex_
 };
-
-cos cos_feina(const std::function<void()>& feina, std::exception_ptr& error) {
-  try {
-    feina();
-  } catch (...) {
-    error = std::current_exception();
-  }
-  co_return;
-}
 
 }  // namespace
 
@@ -107,12 +114,11 @@ void piscina::desperta_tots() {
 
 void piscina::executa(const std::function<void()>& feina) {
   feina_agent f;
-  std::exception_ptr error;
-  f.exec.cos = cos_feina(feina, error).allibera();
+  f.exec.cos = f.cos_feina(feina).allibera();
   vius_.fetch_add(1, std::memory_order_relaxed);
   encua(f);
   f.espera();
-  if (error) std::rethrow_exception(error);
+  if (f.error) std::rethrow_exception(f.error);
 }
 
 void piscina::espera() {

@@ -8,10 +8,11 @@
 #include <cerrno>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "base/sincronitzacio.h"
 
 namespace trameliquorvand {
 namespace {
@@ -46,7 +47,7 @@ class reserva_piles {
   // The low end of a free stack. Throws std::system_error when no memory
   // can be mapped.
   void* obte() {
-    std::lock_guard l(mutex_);
+    base::bloqueig l(mutex_);
     if (lliures_.empty()) reserva_regio();
     void* p = lliures_.back();
     lliures_.pop_back();
@@ -54,7 +55,7 @@ class reserva_piles {
   }
 
   void allibera(void* pila) {
-    std::lock_guard l(mutex_);
+    base::bloqueig l(mutex_);
     lliures_.push_back(pila);
   }
 
@@ -68,8 +69,7 @@ class reserva_piles {
     return (n + pagina_ - 1) / pagina_ * pagina_;
   }
 
-  // REQUIRES: mutex_ held.
-  void reserva_regio() {
+  void reserva_regio() REQUIRES(mutex_) {
     const std::size_t slot = pagina_ + mida_;
     lliures_.reserve(lliures_.size() + kSlotsPerRegio);
     void* r = mmap(nullptr, slot * kSlotsPerRegio, PROT_READ | PROT_WRITE,
@@ -91,8 +91,8 @@ class reserva_piles {
 
   const std::size_t pagina_;
   const std::size_t mida_;
-  std::mutex mutex_;
-  std::vector<void*> lliures_;  // GUARDED_BY(mutex_)
+  base::mutex mutex_;
+  std::vector<void*> lliures_ GUARDED_BY(mutex_);
 };
 
 }  // namespace

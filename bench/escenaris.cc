@@ -462,6 +462,7 @@ int taula(int repeticions, const std::vector<std::string>& noms,
     const int reps = nom == "p1-regular" ? std::max(repeticions, 10) : repeticions;
     std::map<std::string, std::map<std::string, std::vector<double>>> r;
     std::map<std::string, std::vector<double>> l;
+    std::map<std::string, int> fallits;
     // Alternating: the limit, then each executor, then again.
     for (int k = 0; k < reps; ++k) {
       auto b = llegeix_fill(exe, nom, "limit");
@@ -473,8 +474,10 @@ int taula(int repeticions, const std::vector<std::string>& noms,
       for (const auto& x : executors) {
         auto a = llegeix_fill(exe, nom, "real " + x);
         if (a.empty()) {
+          // Its own line on stderr says why; the other rows still count.
           std::cerr << nom << " (" << x << "): a child failed\n";
-          return 1;
+          ++fallits[x];
+          continue;
         }
         for (auto& [c, v] : a) r[x][c].push_back(v);
       }
@@ -489,6 +492,11 @@ int taula(int repeticions, const std::vector<std::string>& noms,
     const double lhps = mediana(ls);
     const auto xa = e->xarxa();
     for (const auto& x : executors) {
+      if (r[x].empty()) {
+        std::cout << "| " << nom << " | " << x << " | every run failed |"
+                  << std::endl;
+        continue;
+      }
       auto& rx = r[x];
       const double hops = M(rx, "hops"), enc = M(rx, "encaminament");
       // Rates: each repetition's own hops over its own time, then the median.
@@ -545,7 +553,11 @@ int taula(int repeticions, const std::vector<std::string>& noms,
              << (e->a_disc ? "; last console block " +
                                  fmt("%.4f", M(rx, "tanca_consola")) + " s"
                            : std::string())
-             << dispersio << "\n";
+             << dispersio
+             << (fallits[x] > 0
+                     ? "; " + std::to_string(fallits[x]) + " runs failed"
+                     : std::string())
+             << "\n";
     }
     detall << "- " << nom << " limit: " << fmt("%.0f", lhops) << " hops in "
            << fmt("%.4f", lim) << " s (node tables "

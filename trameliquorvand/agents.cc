@@ -93,6 +93,7 @@ std::unique_ptr<execucio::executor> nou_executor_fils(inicia_fil_fn inicia_fil) 
 grup_agents::~grup_agents() {
   if (!sim_.acabada()) sim_.acaba();
   espera();
+  sim_.vincula(nullptr);
   executor_.reset();
 }
 
@@ -107,7 +108,7 @@ void grup_agents::inicia() {
   } else {
     executor_ = nou_executor_fils(opcions_.inicia_fil);
   }
-  sim_.vincula(*executor_);
+  sim_.vincula(executor_.get());
   for (std::int32_t k = 1; k <= sim_.num_nodes; ++k) {
     try {
       auto agent = std::make_unique<node>(k, matriu_, sim_.protocol,

@@ -39,9 +39,9 @@ void estat_simulacio::posa_agent(std::int32_t k, std::unique_ptr<node> agent) {
   p.slots_[k - 1] = std::move(agent);
 }
 
-void estat_simulacio::vincula(execucio::executor& x) {
+void estat_simulacio::vincula(execucio::executor* x) {
   base::bloqueig l(mutex_);
-  executor_ = &x;
+  executor_ = x;
 }
 
 void estat_simulacio::acaba() {

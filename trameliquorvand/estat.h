@@ -98,8 +98,9 @@ class estat_simulacio {
   base::mutex lliuraments;
 
   // The executor that runs this run's agents; acaba() wakes them through
-  // it. Driver only, before the first agent starts.
-  void vincula(execucio::executor& x);
+  // it. Driver only: before the first agent starts, and nullptr once the
+  // executor is gone.
+  void vincula(execucio::executor* x);
 
   // True once every message is received or the run was stopped. Agents test
   // it at every turn; it never goes back to false.

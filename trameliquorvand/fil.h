@@ -1,6 +1,7 @@
-// The threads the agents run on: a joinable handle that is either a
-// std::thread or a POSIX thread started with a small stack of a size chosen
-// here, and the starter the program uses by default.
+// The threads of the thread-per-agent executor (agents.h): a joinable handle
+// that is either a std::thread or a POSIX thread started with a small stack
+// of a size chosen here, and the starter that executor uses by default. The
+// pool's workers are plain std::threads.
 //
 // Thread safety: a handle belongs to the thread that started it; the starter
 // may be called from any thread.

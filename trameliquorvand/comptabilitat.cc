@@ -1,6 +1,5 @@
 #include "trameliquorvand/comptabilitat.h"
 
-#include <mutex>
 
 #include "base/format.h"
 
@@ -18,7 +17,7 @@ void compta_pas(estat_simulacio& sim, std::int32_t id, comptadors_node& c) {
 
 bool lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
             comptadors_node& c) {
-  std::lock_guard l(sim.lliuraments);
+  base::bloqueig l(sim.lliuraments);
   dades::resultats& d = sim.dades;
   if (e.dist_max > dades::get_distancia_maxima(d))
     dades::set_distancia_maxima(d, e.dist_max);

@@ -2,6 +2,7 @@
 // agents on either executor, the random source under contention, the mailbox list, one
 // delivery, one routing decision and starting an agent's thread.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -9,7 +10,9 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <streambuf>
 #include <thread>
@@ -29,6 +32,44 @@
 #include "trameliquorvand/matriu.h"
 #include "trameliquorvand/missatge.h"
 #include "trameliquorvand/node.h"
+
+namespace {
+// Heap bytes in use in this process, for the memory of an idle agent.
+std::atomic<long long> g_heap_viu{0};
+}  // namespace
+
+// GCC sees free() given a pointer from operator new once these are inlined
+// into a caller; here that is the point, they are the pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  g_heap_viu.fetch_add(static_cast<long long>(malloc_usable_size(p)),
+                       std::memory_order_relaxed);
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  g_heap_viu.fetch_sub(static_cast<long long>(malloc_usable_size(p)),
+                       std::memory_order_relaxed);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+// The aligned forms too: a node (its mailbox's members are cache-line
+// aligned) is allocated through them.
+void* operator new(std::size_t n, std::align_val_t a) {
+  const auto al = static_cast<std::size_t>(a);
+  void* p = std::aligned_alloc(al, (n + al - 1) / al * al);
+  if (p == nullptr) throw std::bad_alloc();
+  g_heap_viu.fetch_add(static_cast<long long>(malloc_usable_size(p)),
+                       std::memory_order_relaxed);
+  return p;
+}
+void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  operator delete(p);
+}
 
 namespace {
 
@@ -146,6 +187,41 @@ BENCHMARK(BM_Anell)
     ->Args({0, 64, 1})->Args({1, 64, 1})
     ->Args({0, 64, 16})->Args({1, 64, 16})
     ->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The heap an idle agent holds: 10,000 agents on a ring (two neighbours
+// each) started on the pool and left idle after their start-up, less what
+// the run's state holds without agents. Counters: bytes per agent in all,
+// and beyond its mailbox's list block (allocated with the mailbox).
+void BM_MemoriaAgentInactiu(benchmark::State& st) {
+  constexpr std::int32_t kN = 10'000;
+  trameliquorvand::tt matriu(kN);
+  for (std::int32_t k = 1; k <= kN; ++k) {
+    matriu.posa(k, k % kN + 1, 1);
+    matriu.posa(k % kN + 1, k, 1);
+  }
+  double per_agent = 0, bloc = 0;
+  for (auto _ : st) {
+    context c(1, kN);
+    long long abans = g_heap_viu.load();
+    {
+      std::ostringstream avisos;
+      const long long a0 = g_heap_viu.load();
+      trameliquorvand::llista_missatge buida(avisos);
+      bloc = static_cast<double>(g_heap_viu.load() - a0);
+    }
+    abans = g_heap_viu.load();
+    trameliquorvand::grup_agents g(c.sim, matriu, {});
+    g.inicia();
+    c.sim.espera_arrencades();
+    per_agent = static_cast<double>(g_heap_viu.load() - abans) / kN;
+    c.sim.acaba();
+    g.espera();
+  }
+  st.counters["bytes_per_agent"] = per_agent;
+  st.counters["list_block"] = bloc;
+  st.counters["beyond_list_block"] = per_agent - bloc;
+}
+BENCHMARK(BM_MemoriaAgentInactiu)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One generator shared by every thread, as in a run.
 aleatori::generador g_random(1);

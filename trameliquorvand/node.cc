@@ -88,7 +88,7 @@ bool node::agafa::await_resume() {
   if (n.sim_.acabada()) return false;
   // The executor resumes a parked agent only once its intake holds a
   // message (or the run has ended), and only its own body empties it.
-  if (!n.bustia_.prepara())
+  if (!a_punt && !n.bustia_.prepara())
     throw std::logic_error("represa sense cap missatge");
   n.bustia_.treu(e);
   return true;

@@ -143,7 +143,11 @@ class node final : public execucio::agent {
   struct agafa {
     node& n;
     missatge& e;
-    bool await_ready() { return n.bustia_.prepara() || n.sim_.acabada(); }
+    bool a_punt = false;  // a message was there when await_ready looked
+    bool await_ready() {
+      a_punt = n.bustia_.prepara();
+      return a_punt || n.sim_.acabada();
+    }
     void await_suspend(std::coroutine_handle<>) const noexcept {}
     bool await_resume();
   };

@@ -1,5 +1,6 @@
 #include "trameliquorvand/fil.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,9 @@
 
 namespace trameliquorvand {
 namespace {
+
+static_assert(std::is_same_v<pthread_t, unsigned long>,
+              "fil_agent keeps a pthread_t as an unsigned long");
 
 void* cos_de_fil(void* arg) {
   const std::unique_ptr<std::function<void()>> cos(
@@ -124,7 +129,7 @@ bool fil_agent::joinable() const noexcept {
 
 void fil_agent::join() {
   if (!te_posix_) return estandard_.join();
-  if (const int e = pthread_join(posix_, nullptr); e != 0)
+  if (const int e = pthread_join(static_cast<pthread_t>(posix_), nullptr); e != 0)
     throw std::system_error(e, std::generic_category(), "pthread_join");
   te_posix_ = false;
   if (pila_ != nullptr) reserva_piles::global().allibera(std::exchange(pila_, nullptr));
@@ -139,7 +144,9 @@ fil_agent inicia_fil_pila_petita(std::function<void()> cos) {
     e = pthread_attr_setstack(&atributs, pila, piles.mida());
     auto arg = std::make_unique<std::function<void()>>(std::move(cos));
     fil_agent f;
-    if (e == 0) e = pthread_create(&f.posix_, &atributs, cos_de_fil, arg.get());
+    pthread_t fil{};
+    if (e == 0) e = pthread_create(&fil, &atributs, cos_de_fil, arg.get());
+    f.posix_ = fil;
     pthread_attr_destroy(&atributs);
     if (e == 0) {
       arg.release();  // the thread owns it now

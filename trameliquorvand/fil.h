@@ -8,8 +8,6 @@
 #ifndef TRAMELIQUORVAND_FIL_H_
 #define TRAMELIQUORVAND_FIL_H_
 
-#include <pthread.h>
-
 #include <cstddef>
 #include <functional>
 #include <thread>
@@ -36,7 +34,9 @@ class fil_agent {
   friend fil_agent inicia_fil_pila_petita(std::function<void()> cos);
 
   std::thread estandard_;
-  pthread_t posix_{};
+  // The POSIX thread's pthread_t, kept as the integer it is on this system
+  // (fil.cc checks), so that pthread.h stays out of this header.
+  unsigned long posix_ = 0;
   bool te_posix_ = false;
   void* pila_ = nullptr;  // the stack slot a POSIX thread runs on, if any
 };

@@ -108,10 +108,19 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
   agents.espera();
   if (auto error = sim.error()) return error;
   // Nothing is printed after the last delivery's trace line but the report,
-  // so writing it here, once every agent has ended, keeps the output.
-  if (const std::int32_t k = sim.darrer(); k != 0)
+  // so writing it here, once every agent has ended, keeps the output. Its
+  // failures are named as that agent's, as when the agent wrote it.
+  const std::int32_t k = sim.darrer();
+  if (k == 0) return std::nullopt;
+  try {
     return fes_informe(sim, r.protocol, sim.p(k).comptadors());
-  return std::nullopt;
+  } catch (const error_programa& e) {
+    return e.what();
+  } catch (const std::bad_alloc&) {
+    return frases::sense_memoria_node(k);
+  } catch (const std::exception& e) {
+    return "el node " + std::to_string(k) + " ha fallat: " + e.what();
+  }
 }
 
 }  // namespace

@@ -62,6 +62,23 @@ std::unique_ptr<tt> nova_matriu(const entorn& env, std::int32_t num_nodes) {
   throw error_programa(frases::sense_memoria_matriu(num_nodes));
 }
 
+// The figures of a run that ended normally; the table is in the report's
+// order (or node order when no message was asked for).
+void resumeix(const estat_simulacio& sim, resum_execucio& r) {
+  r.resultat = resum_execucio::estat::ok;
+  r.lliurats = dades::get_mis_rebuts(sim.dades);
+  r.salts = dades::get_distancia_mitjana_ant(sim.dades);
+  r.distancia_maxima = dades::get_distancia_maxima(sim.dades);
+  r.distancia_mitjana = dades::get_distancia_mitjana(sim.dades);
+  r.nodes.clear();
+  r.nodes.reserve(static_cast<std::size_t>(sim.num_nodes));
+  for (std::int32_t k = 1; k <= sim.num_nodes; ++k) {
+    const resultat& f = sim.llista_resultats(k);
+    r.nodes.push_back(
+        {f.rang, f.id, f.mis_origen, f.mis_intermediari, f.mis_desti});
+  }
+}
+
 // The run once the answers are in: load, agents, messages, wait. Returns the
 // failure an agent recorded, if any.
 std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
@@ -100,8 +117,10 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
   agents.inicia();
   on.on = progres::fase::missatges;
   genera(sim, g, [&env] { reserva(env, "missatge"); });
-  if (auto fallada = busca_missatge_impossible(*matriu, r.protocol, g.rutes))
+  if (auto fallada = busca_missatge_impossible(*matriu, r.protocol, g.rutes)) {
+    if (env.resum) env.resum->resultat = resum_execucio::estat::refusat;
     throw error_programa(descriu(*fallada, r.protocol));
+  }
   // Where the agents run, after their start-up turns: with one worker the
   // hand-offs then come in an order the schedule fixes.
   agents.executa([&] { injecta(sim, g); });
@@ -111,16 +130,20 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
   // so writing it here, once every agent has ended, keeps the output. Its
   // failures are named as that agent's, as when the agent wrote it.
   const std::int32_t k = sim.darrer();
-  if (k == 0) return std::nullopt;
-  try {
-    return fes_informe(sim, r.protocol, sim.p(k).comptadors());
-  } catch (const error_programa& e) {
-    return e.what();
-  } catch (const std::bad_alloc&) {
-    return frases::sense_memoria_node(k);
-  } catch (const std::exception& e) {
-    return "el node " + std::to_string(k) + " ha fallat: " + e.what();
+  if (k != 0) {
+    try {
+      if (auto error = fes_informe(sim, r.protocol, sim.p(k).comptadors()))
+        return error;
+    } catch (const error_programa& e) {
+      return e.what();
+    } catch (const std::bad_alloc&) {
+      return frases::sense_memoria_node(k);
+    } catch (const std::exception& e) {
+      return "el node " + std::to_string(k) + " ha fallat: " + e.what();
+    }
   }
+  if (env.resum) resumeix(sim, *env.resum);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -130,6 +153,7 @@ fil_agent inicia_fil_estandard(std::function<void()> cos) {
 }
 
 int executar(const entorn& env) {
+  if (env.resum) *env.resum = resum_execucio{};
   entrada_consola entrada(env.entrada);
   // Every read of the console first flushes what the program has written,
   // so prompts show before the program waits.
@@ -150,6 +174,13 @@ int executar(const entorn& env) {
   env.sortida.flush();
   if (!error && !env.sortida) error = frases::sortida_no_escrita();
   if (!error) return 0;
+  if (env.resum) {
+    if (env.resum->resultat == resum_execucio::estat::ok) {
+      // The run itself ended, but its output could not be written.
+      env.resum->resultat = resum_execucio::estat::error;
+    }
+    env.resum->motiu = base::visible(*error);
+  }
   // Whatever the line quotes, it reaches the terminal as one line of plain
   // text (the escaping leaves an escaped text as it is).
   env.errors << kNomPrograma << ": " << base::visible(*error) << '\n';

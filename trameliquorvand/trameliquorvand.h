@@ -18,8 +18,10 @@
 #include <functional>
 #include <istream>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "llegir_fitxer/fitxers.h"
 #include "trameliquorvand/fil.h"
@@ -37,6 +39,34 @@ fil_agent inicia_fil_estandard(std::function<void()> cos);
 // a coroutine, or one thread per agent.
 enum class tipus_executor { piscina, fil_per_agent };
 
+// What one run came to, for callers that run many (tools/experimenta). The
+// console text and resultats.txt stay the run's full record; this holds the
+// figures only.
+struct resum_execucio {
+  enum class estat {
+    error,    // the run failed before or during the simulation
+    ok,       // every message was delivered
+    refusat,  // some message could never arrive; no message was handed on
+  };
+  // One row of the report's table.
+  struct fila {
+    std::int32_t rang = 0;
+    std::int32_t id = 0;
+    std::int64_t mis_origen = 0;
+    std::int64_t mis_intermediari = 0;
+    std::int64_t mis_desti = 0;
+  };
+  estat resultat = estat::error;
+  std::string motiu;  // the error line without the program's name; not ok only
+  std::int64_t lliurats = 0;
+  // Every hand-off. Each one raises the hop count of the message it carries,
+  // so this is the sum of the delivered messages' distances.
+  std::int64_t salts = 0;
+  std::int64_t distancia_maxima = 0;
+  float distancia_mitjana = 0.0f;  // as the report shows it
+  std::vector<fila> nodes;  // ok only: in the order of the report's table
+};
+
 struct entorn {
   std::istream& entrada;
   std::ostream& sortida;
@@ -51,6 +81,8 @@ struct entorn {
   // matrix, "missatge" before each generated message); a std::bad_alloc
   // thrown from it stands for memory that cannot be had. Empty: no check.
   std::function<void(std::string_view que)> abans_de_reservar = nullptr;
+  // When set, filled with the run's outcome before executar returns.
+  resum_execucio* resum = nullptr;
 };
 
 inline constexpr char kNomPrograma[] = "trameliquorvand";

@@ -408,9 +408,12 @@ grafic grafic_distancia(const ordre& o,
                 std::to_string(e.n) + "\n";
       }
       if (bloc.empty()) continue;
+      // The key shows the short name: gnuplot leaves out a key too wide
+      // for the plot.
       const std::string titol =
-          xarxes[x].ruta + ", " + nom_protocol(o.protocols[ip]);
-      g.dades += "# " + titol +
+          xarxes[x].nom + ", " + nom_protocol(o.protocols[ip]);
+      g.dades += "# " + base::visible(xarxes[x].ruta) + ", " +
+                 nom_protocol(o.protocols[ip]) +
                  ": missatges, distancia mitjana, semiinterval del 95 %, "
                  "execucions\n" +
                  bloc + "\n\n";
@@ -427,7 +430,8 @@ grafic grafic_distancia(const ordre& o,
                              "(barres: interval de confianca del 95 %)",
                              "missatges per execucio",
                              "distancia mitjana (salts)") +
-           "set offsets graph 0.03, graph 0.03, graph 0.05, graph 0.05\n" +
+           "set offsets graph 0.03, graph 0.03, graph 0.05, 0\n"
+           "set yrange [0:*]\n" +
            (log_x && !series.empty() ? "set logscale x\n" : "") +
            ordre_plot(series);
   return g;

@@ -1,0 +1,517 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tools/experimenta_lib.h"
+#include "tools/visualitza_xarxa_lib.h"
+
+namespace ex = experimenta;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A network file of n nodes with the given edges.
+std::string xarxa_de(int n, const std::vector<std::pair<int, int>>& arestes) {
+  std::string s = "*Vertices " + std::to_string(n) + "\n";
+  for (int i = 1; i <= n; ++i)
+    s += std::to_string(i) + " \"" + std::to_string(i) + "\"\n";
+  s += "*Edges\n";
+  for (auto [a, b] : arestes)
+    s += std::to_string(a) + " " + std::to_string(b) + "\n";
+  return s;
+}
+
+// The 3 x 3 grid of xarxes/malla.net: 9 nodes, 12 edges.
+std::string malla() {
+  std::vector<std::pair<int, int>> arestes;
+  for (int f = 0; f < 3; ++f)
+    for (int c = 0; c < 3; ++c) {
+      const int k = f * 3 + c + 1;
+      if (c < 2) arestes.emplace_back(k, k + 1);
+      if (f < 2) arestes.emplace_back(k, k + 3);
+    }
+  return xarxa_de(9, arestes);
+}
+
+// A folder of its own for each test, removed at the end.
+class carpeta_temporal {
+ public:
+  carpeta_temporal() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string nom = "experimenta_" + std::to_string(::getpid()) + "_" +
+                      info->test_suite_name() + "_" + info->name();
+    for (char& c : nom) c = c == '/' ? '_' : c;
+    cami_ = fs::temp_directory_path() / nom;
+    fs::remove_all(cami_);
+    fs::create_directories(cami_);
+  }
+  ~carpeta_temporal() {
+    std::error_code ec;
+    fs::remove_all(cami_, ec);
+  }
+  std::string posa(const std::string& nom, const std::string& contingut) const {
+    std::ofstream(cami_ / nom, std::ios::binary) << contingut;
+    return ruta(nom);
+  }
+  std::string ruta(const std::string& nom) const {
+    return (cami_ / nom).string();
+  }
+
+ private:
+  fs::path cami_;
+};
+
+std::string llegeix(const std::string& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// An RFC 4180 reader: records end in CRLF; a quoted field may hold commas,
+// CRLF and doubled quotes. Fails the test on anything else.
+std::vector<std::vector<std::string>> llegeix_csv(const std::string& text) {
+  std::vector<std::vector<std::string>> files;
+  std::vector<std::string> fila;
+  std::string camp;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '"') {
+      for (++i; i < text.size(); ++i) {
+        if (text[i] != '"') {
+          camp += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+          camp += '"';
+          ++i;
+        } else {
+          break;
+        }
+      }
+      EXPECT_LT(i, text.size()) << "quoted field without its end";
+      ++i;
+    }
+    while (i < text.size() && text[i] != ',' && text[i] != '\r') {
+      EXPECT_NE(text[i], '"') << "quote inside an unquoted field";
+      EXPECT_NE(text[i], '\n') << "LF without CR";
+      camp += text[i++];
+    }
+    if (i >= text.size()) {
+      ADD_FAILURE() << "last record without its CRLF";
+      break;
+    }
+    fila.push_back(std::move(camp));
+    camp.clear();
+    if (text[i] == ',') {
+      ++i;
+      continue;
+    }
+    EXPECT_EQ(text.substr(i, 2), "\r\n");
+    i += 2;
+    files.push_back(std::move(fila));
+    fila.clear();
+  }
+  return files;
+}
+
+// The rows of a CSV file as maps from its header's names.
+std::vector<std::map<std::string, std::string>> files_csv(
+    const std::string& ruta) {
+  const auto brutes = llegeix_csv(llegeix(ruta));
+  std::vector<std::map<std::string, std::string>> r;
+  if (brutes.empty()) return r;
+  for (std::size_t k = 1; k < brutes.size(); ++k) {
+    EXPECT_EQ(brutes[k].size(), brutes[0].size()) << "row " << k;
+    std::map<std::string, std::string> m;
+    for (std::size_t c = 0; c < brutes[k].size() && c < brutes[0].size(); ++c)
+      m[brutes[0][c]] = brutes[k][c];
+    r.push_back(std::move(m));
+  }
+  return r;
+}
+
+struct sortida_eina {
+  int estat = -1;
+  std::string sortida;
+  std::string errors;
+};
+
+sortida_eina executa(const std::vector<std::string>& arguments,
+                     const std::string& path = "") {
+  std::ostringstream out, err;
+  ex::context c;
+  c.path = path;
+  sortida_eina r;
+  r.estat = ex::executa_linia_ordres(arguments, c, out, err);
+  r.sortida = out.str();
+  r.errors = err.str();
+  return r;
+}
+
+std::int64_t enter(const std::string& s) { return std::stoll(s); }
+
+// The protocol, messages, runs and refused columns of the summary lines of
+// network `xarxa`.
+std::vector<std::vector<std::string>> linies_resum(const std::string& text,
+                                                   const std::string& xarxa) {
+  std::vector<std::vector<std::string>> r;
+  std::istringstream in(text);
+  for (std::string linia; std::getline(in, linia);) {
+    if (linia.rfind(xarxa + " ", 0) != 0) continue;
+    std::istringstream camps(linia.substr(xarxa.size()));
+    std::vector<std::string> f(4);
+    for (std::string& c : f) camps >> c;
+    r.push_back(f);
+  }
+  return r;
+}
+
+std::string path_del_sistema() {
+  const char* p = std::getenv("PATH");
+  return p != nullptr ? p : "";
+}
+
+// --- The command line ---------------------------------------------------------
+
+TEST(ArgumentsTest, CadaErrorNomenaLArgumentISurtAmbDos) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string comencament;  // of the one error line, after "experimenta: "
+  } casos[] = {
+      {{}, "XARXA.net: falta"},
+      {{"--protocol", "3", "x.net"}, "--protocol: '3' no és vàlid"},
+      {{"--protocol", "1,,2", "x.net"}, "--protocol: hi ha un element buit"},
+      {{"--protocol", "1,2,", "x.net"}, "--protocol: hi ha un element buit"},
+      {{"--protocol", "2,2", "x.net"}, "--protocol: el valor 2 hi surt dues"},
+      {{"--protocol", "1 2", "x.net"}, "--protocol: '1 2' no és vàlid"},
+      {{"--missatges", "0", "x.net"}, "--missatges: '0' no és vàlid"},
+      {{"--missatges", "2147483648", "x.net"}, "--missatges: '2147483648'"},
+      {{"--missatges", "10x", "x.net"}, "--missatges: '10x' no és vàlid"},
+      {{"--repeticions", "0", "x.net"}, "--repeticions: '0' no és vàlid"},
+      {{"--llavor", "-1", "x.net"}, "--llavor: '-1' no és vàlida"},
+      {{"--llavor", "18446744073709551615", "--repeticions", "2", "x.net"},
+       "--llavor: amb 2 repeticions"},
+      {{"--fils", "0", "x.net"}, "--fils: '0' no és vàlid"},
+      {{"--fils", "x.net"}, "--fils: 'x.net' no és vàlid"},
+      {{"x.net", "--csv"}, "--csv: hi falta el valor"},
+      {{"--csv", "", "x.net"}, "--csv: el nom és buit"},
+      {{"--repeticions", "2", "--repeticions", "3", "x.net"},
+       "--repeticions: repetida"},
+      {{"--csv", "a.csv", "--csv-nodes", "a.csv", "x.net"},
+       "--csv-nodes: ha de ser un fitxer diferent"},
+      {{"--semilla", "3", "x.net"}, "--semilla: opció desconeguda"},
+  };
+  for (const auto& c : casos) {
+    std::string text;
+    for (const auto& a : c.arguments) text += " [" + a + "]";
+    SCOPED_TRACE(text);
+    const sortida_eina r = executa(c.arguments);
+    EXPECT_EQ(r.estat, 2);
+    EXPECT_EQ(r.sortida, "");
+    EXPECT_EQ(r.errors.rfind("experimenta: " + c.comencament, 0), 0u)
+        << r.errors;
+    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1);
+  }
+}
+
+TEST(ArgumentsTest, ValorsPerDefecteILlistes) {
+  const ex::ordre d = ex::analitza_arguments({"x.net"});
+  EXPECT_EQ(d.protocols, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(d.missatges, (std::vector<std::int32_t>{100}));
+  EXPECT_EQ(d.repeticions, 10);
+  EXPECT_EQ(d.llavor, 1u);
+  EXPECT_EQ(d.fils, 0u);
+
+  const ex::ordre o = ex::analitza_arguments(
+      {"a.net", "--protocol", "2", "--missatges", "1000,50,7", "b.net",
+       "--llavor", "18446744073709551614", "--repeticions", "2", "--fils",
+       "1"});
+  EXPECT_EQ(o.protocols, (std::vector<std::int32_t>{2}));
+  EXPECT_EQ(o.missatges, (std::vector<std::int32_t>{1000, 50, 7}));
+  EXPECT_EQ(o.xarxes, (std::vector<std::string>{"a.net", "b.net"}));
+  EXPECT_EQ(o.llavor, 18446744073709551614u);
+  EXPECT_EQ(o.fils, 1u);
+}
+
+TEST(ArgumentsTest, AjudaLlistaCadaOpcio) {
+  const sortida_eina r = executa({"x.net", "--ajuda"});
+  EXPECT_EQ(r.estat, 0);
+  EXPECT_EQ(r.errors, "");
+  for (const char* opcio :
+       {"--protocol", "--missatges", "--repeticions", "--llavor", "--fils",
+        "--csv ", "--csv-nodes", "--grafics", "--sortida", "--ajuda",
+        "XARXA.net", "salts_per_segon,motiu", "mis_desti"})
+    EXPECT_NE(r.sortida.find(opcio), std::string::npos) << opcio;
+}
+
+// --- CSV -----------------------------------------------------------------------
+
+TEST(CsvTest, CometesNomesOnCalen) {
+  const std::pair<std::string, std::string> casos[] = {
+      {"", ""},
+      {"xarxes/malla.net", "xarxes/malla.net"},
+      {"a b;c'd", "a b;c'd"},
+      {"a,b", "\"a,b\""},
+      {"di \"hola\"", "\"di \"\"hola\"\"\""},
+      {"\"", "\"\"\"\""},
+      {"dues\nlinies", "\"dues\nlinies\""},
+      {"cr\rsol", "\"cr\rsol\""},
+  };
+  for (const auto& [camp, esperat] : casos) EXPECT_EQ(ex::camp_csv(camp), esperat);
+  EXPECT_EQ(ex::fila_csv({"a", "b,c", ""}), "a,\"b,c\",\r\n");
+  // What is written reads back as it was.
+  const std::vector<std::string> camps{"x,\"y\"", "", "l\r\nm", "z"};
+  EXPECT_EQ(llegeix_csv(ex::fila_csv(camps)),
+            (std::vector<std::vector<std::string>>{camps}));
+}
+
+// --- Statistics ---------------------------------------------------------------
+
+TEST(EstadisticaTest, QuantilsDeLaTDeStudent) {
+  // Two-sided 95 % values of the usual tables (3 decimals).
+  const std::pair<std::int64_t, double> casos[] = {
+      {1, 12.706}, {2, 4.303},  {3, 3.182},  {4, 2.776},  {5, 2.571},
+      {9, 2.262},  {10, 2.228}, {20, 2.086}, {30, 2.042}, {60, 2.000},
+      {120, 1.980}};
+  for (auto [graus, t] : casos)
+    EXPECT_NEAR(ex::t_student_95(graus), t, 6e-4) << graus;
+  EXPECT_NEAR(ex::t_student_95(1'000'000), 1.95996, 1e-4);
+}
+
+TEST(EstadisticaTest, MitjanaDesviacioIInterval) {
+  // 2 4 4 4 5 5 7 9: mean 5, squares of the deviations 32, s^2 = 32/7;
+  // half-width t(7) s / sqrt(8) = 2.364624 * 2.138090 / 2.828427 = 1.787488.
+  const ex::estadistica e =
+      ex::calcula_estadistica({2, 4, 4, 4, 5, 5, 7, 9});
+  EXPECT_EQ(e.n, 8u);
+  EXPECT_DOUBLE_EQ(e.mitjana, 5.0);
+  EXPECT_NEAR(e.desviacio, 2.1380899, 1e-6);
+  ASSERT_TRUE(e.semiinterval);
+  EXPECT_NEAR(*e.semiinterval, 1.787488, 1e-5);
+
+  // 1 2 3: s = 1, half-width t(2) / sqrt(3) = 4.302653 / 1.732051.
+  const ex::estadistica f = ex::calcula_estadistica({1, 2, 3});
+  EXPECT_DOUBLE_EQ(f.mitjana, 2.0);
+  EXPECT_DOUBLE_EQ(f.desviacio, 1.0);
+  ASSERT_TRUE(f.semiinterval);
+  EXPECT_NEAR(*f.semiinterval, 2.484138, 1e-5);
+
+  // Equal values: no spread; one value: no interval.
+  const ex::estadistica g = ex::calcula_estadistica({4, 4, 4});
+  EXPECT_DOUBLE_EQ(g.desviacio, 0.0);
+  EXPECT_DOUBLE_EQ(g.semiinterval.value_or(-1), 0.0);
+  const ex::estadistica h = ex::calcula_estadistica({7.5});
+  EXPECT_DOUBLE_EQ(h.mitjana, 7.5);
+  EXPECT_FALSE(h.semiinterval);
+}
+
+// --- Sweeps ---------------------------------------------------------------------
+
+// The sweep of the tool's documentation: 2 protocols x 2 message counts x 3
+// seeds on the 3 x 3 grid.
+TEST(EscombratTest, DotzeExecucionsAmbLesSevesFilesIFitxers) {
+  carpeta_temporal t;
+  const std::string xarxa = t.posa("malla.net", malla());
+  const sortida_eina r = executa(
+      {"--protocol", "1,2", "--missatges", "50,200", "--repeticions", "3",
+       "--llavor", "7", "--fils", "1", "--csv", t.ruta("a.csv"),
+       "--csv-nodes", t.ruta("n.csv"), "--sortida", t.ruta("runs"), xarxa});
+  ASSERT_EQ(r.estat, 0) << r.errors;
+  EXPECT_EQ(r.errors, "");
+
+  const std::string capcalera = llegeix(t.ruta("a.csv")).substr(
+      0, std::string(ex::kCapcaleraCsv).size() + 2);
+  EXPECT_EQ(capcalera, std::string(ex::kCapcaleraCsv) + "\r\n");
+  const auto a = files_csv(t.ruta("a.csv"));
+  ASSERT_EQ(a.size(), 12u);
+  const auto n = files_csv(t.ruta("n.csv"));
+  ASSERT_EQ(n.size(), 12u * 9u);
+
+  using clau = std::tuple<std::string, std::string, std::string>;
+  std::map<clau, std::int64_t> origen, desti, intermediari, files_node;
+  for (const auto& f : n) {
+    const clau k{f.at("protocol"), f.at("missatges"), f.at("llavor")};
+    origen[k] += enter(f.at("mis_origen"));
+    desti[k] += enter(f.at("mis_desti"));
+    intermediari[k] += enter(f.at("mis_intermediari"));
+    ++files_node[k];
+  }
+  std::size_t i = 0;
+  for (const char* protocol : {"1", "2"})
+    for (const char* missatges : {"50", "200"})
+      for (const char* llavor : {"7", "8", "9"}) {
+        const auto& f = a[i++];
+        SCOPED_TRACE(std::string(protocol) + " " + missatges + " " + llavor);
+        EXPECT_EQ(f.at("xarxa"), xarxa);
+        EXPECT_EQ(f.at("nodes"), "9");
+        EXPECT_EQ(f.at("arestes"), "12");
+        EXPECT_EQ(f.at("protocol"), protocol);
+        EXPECT_EQ(f.at("missatges"), missatges);
+        EXPECT_EQ(f.at("llavor"), llavor);
+        EXPECT_EQ(f.at("fils"), "1");
+        EXPECT_EQ(f.at("estat"), "ok");
+        EXPECT_EQ(f.at("lliurats"), missatges);
+        EXPECT_EQ(f.at("motiu"), "");
+        const std::int64_t m = enter(missatges);
+        const std::int64_t salts = enter(f.at("salts"));
+        EXPECT_NEAR(std::stod(f.at("distancia_mitjana")),
+                    static_cast<double>(salts) / static_cast<double>(m), 1e-9);
+        EXPECT_GE(enter(f.at("distancia_maxima")) * m, salts);
+        EXPECT_GE(std::stod(f.at("segons")), 0.0);
+
+        const clau k{protocol, missatges, llavor};
+        EXPECT_EQ(files_node[k], 9);
+        EXPECT_EQ(origen[k], m);
+        EXPECT_EQ(desti[k], m);
+        // Every hand-off is counted as a pass under protocol 1; protocol 2
+        // leaves out each message's first one, made from its source.
+        if (std::string(protocol) == "1") EXPECT_EQ(intermediari[k], salts);
+        else {
+          EXPECT_LE(intermediari[k], salts);
+          EXPECT_GE(intermediari[k] + m, salts);
+        }
+
+        // The run's own console report and results file.
+        const std::string nom = t.ruta("runs/malla_p" + std::string(protocol) +
+                                       "_m" + missatges + "_s" + llavor);
+        const std::string consola = llegeix(nom + "_consola.txt");
+        EXPECT_EQ(consola.rfind("        -----", 0), 0u);
+        EXPECT_NE(consola.find("     DISTANCIA MAXIMA :                     " +
+                               std::string(11 - f.at("distancia_maxima").size(),
+                                           ' ') +
+                               f.at("distancia_maxima") + "\n"),
+                  std::string::npos);
+        const std::string resultats = llegeix(nom + "_resultats.txt");
+        EXPECT_EQ(std::count(resultats.begin(), resultats.end(), '\n'), 10);
+        EXPECT_EQ(resultats.rfind(visualitza_xarxa::kCapcaleraResultats, 0),
+                  0u);
+      }
+
+  // One summary line per configuration, each of 3 runs and none refused.
+  EXPECT_EQ(linies_resum(r.sortida, xarxa),
+            (std::vector<std::vector<std::string>>{{"1", "50", "3", "0"},
+                                                   {"1", "200", "3", "0"},
+                                                   {"2", "50", "3", "0"},
+                                                   {"2", "200", "3", "0"}}))
+      << r.sortida;
+}
+
+TEST(EscombratTest, UnaXarxaRefusadaNoAturaLesAltres) {
+  carpeta_temporal t;
+  const std::string dolenta =
+      t.posa("dolenta.net", xarxa_de(3, {{1, 2}}) + "2 b\n");
+  const std::string bona = t.posa("bona.net", malla());
+  const std::string absent = t.ruta("absent.net");
+  const sortida_eina r =
+      executa({"--protocol", "1", "--missatges", "5", "--repeticions", "2",
+               "--csv", t.ruta("a.csv"), dolenta, absent, bona});
+  EXPECT_EQ(r.estat, 1);
+  EXPECT_EQ(r.errors,
+            "experimenta: " + dolenta +
+                ", linia 7: s'esperava el segon node d'una aresta, s'ha "
+                "trobat \"b\"\n"
+                "experimenta: no existeix cap fitxer anomenat \"" +
+                absent + "\": s'esperava la ruta d'un fitxer de xarxa\n");
+  const auto a = files_csv(t.ruta("a.csv"));
+  ASSERT_EQ(a.size(), 2u);
+  for (const auto& f : a) {
+    EXPECT_EQ(f.at("xarxa"), bona);
+    EXPECT_EQ(f.at("estat"), "ok");
+  }
+  EXPECT_NE(r.sortida.find(bona + "  "), std::string::npos) << r.sortida;
+  EXPECT_EQ(r.sortida.find(dolenta), std::string::npos) << r.sortida;
+}
+
+// Two components: with 20 messages, some message almost surely has no path
+// (all 20 stay inside their source's component with probability 2^-20).
+TEST(EscombratTest, ExecucionsRefusadesEsCompten) {
+  carpeta_temporal t;
+  const std::string xarxa =
+      t.posa("dues, \"parts\".net", xarxa_de(4, {{1, 2}, {3, 4}}));
+  const sortida_eina r = executa(
+      {"--protocol", "1,2", "--missatges", "20", "--repeticions", "3",
+       "--csv", t.ruta("a.csv"), "--csv-nodes", t.ruta("n.csv"), xarxa});
+  EXPECT_EQ(r.estat, 0) << r.errors;
+  const auto a = files_csv(t.ruta("a.csv"));
+  ASSERT_EQ(a.size(), 6u);
+  for (const auto& f : a) {
+    EXPECT_EQ(f.at("xarxa"), xarxa);
+    EXPECT_EQ(f.at("estat"), "refusat");
+    EXPECT_EQ(f.at("lliurats"), "0");
+    EXPECT_EQ(f.at("distancia_mitjana"), "");
+    EXPECT_NE(f.at("motiu").find(") no es pot lliurar: no hi ha cap cami "
+                                 "entre els nodes "),
+              std::string::npos)
+        << f.at("motiu");
+    EXPECT_EQ(f.at("motiu").rfind("el missatge ", 0), 0u);
+  }
+  EXPECT_TRUE(files_csv(t.ruta("n.csv")).empty());
+  EXPECT_EQ(linies_resum(r.sortida, xarxa),
+            (std::vector<std::vector<std::string>>{{"1", "20", "3", "3"},
+                                                   {"2", "20", "3", "3"}}))
+      << r.sortida;
+}
+
+// --- Plots ----------------------------------------------------------------------
+
+TEST(GraficsTest, GnuplotFaTresSvg) {
+  if (!visualitza_xarxa::troba_programa("gnuplot", path_del_sistema()))
+    GTEST_SKIP() << "gnuplot is not installed";
+  carpeta_temporal t;
+  const std::string xarxa = t.posa("malla.net", malla());
+  const sortida_eina r =
+      executa({"--missatges", "10,40", "--repeticions", "2", "--grafics",
+               t.ruta("g"), xarxa},
+              path_del_sistema());
+  ASSERT_EQ(r.estat, 0) << r.errors;
+  for (const char* nom :
+       {"carrega_rang", "distancia_missatges", "distribucio_carrega"}) {
+    const std::string svg = llegeix(t.ruta("g/" + std::string(nom) + ".svg"));
+    EXPECT_NE(svg.find("<svg"), std::string::npos) << nom;
+    EXPECT_NE(svg.find("</svg>"), std::string::npos) << nom;
+    EXPECT_NE(svg.find("protocol 2 (inteligent)"), std::string::npos) << nom;
+  }
+}
+
+TEST(GraficsTest, SenseGnuplotDeixaLesDadesIDiuComDibuixarLes) {
+  carpeta_temporal t;
+  const std::string xarxa = t.posa("malla.net", malla());
+  const sortida_eina r =
+      executa({"--protocol", "1", "--missatges", "10,40", "--repeticions", "3",
+               "--grafics", t.ruta("g"), xarxa},
+              "");
+  EXPECT_EQ(r.estat, 3);
+  EXPECT_NE(r.errors.find("gnuplot no es troba"), std::string::npos)
+      << r.errors;
+  EXPECT_NE(r.errors.find("gnuplot carrega_rang.gp distancia_missatges.gp "
+                          "distribucio_carrega.gp\n"),
+            std::string::npos)
+      << r.errors;
+  for (const char* nom :
+       {"carrega_rang", "distancia_missatges", "distribucio_carrega"}) {
+    const std::string dades = llegeix(t.ruta("g/" + std::string(nom) + ".dat"));
+    const std::string guio = llegeix(t.ruta("g/" + std::string(nom) + ".gp"));
+    EXPECT_NE(guio.find("set output '" + std::string(nom) + ".svg'"),
+              std::string::npos)
+        << guio;
+    EXPECT_NE(dades.find("protocol 1 (randomwalk)"), std::string::npos)
+        << nom;
+    EXPECT_FALSE(fs::exists(t.ruta("g/" + std::string(nom) + ".svg")));
+  }
+  // The mean distance at each message count, from the three runs.
+  const std::string d = llegeix(t.ruta("g/distancia_missatges.dat"));
+  EXPECT_EQ(std::count(d.begin(), d.end(), '\n'), 1 + 2 + 2);
+  EXPECT_NE(d.find("\n10 "), std::string::npos) << d;
+  EXPECT_NE(d.find("\n40 "), std::string::npos) << d;
+  EXPECT_NE(d.find(" 3\n"), std::string::npos) << d;
+}
+
+}  // namespace

@@ -42,7 +42,7 @@ constexpr char kUs[] =
 constexpr std::int64_t kMaxRepeticions = 1'000'000;
 constexpr unsigned kMaxFils = 4096;
 
-// --- Numbers -------------------------------------------------------------------
+// --- Numbers -----------------------------------------------------------------
 
 std::optional<std::int64_t> enter_de(std::string_view s) {
   std::int64_t v = 0;
@@ -81,13 +81,14 @@ std::vector<std::int32_t> llista_de(const std::string& opcio,
     const std::size_t coma = text.find(',');
     const std::string_view element = text.substr(0, coma);
     if (element.empty())
-      throw error_arguments(opcio, "hi ha un element buit a la llista; "
-                                   "s'esperaven valors separats per comes, "
-                                   "sense espais");
+      throw error_arguments(opcio,
+                            "hi ha un element buit a la llista; "
+                            "s'esperaven valors separats per comes, "
+                            "sense espais");
     const std::int32_t v = valida(element);
     if (!vistos.insert(v).second)
-      throw error_arguments(opcio, "el valor " + std::to_string(v) +
-                                       " hi surt dues vegades");
+      throw error_arguments(
+          opcio, "el valor " + std::to_string(v) + " hi surt dues vegades");
     r.push_back(v);
     if (coma == std::string_view::npos) return r;
     text.remove_prefix(coma + 1);
@@ -97,9 +98,9 @@ std::vector<std::int32_t> llista_de(const std::string& opcio,
 std::int32_t protocol_de(std::string_view s) {
   const auto v = enter_de(s);
   if (!v || (*v != 1 && *v != 2))
-    throw error_arguments("--protocol",
-                          cometes(s) + " no és vàlid; s'esperava 1 "
-                                       "(randomwalk) o 2 (inteligent)");
+    throw error_arguments("--protocol", cometes(s) +
+                                            " no és vàlid; s'esperava 1 "
+                                            "(randomwalk) o 2 (inteligent)");
   return static_cast<std::int32_t>(*v);
 }
 
@@ -107,8 +108,9 @@ std::int32_t missatges_de(std::string_view s) {
   const auto v = enter_de(s);
   if (!v || *v < 1 || *v > std::numeric_limits<std::int32_t>::max())
     throw error_arguments("--missatges",
-                          cometes(s) + " no és vàlid; s'esperava un enter "
-                                       "entre 1 i 2147483647");
+                          cometes(s) +
+                              " no és vàlid; s'esperava un enter "
+                              "entre 1 i 2147483647");
   return static_cast<std::int32_t>(*v);
 }
 
@@ -116,7 +118,7 @@ bool es_opcio(std::string_view a) {
   return a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9');
 }
 
-// --- The run's console ----------------------------------------------------------
+// --- The run's console -------------------------------------------------------
 
 // Throws away what a run writes when its text is not kept.
 class sense_sortida : public std::streambuf {
@@ -150,7 +152,7 @@ std::string amb_ruta(const std::string& motiu, const std::string& ruta) {
   return r;
 }
 
-// --- The sweep's pieces ---------------------------------------------------------
+// --- The sweep's pieces ------------------------------------------------------
 
 struct xarxa_carregada {
   std::string ruta;  // as the user gave it
@@ -198,32 +200,35 @@ std::string durada(double segons) {
   auto dues = [](std::int64_t v) {
     return (v < 10 ? "0" : "") + std::to_string(v);
   };
-  if (s >= 3600) r = std::to_string(s / 3600) + ":" + dues(s / 60 % 60);
-  else r = std::to_string(s / 60);
+  if (s >= 3600)
+    r = std::to_string(s / 3600) + ":" + dues(s / 60 % 60);
+  else
+    r = std::to_string(s / 60);
   return r + ":" + dues(s % 60);
 }
 
 class barra_progres {
  public:
   barra_progres(std::ostream& errors, bool activa, std::int64_t total)
-      : errors_(errors), activa_(activa), total_(total),
+      : errors_(errors),
+        activa_(activa),
+        total_(total),
         inici_(std::chrono::steady_clock::now()) {}
 
   void mostra(std::int64_t fets) {
     if (!activa_) return;
     constexpr std::int64_t kAmple = 30;
     const std::int64_t plens = total_ > 0 ? fets * kAmple / total_ : kAmple;
-    const double passats = std::chrono::duration<double>(
-                               std::chrono::steady_clock::now() - inici_)
-                               .count();
+    const double passats =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - inici_)
+            .count();
     std::string s = "\r[" + std::string(static_cast<std::size_t>(plens), '#') +
                     std::string(static_cast<std::size_t>(kAmple - plens), '.') +
                     "] " + std::to_string(fets) + " fetes, " +
                     std::to_string(total_ - fets) + " per fer";
     if (fets > 0 && fets < total_)
-      s += ", queden ~" +
-           durada(passats / static_cast<double>(fets) *
-                  static_cast<double>(total_ - fets));
+      s += ", queden ~" + durada(passats / static_cast<double>(fets) *
+                                 static_cast<double>(total_ - fets));
     s += "   ";
     errors_ << s << std::flush;
     mostrada_ = true;
@@ -243,7 +248,7 @@ class barra_progres {
   bool mostrada_ = false;
 };
 
-// --- Files ---------------------------------------------------------------------
+// --- Files -------------------------------------------------------------------
 
 bool escriu_fitxer(const std::filesystem::path& p, const std::string& text) {
   std::ofstream f(p, std::ios::binary);
@@ -287,7 +292,7 @@ void posa_noms(std::vector<xarxa_carregada>& xarxes) {
   }
 }
 
-// --- The summary ----------------------------------------------------------------
+// --- The summary -------------------------------------------------------------
 
 std::string taula_alineada(const std::vector<std::vector<std::string>>& files) {
   std::vector<std::size_t> ample;
@@ -300,23 +305,28 @@ std::string taula_alineada(const std::vector<std::vector<std::string>>& files) {
   for (const auto& f : files) {
     for (std::size_t c = 0; c < f.size(); ++c) {
       const std::string farciment(ample[c] - f[c].size(), ' ');
-      if (c == 0) s += f[c] + farciment;
-      else s += "  " + farciment + f[c];
+      if (c == 0)
+        s += f[c] + farciment;
+      else
+        s += "  " + farciment + f[c];
     }
     s += '\n';
   }
   return s;
 }
 
-// --- Plots ----------------------------------------------------------------------
+// --- Plots -------------------------------------------------------------------
 
 // A gnuplot single-quoted string: quotes doubled, control characters out.
 std::string text_gnuplot(std::string_view s) {
   std::string r = "'";
   for (char c : s) {
-    if (c == '\'') r += "''";
-    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) r += '?';
-    else r += c;
+    if (c == '\'')
+      r += "''";
+    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      r += '?';
+    else
+      r += c;
   }
   return r + "'";
 }
@@ -334,8 +344,7 @@ std::string capcalera_gnuplot(const std::string& svg, const std::string& titol,
          "set output " +
          text_gnuplot(svg) + "\nset title " + text_gnuplot(titol) +
          "\nset xlabel " + text_gnuplot(eix_x) + "\nset ylabel " +
-         text_gnuplot(eix_y) +
-         "\nset grid\nset key top left box opaque\n";
+         text_gnuplot(eix_y) + "\nset grid\nset key top left box opaque\n";
 }
 
 struct grafic {
@@ -379,14 +388,14 @@ grafic grafic_carrega_rang(const ordre& o,
                      " using 1:2 with linespoints pt 7 ps 0.8 lw 2 title " +
                      text_gnuplot(nom_protocol(o.protocols[ip])));
   }
-  g.guio = capcalera_gnuplot(
-               "carrega_rang.svg",
-               "Carrega de cada node segons el seu rang (" +
-                   std::to_string(missatges) + " missatges per execucio)",
-               "rang del node (grau)",
-               "missatges retransmesos per node (mitjana)") +
-           "set offsets graph 0.03, graph 0.03, graph 0.05, graph 0.05\n" +
-           (series.empty() ? "" : "set logscale xy\n") + ordre_plot(series);
+  g.guio =
+      capcalera_gnuplot(
+          "carrega_rang.svg",
+          "Carrega de cada node segons el seu rang (" +
+              std::to_string(missatges) + " missatges per execucio)",
+          "rang del node (grau)", "missatges retransmesos per node (mitjana)") +
+      "set offsets graph 0.03, graph 0.03, graph 0.05, graph 0.05\n" +
+      (series.empty() ? "" : "set logscale xy\n") + ordre_plot(series);
   return g;
 }
 
@@ -425,15 +434,14 @@ grafic grafic_distancia(const ordre& o,
   const auto [mn, mx] =
       std::minmax_element(o.missatges.begin(), o.missatges.end());
   const bool log_x = *mx >= 10 * static_cast<std::int64_t>(*mn);
-  g.guio = capcalera_gnuplot("distancia_missatges.svg",
-                             "Distancia mitjana segons el nombre de missatges "
-                             "(barres: interval de confianca del 95 %)",
-                             "missatges per execucio",
-                             "distancia mitjana (salts)") +
-           "set offsets graph 0.03, graph 0.03, graph 0.05, 0\n"
-           "set yrange [0:*]\n" +
-           (log_x && !series.empty() ? "set logscale x\n" : "") +
-           ordre_plot(series);
+  g.guio =
+      capcalera_gnuplot("distancia_missatges.svg",
+                        "Distancia mitjana segons el nombre de missatges "
+                        "(barres: interval de confianca del 95 %)",
+                        "missatges per execucio", "distancia mitjana (salts)") +
+      "set offsets graph 0.03, graph 0.03, graph 0.05, 0\n"
+      "set yrange [0:*]\n" +
+      (log_x && !series.empty() ? "set logscale x\n" : "") + ordre_plot(series);
   return g;
 }
 
@@ -474,16 +482,17 @@ grafic grafic_distribucio(const ordre& o,
                      " using 2:3 with boxes title " +
                      text_gnuplot(nom_protocol(o.protocols[ip])));
   }
-  g.guio = capcalera_gnuplot(
-               "distribucio_carrega.svg",
-               "Distribucio de la carrega dels nodes (" +
-                   std::to_string(missatges) + " missatges per execucio)",
-               "missatges retransmesos per node (intervals de " +
-                   std::to_string(ample) + ")",
-               "fraccio dels nodes") +
+  g.guio = capcalera_gnuplot("distribucio_carrega.svg",
+                             "Distribucio de la carrega dels nodes (" +
+                                 std::to_string(missatges) +
+                                 " missatges per execucio)",
+                             "missatges retransmesos per node (intervals de " +
+                                 std::to_string(ample) + ")",
+                             "fraccio dels nodes") +
            "set style fill transparent solid 0.45 border\n"
            "set boxwidth " +
-           std::to_string(ample) + " absolute\nset xrange [0:*]\nset yrange [0:*]\n" +
+           std::to_string(ample) +
+           " absolute\nset xrange [0:*]\nset yrange [0:*]\n" +
            ordre_plot(series);
   return g;
 }
@@ -555,7 +564,7 @@ int fes_grafics(const ordre& o, const std::vector<grafic>& grafics,
   return 0;
 }
 
-// --- The sweep ----------------------------------------------------------------
+// --- The sweep ---------------------------------------------------------------
 
 class escombrat {
  public:
@@ -599,14 +608,14 @@ void escombrat::obre_sortides() {
     if (nom.empty()) return;
     f.open(nom, std::ios::binary | std::ios::trunc);
     if (!f)
-      throw error_arguments(opcio, "no es pot crear el fitxer " +
-                                       base::cita(nom));
+      throw error_arguments(opcio,
+                            "no es pot crear el fitxer " + base::cita(nom));
     f << capcalera << "\r\n";
   };
   obre(csv_, o_.csv, "--csv", kCapcaleraCsv);
   obre(csv_nodes_, o_.csv_nodes, "--csv-nodes", kCapcaleraCsvNodes);
-  for (const auto& [carpeta, opcio] :
-       {std::pair{o_.grafics, "--grafics"}, std::pair{o_.sortida, "--sortida"}}) {
+  for (const auto& [carpeta, opcio] : {std::pair{o_.grafics, "--grafics"},
+                                       std::pair{o_.sortida, "--sortida"}}) {
     if (carpeta.empty()) continue;
     std::error_code ec;
     std::filesystem::create_directories(carpeta, ec);
@@ -654,19 +663,17 @@ void escombrat::recull(const treball& t, execucio& e) {
 
   if (csv_.is_open()) {
     const std::string salts_per_segon =
-        ok && e.segons > 0
-            ? decimal(static_cast<double>(r.salts) / e.segons, 0)
-            : "";
+        ok && e.segons > 0 ? decimal(static_cast<double>(r.salts) / e.segons, 0)
+                           : "";
     csv_ << fila_csv(
         {x.ruta, std::to_string(x.nodes), std::to_string(x.arestes),
          std::to_string(protocol), std::to_string(missatges), llavor,
          std::to_string(o_.fils), ok ? "ok" : "refusat",
          std::to_string(r.lliurats), std::to_string(r.salts),
          std::to_string(r.distancia_maxima),
-         ok && r.lliurats > 0
-             ? exacte(static_cast<double>(r.salts) /
-                      static_cast<double>(r.lliurats))
-             : "",
+         ok && r.lliurats > 0 ? exacte(static_cast<double>(r.salts) /
+                                       static_cast<double>(r.lliurats))
+                              : "",
          decimal(e.segons, 6), salts_per_segon, ok ? "" : r.motiu});
   }
   if (csv_nodes_.is_open() && ok) {
@@ -676,9 +683,8 @@ void escombrat::recull(const treball& t, execucio& e) {
     std::string text;
     for (const auto& f : per_node)
       text += fila_csv({x.ruta, std::to_string(protocol),
-                        std::to_string(missatges), llavor,
-                        std::to_string(f.id), std::to_string(f.rang),
-                        std::to_string(f.mis_origen),
+                        std::to_string(missatges), llavor, std::to_string(f.id),
+                        std::to_string(f.rang), std::to_string(f.mis_origen),
                         std::to_string(f.mis_intermediari),
                         std::to_string(f.mis_desti)});
     csv_nodes_ << text;
@@ -688,11 +694,11 @@ void escombrat::recull(const treball& t, execucio& e) {
                                  "_m" + std::to_string(missatges) + "_s" +
                                  llavor;
     const std::filesystem::path carpeta = o_.sortida;
-    bool escrit = escriu_fitxer(carpeta / (base_nom + "_consola.txt"),
-                                e.consola);
+    bool escrit =
+        escriu_fitxer(carpeta / (base_nom + "_consola.txt"), e.consola);
     if (escrit && e.resultats)
-      escrit = escriu_fitxer(carpeta / (base_nom + "_resultats.txt"),
-                             *e.resultats);
+      escrit =
+          escriu_fitxer(carpeta / (base_nom + "_resultats.txt"), *e.resultats);
     if (!escrit) {
       falla("--sortida: no s'ha pogut escriure a " + base::cita(o_.sortida) +
             "; no s'hi escriu res mes");
@@ -755,10 +761,9 @@ void escombrat::executa_treballs() {
     std::vector<execucio> resultats(lot.size());
     auto fes = [&](std::size_t i) {
       const treball& t = treballs[lot[i]];
-      resultats[i] = executa_una(xarxes_[t.xarxa].contingut,
-                                 o_.protocols[t.i_protocol],
-                                 o_.missatges[t.i_missatges], t.llavor,
-                                 o_.fils, guarda_text);
+      resultats[i] = executa_una(
+          xarxes_[t.xarxa].contingut, o_.protocols[t.i_protocol],
+          o_.missatges[t.i_missatges], t.llavor, o_.fils, guarda_text);
     };
     if (lot.size() == 1) {
       fes(0);
@@ -804,10 +809,10 @@ void escombrat::escriu_resum() {
         afegeix(a.salts, 1);
         const bool alguna = !a.salts.empty();
         f.push_back(alguna ? std::to_string(a.distancia_maxima) : "-");
-        f.push_back(alguna && a.segons > 0
-                        ? decimal(static_cast<double>(a.salts_total) / a.segons,
-                                  0)
-                        : "-");
+        f.push_back(
+            alguna && a.segons > 0
+                ? decimal(static_cast<double>(a.salts_total) / a.segons, 0)
+                : "-");
         files.push_back(std::move(f));
       }
   sortida_ << "Execucions per configuracio (llavors " << o_.llavor << " a "
@@ -827,26 +832,26 @@ int escombrat::executa() {
       *std::max_element(o_.missatges.begin(), o_.missatges.end());
   executa_treballs();
   escriu_resum();
-  for (auto [f, nom] : {std::pair{&csv_, &o_.csv},
-                        std::pair{&csv_nodes_, &o_.csv_nodes}}) {
+  for (auto [f, nom] :
+       {std::pair{&csv_, &o_.csv}, std::pair{&csv_nodes_, &o_.csv_nodes}}) {
     if (!f->is_open()) continue;
     f->close();
     if (!*f) falla("no s'ha pogut escriure el fitxer " + base::cita(*nom));
   }
   if (!o_.grafics.empty()) {
-    const int g = fes_grafics(
-        o_,
-        {grafic_carrega_rang(o_, carregues_, missatges_grafics_),
-         grafic_distancia(o_, xarxes_, agregats_),
-         grafic_distribucio(o_, carregues_, missatges_grafics_)},
-        c_, errors_);
+    const int g =
+        fes_grafics(o_,
+                    {grafic_carrega_rang(o_, carregues_, missatges_grafics_),
+                     grafic_distancia(o_, xarxes_, agregats_),
+                     grafic_distribucio(o_, carregues_, missatges_grafics_)},
+                    c_, errors_);
     if (g == 1) estat_ = 1;
     if (g == 3 && estat_ == 0) estat_ = 3;
   }
   return estat_;
 }
 
-// --- Student's t -------------------------------------------------------------------
+// --- Student's t -------------------------------------------------------------
 
 // The continued fraction of the regularized incomplete beta function
 // (modified Lentz's method); converges fast for x < (a + 1) / (a + b + 2).
@@ -884,9 +889,8 @@ double fraccio_beta(double a, double b, double x) {
 double beta_regularitzada(double a, double b, double x) {
   if (x <= 0.0) return 0.0;
   if (x >= 1.0) return 1.0;
-  const double ln_front = std::lgamma(a + b) - std::lgamma(a) -
-                          std::lgamma(b) + a * std::log(x) +
-                          b * std::log1p(-x);
+  const double ln_front = std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) +
+                          a * std::log(x) + b * std::log1p(-x);
   const double front = std::exp(ln_front);
   if (x < (a + 1.0) / (a + b + 2.0)) return front * fraccio_beta(a, b, x) / a;
   return 1.0 - front * fraccio_beta(b, a, 1.0 - x) / b;
@@ -899,7 +903,7 @@ double cua_bilateral(double t, double graus) {
 
 }  // namespace
 
-// --- Public functions -------------------------------------------------------------
+// --- Public functions --------------------------------------------------------
 
 ordre analitza_arguments(const std::vector<std::string>& arguments) {
   ordre o;
@@ -948,8 +952,7 @@ ordre analitza_arguments(const std::vector<std::string>& arguments) {
                                        std::to_string(kMaxFils));
         o.fils = static_cast<unsigned>(*f);
       } else {
-        if (v.empty())
-          throw error_arguments(a, "el nom és buit");
+        if (v.empty()) throw error_arguments(a, "el nom és buit");
         (a == "--csv"         ? o.csv
          : a == "--csv-nodes" ? o.csv_nodes
          : a == "--grafics"   ? o.grafics
@@ -959,8 +962,7 @@ ordre analitza_arguments(const std::vector<std::string>& arguments) {
     }
     if (es_opcio(a))
       throw error_arguments(a, "opció desconeguda; --ajuda les llista totes");
-    if (a.empty())
-      throw error_arguments("XARXA.net", "el nom és buit");
+    if (a.empty()) throw error_arguments("XARXA.net", "el nom és buit");
     o.xarxes.push_back(a);
   }
   if (o.xarxes.empty())
@@ -1001,26 +1003,29 @@ std::string text_ajuda() {
          "  --fils W             treballadors de cada execució (per defecte, "
          "tots els\n"
          "                       processadors). Amb --fils 1, cada resultat "
-         "depèn només de\n"
-         "                       la xarxa, el protocol, els missatges i la "
+         "depèn només\n"
+         "                       de la xarxa, el protocol, els missatges i la "
          "llavor, i la\n"
          "                       mateixa ordre dona les mateixes xifres; les "
          "execucions\n"
          "                       independents es fan alhora. Amb més "
-         "treballadors les\n"
+         "treballadors, les\n"
          "                       xifres poden variar d'una vegada a l'altra, "
-         "com al programa.\n"
-         "  --csv FITXER         una fila per execució:\n"
-         "                       " +
-         std::string(kCapcaleraCsv).substr(0, 56) + "\n                       " +
-         std::string(kCapcaleraCsv).substr(56) +
+         "com al\n"
+         "                       programa.\n"
+         "  --csv FITXER         una fila per execució, amb les columnes "
+         "xarxa, nodes,\n"
+         "                       arestes, protocol, missatges, llavor, fils, "
+         "estat (ok o\n"
+         "                       refusat), lliurats, salts (tots els "
+         "traspassos),\n"
+         "                       distancia_maxima, distancia_mitjana, segons,"
          "\n"
-         "                       (estat ok o refusat; salts: tots els "
-         "traspassos)\n"
-         "  --csv-nodes FITXER   una fila per node i execució:\n"
-         "                       " +
-         std::string(kCapcaleraCsvNodes) +
-         "\n"
+         "                       salts_per_segon i motiu (el text del refús)\n"
+         "  --csv-nodes FITXER   una fila per node i execució: xarxa, "
+         "protocol,\n"
+         "                       missatges, llavor, node, rang, mis_origen,\n"
+         "                       mis_intermediari, mis_desti\n"
          "  --sortida CARPETA    per a cada execució, el text de la consola i "
          "el\n"
          "                       resultats.txt que el programa hauria fet amb "
@@ -1078,8 +1083,10 @@ double t_student_95(std::int64_t graus) {
   double baix = 0.0, alt = 64.0;
   for (int k = 0; k < 200 && alt - baix > 1e-13; ++k) {
     const double mig = (baix + alt) / 2.0;
-    if (cua_bilateral(mig, v) > 0.05) baix = mig;
-    else alt = mig;
+    if (cua_bilateral(mig, v) > 0.05)
+      baix = mig;
+    else
+      alt = mig;
   }
   return (baix + alt) / 2.0;
 }
@@ -1122,9 +1129,9 @@ execucio executa_una(const std::string& xarxa, std::int32_t protocol,
   aplica_fils(e, fils);
   const auto inici = std::chrono::steady_clock::now();
   trameliquorvand::executar(e);
-  r.segons = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                           inici)
-                 .count();
+  r.segons =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - inici)
+          .count();
   if (guarda_text) {
     r.consola = std::move(consola).str();
     r.resultats = fitxers.contingut(trameliquorvand::kFitxerResultats);

@@ -38,7 +38,7 @@ struct ordre {
   std::vector<std::int32_t> missatges{100};
   std::int64_t repeticions = 10;
   std::uint64_t llavor = 1;
-  unsigned fils = 0;  // workers per run; 0: one per usable processor
+  unsigned fils = 0;      // workers per run; 0: one per usable processor
   std::string csv;        // empty: not written
   std::string csv_nodes;  // empty: not written
   std::string grafics;    // folder; empty: no plots
@@ -52,7 +52,7 @@ ordre analitza_arguments(const std::vector<std::string>& arguments);
 
 std::string text_ajuda();
 
-// --- CSV -----------------------------------------------------------------------
+// --- CSV ---------------------------------------------------------------------
 
 // One field: as it is, or between double quotes with its quotes doubled when
 // it holds a comma, a double quote, a CR or an LF.
@@ -68,7 +68,7 @@ inline constexpr char kCapcaleraCsvNodes[] =
     "xarxa,protocol,missatges,llavor,node,rang,mis_origen,mis_intermediari,"
     "mis_desti";
 
-// --- Statistics ---------------------------------------------------------------
+// --- Statistics --------------------------------------------------------------
 
 // The value t with P(|T| <= t) = 0.95 for Student's t with `graus` degrees of
 // freedom. REQUIRES: graus >= 1.
@@ -86,7 +86,7 @@ struct estadistica {
 // REQUIRES: !valors.empty().
 estadistica calcula_estadistica(const std::vector<double>& valors);
 
-// --- One run ------------------------------------------------------------------
+// --- One run -----------------------------------------------------------------
 
 struct execucio {
   trameliquorvand::resum_execucio resum;
@@ -106,10 +106,10 @@ execucio executa_una(const std::string& xarxa, std::int32_t protocol,
                      std::int32_t missatges, std::uint64_t llavor,
                      unsigned fils, bool guarda_text);
 
-// --- The sweep ----------------------------------------------------------------
+// --- The sweep ---------------------------------------------------------------
 
 struct context {
-  std::string path;           // where gnuplot is looked for (a PATH value)
+  std::string path;            // where gnuplot is looked for (a PATH value)
   bool barra_progres = false;  // draw the progress bar on `errors`
 };
 

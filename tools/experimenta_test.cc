@@ -6,13 +6,18 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "base/format.h"
+#include "llegir_fitxer/fitxers.h"
 #include "tools/experimenta_lib.h"
 #include "tools/visualitza_xarxa_lib.h"
+#include "trameliquorvand/informe.h"
+#include "trameliquorvand/trameliquorvand.h"
 
 namespace ex = experimenta;
 namespace fs = std::filesystem;
@@ -179,7 +184,7 @@ std::string path_del_sistema() {
   return p != nullptr ? p : "";
 }
 
-// --- The command line ---------------------------------------------------------
+// --- The command line --------------------------------------------------------
 
 TEST(ArgumentsTest, CadaErrorNomenaLArgumentISurtAmbDos) {
   const struct {
@@ -248,11 +253,11 @@ TEST(ArgumentsTest, AjudaLlistaCadaOpcio) {
   for (const char* opcio :
        {"--protocol", "--missatges", "--repeticions", "--llavor", "--fils",
         "--csv ", "--csv-nodes", "--grafics", "--sortida", "--ajuda",
-        "XARXA.net", "salts_per_segon,motiu", "mis_desti"})
+        "XARXA.net", "salts_per_segon", "mis_desti"})
     EXPECT_NE(r.sortida.find(opcio), std::string::npos) << opcio;
 }
 
-// --- CSV -----------------------------------------------------------------------
+// --- CSV ---------------------------------------------------------------------
 
 TEST(CsvTest, CometesNomesOnCalen) {
   const std::pair<std::string, std::string> casos[] = {
@@ -265,7 +270,8 @@ TEST(CsvTest, CometesNomesOnCalen) {
       {"dues\nlinies", "\"dues\nlinies\""},
       {"cr\rsol", "\"cr\rsol\""},
   };
-  for (const auto& [camp, esperat] : casos) EXPECT_EQ(ex::camp_csv(camp), esperat);
+  for (const auto& [camp, esperat] : casos)
+    EXPECT_EQ(ex::camp_csv(camp), esperat);
   EXPECT_EQ(ex::fila_csv({"a", "b,c", ""}), "a,\"b,c\",\r\n");
   // What is written reads back as it was.
   const std::vector<std::string> camps{"x,\"y\"", "", "l\r\nm", "z"};
@@ -273,14 +279,14 @@ TEST(CsvTest, CometesNomesOnCalen) {
             (std::vector<std::vector<std::string>>{camps}));
 }
 
-// --- Statistics ---------------------------------------------------------------
+// --- Statistics --------------------------------------------------------------
 
 TEST(EstadisticaTest, QuantilsDeLaTDeStudent) {
   // Two-sided 95 % values of the usual tables (3 decimals).
   const std::pair<std::int64_t, double> casos[] = {
-      {1, 12.706}, {2, 4.303},  {3, 3.182},  {4, 2.776},  {5, 2.571},
-      {9, 2.262},  {10, 2.228}, {20, 2.086}, {30, 2.042}, {60, 2.000},
-      {120, 1.980}};
+      {1, 12.706}, {2, 4.303},  {3, 3.182},  {4, 2.776},
+      {5, 2.571},  {9, 2.262},  {10, 2.228}, {20, 2.086},
+      {30, 2.042}, {60, 2.000}, {120, 1.980}};
   for (auto [graus, t] : casos)
     EXPECT_NEAR(ex::t_student_95(graus), t, 6e-4) << graus;
   EXPECT_NEAR(ex::t_student_95(1'000'000), 1.95996, 1e-4);
@@ -289,8 +295,7 @@ TEST(EstadisticaTest, QuantilsDeLaTDeStudent) {
 TEST(EstadisticaTest, MitjanaDesviacioIInterval) {
   // 2 4 4 4 5 5 7 9: mean 5, squares of the deviations 32, s^2 = 32/7;
   // half-width t(7) s / sqrt(8) = 2.364624 * 2.138090 / 2.828427 = 1.787488.
-  const ex::estadistica e =
-      ex::calcula_estadistica({2, 4, 4, 4, 5, 5, 7, 9});
+  const ex::estadistica e = ex::calcula_estadistica({2, 4, 4, 4, 5, 5, 7, 9});
   EXPECT_EQ(e.n, 8u);
   EXPECT_DOUBLE_EQ(e.mitjana, 5.0);
   EXPECT_NEAR(e.desviacio, 2.1380899, 1e-6);
@@ -313,7 +318,108 @@ TEST(EstadisticaTest, MitjanaDesviacioIInterval) {
   EXPECT_FALSE(h.semiinterval);
 }
 
-// --- Sweeps ---------------------------------------------------------------------
+// --- The outcome record of one run -------------------------------------------
+
+struct execucio_amb_resum {
+  int estat = -1;
+  std::string sortida;
+  std::optional<std::string> resultats;
+  trameliquorvand::resum_execucio resum;
+};
+
+execucio_amb_resum executa_programa(llegir_fitxer::sistema_memoria& fitxers,
+                                    const std::string& entrada,
+                                    std::uint64_t llavor) {
+  std::istringstream in(entrada);
+  std::ostringstream out, err;
+  execucio_amb_resum r;
+  // Stale figures must not survive into the next run's record.
+  r.resum.resultat = trameliquorvand::resum_execucio::estat::ok;
+  r.resum.nodes.resize(3);
+  trameliquorvand::entorn e{.entrada = in,
+                            .sortida = out,
+                            .errors = err,
+                            .llavor = llavor,
+                            .fitxers = fitxers};
+  e.resum = &r.resum;
+  r.estat = trameliquorvand::executar(e);
+  r.sortida = out.str();
+  r.resultats = fitxers.contingut(trameliquorvand::kFitxerResultats);
+  return r;
+}
+
+TEST(ResumTest, LesXifresSonLesDelInformeIDelFitxer) {
+  for (int protocol : {1, 2}) {
+    SCOPED_TRACE(protocol);
+    llegir_fitxer::sistema_memoria fitxers;
+    fitxers.posa("m.net", malla());
+    const auto r = executa_programa(
+        fitxers, "40\n" + std::to_string(protocol) + "\nm.net\na\nb\n", 3);
+    ASSERT_EQ(r.estat, 0);
+    ASSERT_TRUE(r.resultats);
+    using trameliquorvand::resum_execucio;
+    EXPECT_EQ(r.resum.resultat, resum_execucio::estat::ok);
+    EXPECT_EQ(r.resum.motiu, "");
+    EXPECT_EQ(r.resum.lliurats, 40);
+    std::string maxima;
+    base::afegeix_enter(maxima, r.resum.distancia_maxima);
+    EXPECT_NE(r.sortida.find("     DISTANCIA MAXIMA :                     " +
+                             maxima + "\n"),
+              std::string::npos);
+    EXPECT_NE(
+        r.sortida.find(
+            trameliquorvand::format_mitjana(r.resum.distancia_mitjana) + "\n"),
+        std::string::npos);
+    EXPECT_FLOAT_EQ(r.resum.distancia_mitjana,
+                    static_cast<float>(r.resum.salts) / 40.0f);
+    // The rows, in the file's order.
+    std::string files = visualitza_xarxa::kCapcaleraResultats;
+    files += '\n';
+    std::int64_t intermediari = 0;
+    for (const auto& f : r.resum.nodes) {
+      base::afegeix_enter(files, f.rang);
+      base::afegeix_enter(files, f.id);
+      base::afegeix_enter(files, f.mis_origen);
+      files += "       ";
+      base::afegeix_enter(files, f.mis_intermediari);
+      files += "      ";
+      base::afegeix_enter(files, f.mis_desti);
+      files += '\n';
+      intermediari += f.mis_intermediari;
+    }
+    EXPECT_EQ(files, *r.resultats);
+    // Protocol 1 counts every hand-off as a pass, its source's included.
+    if (protocol == 1) {
+      EXPECT_EQ(r.resum.salts, intermediari);
+    }
+  }
+}
+
+TEST(ResumTest, RefusIError) {
+  using trameliquorvand::resum_execucio;
+  llegir_fitxer::sistema_memoria fitxers;
+  fitxers.posa("d.net", xarxa_de(4, {{1, 2}, {3, 4}}));
+  const auto refusada = executa_programa(fitxers, "20\n1\nd.net\na\nb\n", 1);
+  EXPECT_EQ(refusada.estat, 1);
+  EXPECT_EQ(refusada.resum.resultat, resum_execucio::estat::refusat);
+  EXPECT_NE(refusada.resum.motiu.find("no hi ha cap cami"), std::string::npos);
+  EXPECT_TRUE(refusada.resum.nodes.empty());
+
+  fitxers.posa("m.net", malla());
+  fitxers.fes_fallar_escriptura(trameliquorvand::kFitxerResultats, "ple");
+  const auto fallida = executa_programa(fitxers, "5\n2\nm.net\na\nb\n", 1);
+  EXPECT_EQ(fallida.estat, 1);
+  EXPECT_EQ(fallida.resum.resultat, resum_execucio::estat::error);
+  EXPECT_EQ(fallida.resum.motiu,
+            "no s'ha pogut escriure el fitxer resultats.txt: ple");
+
+  const auto sense_fitxer =
+      executa_programa(fitxers, "5\n2\ncap.net\na\nb\n", 1);
+  EXPECT_EQ(sense_fitxer.resum.resultat, resum_execucio::estat::error);
+  EXPECT_EQ(sense_fitxer.resum.motiu.rfind("no existeix cap fitxer", 0), 0u);
+}
+
+// --- Sweeps ------------------------------------------------------------------
 
 // The sweep of the tool's documentation: 2 protocols x 2 message counts x 3
 // seeds on the 3 x 3 grid.
@@ -322,13 +428,14 @@ TEST(EscombratTest, DotzeExecucionsAmbLesSevesFilesIFitxers) {
   const std::string xarxa = t.posa("malla.net", malla());
   const sortida_eina r = executa(
       {"--protocol", "1,2", "--missatges", "50,200", "--repeticions", "3",
-       "--llavor", "7", "--fils", "1", "--csv", t.ruta("a.csv"),
-       "--csv-nodes", t.ruta("n.csv"), "--sortida", t.ruta("runs"), xarxa});
+       "--llavor", "7", "--fils", "1", "--csv", t.ruta("a.csv"), "--csv-nodes",
+       t.ruta("n.csv"), "--sortida", t.ruta("runs"), xarxa});
   ASSERT_EQ(r.estat, 0) << r.errors;
   EXPECT_EQ(r.errors, "");
 
-  const std::string capcalera = llegeix(t.ruta("a.csv")).substr(
-      0, std::string(ex::kCapcaleraCsv).size() + 2);
+  const std::string capcalera =
+      llegeix(t.ruta("a.csv"))
+          .substr(0, std::string(ex::kCapcaleraCsv).size() + 2);
   EXPECT_EQ(capcalera, std::string(ex::kCapcaleraCsv) + "\r\n");
   const auto a = files_csv(t.ruta("a.csv"));
   ASSERT_EQ(a.size(), 12u);
@@ -373,8 +480,9 @@ TEST(EscombratTest, DotzeExecucionsAmbLesSevesFilesIFitxers) {
         EXPECT_EQ(desti[k], m);
         // Every hand-off is counted as a pass under protocol 1; protocol 2
         // leaves out each message's first one, made from its source.
-        if (std::string(protocol) == "1") EXPECT_EQ(intermediari[k], salts);
-        else {
+        if (std::string(protocol) == "1") {
+          EXPECT_EQ(intermediari[k], salts);
+        } else {
           EXPECT_LE(intermediari[k], salts);
           EXPECT_GE(intermediari[k] + m, salts);
         }
@@ -384,10 +492,10 @@ TEST(EscombratTest, DotzeExecucionsAmbLesSevesFilesIFitxers) {
                                        "_m" + missatges + "_s" + llavor);
         const std::string consola = llegeix(nom + "_consola.txt");
         EXPECT_EQ(consola.rfind("        -----", 0), 0u);
-        EXPECT_NE(consola.find("     DISTANCIA MAXIMA :                     " +
-                               std::string(11 - f.at("distancia_maxima").size(),
-                                           ' ') +
-                               f.at("distancia_maxima") + "\n"),
+        EXPECT_NE(consola.find(
+                      "     DISTANCIA MAXIMA :                     " +
+                      std::string(11 - f.at("distancia_maxima").size(), ' ') +
+                      f.at("distancia_maxima") + "\n"),
                   std::string::npos);
         const std::string resultats = llegeix(nom + "_resultats.txt");
         EXPECT_EQ(std::count(resultats.begin(), resultats.end(), '\n'), 10);
@@ -437,8 +545,8 @@ TEST(EscombratTest, ExecucionsRefusadesEsCompten) {
   const std::string xarxa =
       t.posa("dues, \"parts\".net", xarxa_de(4, {{1, 2}, {3, 4}}));
   const sortida_eina r = executa(
-      {"--protocol", "1,2", "--missatges", "20", "--repeticions", "3",
-       "--csv", t.ruta("a.csv"), "--csv-nodes", t.ruta("n.csv"), xarxa});
+      {"--protocol", "1,2", "--missatges", "20", "--repeticions", "3", "--csv",
+       t.ruta("a.csv"), "--csv-nodes", t.ruta("n.csv"), xarxa});
   EXPECT_EQ(r.estat, 0) << r.errors;
   const auto a = files_csv(t.ruta("a.csv"));
   ASSERT_EQ(a.size(), 6u);
@@ -460,17 +568,16 @@ TEST(EscombratTest, ExecucionsRefusadesEsCompten) {
       << r.sortida;
 }
 
-// --- Plots ----------------------------------------------------------------------
+// --- Plots -------------------------------------------------------------------
 
 TEST(GraficsTest, GnuplotFaTresSvg) {
   if (!visualitza_xarxa::troba_programa("gnuplot", path_del_sistema()))
     GTEST_SKIP() << "gnuplot is not installed";
   carpeta_temporal t;
   const std::string xarxa = t.posa("malla.net", malla());
-  const sortida_eina r =
-      executa({"--missatges", "10,40", "--repeticions", "2", "--grafics",
-               t.ruta("g"), xarxa},
-              path_del_sistema());
+  const sortida_eina r = executa({"--missatges", "10,40", "--repeticions", "2",
+                                  "--grafics", t.ruta("g"), xarxa},
+                                 path_del_sistema());
   ASSERT_EQ(r.estat, 0) << r.errors;
   for (const char* nom :
        {"carrega_rang", "distancia_missatges", "distribucio_carrega"}) {
@@ -502,8 +609,7 @@ TEST(GraficsTest, SenseGnuplotDeixaLesDadesIDiuComDibuixarLes) {
     EXPECT_NE(guio.find("set output '" + std::string(nom) + ".svg'"),
               std::string::npos)
         << guio;
-    EXPECT_NE(dades.find("protocol 1 (randomwalk)"), std::string::npos)
-        << nom;
+    EXPECT_NE(dades.find("protocol 1 (randomwalk)"), std::string::npos) << nom;
     EXPECT_FALSE(fs::exists(t.ruta("g/" + std::string(nom) + ".svg")));
   }
   // The mean distance at each message count, from the three runs.

@@ -583,7 +583,7 @@ class escombrat {
   void recull(const treball& t, execucio& e);
   void escriu_resum();
   void falla(const std::string& linia) {
-    barra_->esborra();
+    if (barra_) barra_->esborra();
     errors_ << kNomPrograma << ": " << linia << '\n';
     estat_ = 1;
   }

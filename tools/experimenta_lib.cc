@@ -181,7 +181,8 @@ struct agregat {
   double segons = 0.0;
 };
 
-// Per protocol, at the sweep's largest message count: what the nodes carried.
+// Per network and protocol, at the sweep's largest message count: what the
+// nodes carried.
 struct carrega_protocol {
   std::map<std::int32_t, std::pair<double, std::int64_t>> per_rang;  // sum, n
   std::map<std::int64_t, std::int64_t> distribucio;  // load -> nodes
@@ -339,12 +340,14 @@ std::string capcalera_gnuplot(const std::string& svg, const std::string& titol,
                               const std::string& eix_x,
                               const std::string& eix_y) {
   return "reset\n"
-         "set terminal svg size 800,520 dynamic noenhanced font "
+         "set terminal svg size 800,600 dynamic noenhanced font "
          "'Helvetica,13' background rgb 'white'\n"
          "set output " +
          text_gnuplot(svg) + "\nset title " + text_gnuplot(titol) +
          "\nset xlabel " + text_gnuplot(eix_x) + "\nset ylabel " +
-         text_gnuplot(eix_y) + "\nset grid\nset key top left box opaque\n";
+         text_gnuplot(eix_y) +
+         // Above the plot, the key never hides a curve.
+         "\nset grid\nset key tmargin center horizontal box\n";
 }
 
 struct grafic {
@@ -365,29 +368,49 @@ std::string ordre_plot(const std::vector<std::string>& series) {
   return s + "\n";
 }
 
+// A series' name in a key: the protocol, after the network's short name
+// when the sweep has more than one. (gnuplot leaves out a key too wide for
+// the plot, so the network's whole path goes only into the data files.)
+std::string titol_serie(const std::vector<xarxa_carregada>& xarxes,
+                        std::size_t x, std::int32_t protocol) {
+  return (xarxes.size() > 1 ? xarxes[x].nom + ", " : "") +
+         nom_protocol(protocol);
+}
+
+std::string capcalera_bloc(const xarxa_carregada& x, std::int32_t protocol,
+                           const std::string& columnes) {
+  return "# " + base::visible(x.ruta) + ", " + nom_protocol(protocol) + ": " +
+         columnes + "\n";
+}
+
 grafic grafic_carrega_rang(const ordre& o,
+                           const std::vector<xarxa_carregada>& xarxes,
                            const std::vector<carrega_protocol>& carregues,
                            std::int32_t missatges) {
   grafic g{"carrega_rang", "", ""};
   std::vector<std::string> series;
-  for (std::size_t ip = 0; ip < o.protocols.size(); ++ip) {
-    std::string bloc;
-    for (const auto& [rang, suma] : carregues[ip].per_rang) {
-      const double mitjana = suma.first / static_cast<double>(suma.second);
-      // A log-log plot cannot show a rank or a load of 0.
-      if (rang > 0 && mitjana > 0)
-        bloc += std::to_string(rang) + " " + exacte(mitjana) + " " +
-                std::to_string(suma.second) + "\n";
+  const std::size_t np = o.protocols.size();
+  for (std::size_t x = 0; x < xarxes.size(); ++x)
+    for (std::size_t ip = 0; ip < np; ++ip) {
+      std::string bloc;
+      for (const auto& [rang, suma] : carregues[x * np + ip].per_rang) {
+        const double mitjana = suma.first / static_cast<double>(suma.second);
+        // A log-log plot cannot show a rank or a load of 0.
+        if (rang > 0 && mitjana > 0)
+          bloc += std::to_string(rang) + " " + exacte(mitjana) + " " +
+                  std::to_string(suma.second) + "\n";
+      }
+      if (bloc.empty()) continue;
+      g.dades += capcalera_bloc(xarxes[x], o.protocols[ip],
+                                "rang, missatges retransmesos per node "
+                                "(mitjana), nodes d'aquest rang en totes les "
+                                "execucions") +
+                 bloc + "\n\n";
+      series.push_back("'carrega_rang.dat' index " +
+                       std::to_string(series.size()) +
+                       " using 1:2 with linespoints pt 7 ps 0.7 lw 2 title " +
+                       text_gnuplot(titol_serie(xarxes, x, o.protocols[ip])));
     }
-    if (bloc.empty()) continue;
-    g.dades += "# " + nom_protocol(o.protocols[ip]) +
-               ": rang, missatges retransmesos per node (mitjana), nodes\n" +
-               bloc + "\n\n";
-    series.push_back("'carrega_rang.dat' index " +
-                     std::to_string(series.size()) +
-                     " using 1:2 with linespoints pt 7 ps 0.8 lw 2 title " +
-                     text_gnuplot(nom_protocol(o.protocols[ip])));
-  }
   g.guio =
       capcalera_gnuplot(
           "carrega_rang.svg",
@@ -417,83 +440,81 @@ grafic grafic_distancia(const ordre& o,
                 std::to_string(e.n) + "\n";
       }
       if (bloc.empty()) continue;
-      // The key shows the short name: gnuplot leaves out a key too wide
-      // for the plot.
-      const std::string titol =
-          xarxes[x].nom + ", " + nom_protocol(o.protocols[ip]);
-      g.dades += "# " + base::visible(xarxes[x].ruta) + ", " +
-                 nom_protocol(o.protocols[ip]) +
-                 ": missatges, distancia mitjana, semiinterval del 95 %, "
-                 "execucions\n" +
+      g.dades += capcalera_bloc(xarxes[x], o.protocols[ip],
+                                "missatges, distancia mitjana, semiamplada "
+                                "de l'interval del 95 %, execucions") +
                  bloc + "\n\n";
       series.push_back("'distancia_missatges.dat' index " +
                        std::to_string(series.size()) +
                        " using 1:2:3 with yerrorlines pt 7 lw 2 title " +
-                       text_gnuplot(titol));
+                       text_gnuplot(titol_serie(xarxes, x, o.protocols[ip])));
     }
   const auto [mn, mx] =
       std::minmax_element(o.missatges.begin(), o.missatges.end());
   const bool log_x = *mx >= 10 * static_cast<std::int64_t>(*mn);
+  // Networks of very different diameters share the plot on a log scale.
+  double d_min = 0, d_max = 0;
+  for (const agregat& a : agregats)
+    for (double d : a.distancies) {
+      d_min = d_min == 0 ? d : std::min(d_min, d);
+      d_max = std::max(d_max, d);
+    }
+  const bool log_y = d_min > 0 && d_max >= 10 * d_min;
   g.guio =
       capcalera_gnuplot("distancia_missatges.svg",
                         "Distancia mitjana segons el nombre de missatges "
                         "(barres: interval de confianca del 95 %)",
                         "missatges per execucio", "distancia mitjana (salts)") +
-      "set offsets graph 0.03, graph 0.03, graph 0.05, 0\n"
-      "set yrange [0:*]\n" +
+      "set offsets graph 0.03, graph 0.03, graph 0.05, 0\n" +
+      (log_y ? "set logscale y\n" : "set yrange [0:*]\n") +
       (log_x && !series.empty() ? "set logscale x\n" : "") + ordre_plot(series);
   return g;
 }
 
+// The complementary distribution: for each load x that some node carried,
+// the fraction of the nodes that carried x or more. Loads spread over
+// orders of magnitude (protocol 2's hubs), hence log-log axes.
 grafic grafic_distribucio(const ordre& o,
+                          const std::vector<xarxa_carregada>& xarxes,
                           const std::vector<carrega_protocol>& carregues,
                           std::int32_t missatges) {
   grafic g{"distribucio_carrega", "", ""};
-  constexpr std::int64_t kIntervals = 20;
-  std::int64_t maxim = 0;
-  for (const carrega_protocol& c : carregues)
-    if (!c.distribucio.empty())
-      maxim = std::max(maxim, c.distribucio.rbegin()->first);
-  const std::int64_t ample = std::max<std::int64_t>(
-      1, (maxim + kIntervals) / kIntervals);  // ceil((maxim + 1) / kIntervals)
   std::vector<std::string> series;
-  for (std::size_t ip = 0; ip < o.protocols.size(); ++ip) {
-    const carrega_protocol& c = carregues[ip];
-    if (c.nodes == 0) continue;
-    std::vector<std::int64_t> comptes(
-        static_cast<std::size_t>(maxim / ample + 1), 0);
-    for (const auto& [valor, n] : c.distribucio)
-      comptes[static_cast<std::size_t>(valor / ample)] += n;
-    g.dades += "# " + nom_protocol(o.protocols[ip]) +
-               ": inici de l'interval, centre, fraccio dels nodes, nodes\n";
-    for (std::size_t k = 0; k < comptes.size(); ++k) {
-      const auto inici = static_cast<std::int64_t>(k) * ample;
-      g.dades += std::to_string(inici) + " " +
-                 exacte(static_cast<double>(inici) +
-                        static_cast<double>(ample - 1) / 2.0) +
-                 " " +
-                 exacte(static_cast<double>(comptes[k]) /
-                        static_cast<double>(c.nodes)) +
-                 " " + std::to_string(comptes[k]) + "\n";
+  const std::size_t np = o.protocols.size();
+  for (std::size_t x = 0; x < xarxes.size(); ++x)
+    for (std::size_t ip = 0; ip < np; ++ip) {
+      const carrega_protocol& c = carregues[x * np + ip];
+      std::string bloc;
+      std::int64_t com_a_minim = c.nodes;  // nodes with this load or more
+      for (const auto& [valor, n] : c.distribucio) {
+        // A log-log plot cannot show a load of 0.
+        if (valor > 0)
+          bloc += std::to_string(valor) + " " +
+                  exacte(static_cast<double>(com_a_minim) /
+                         static_cast<double>(c.nodes)) +
+                  " " + std::to_string(com_a_minim) + "\n";
+        com_a_minim -= n;
+      }
+      if (bloc.empty()) continue;
+      g.dades +=
+          capcalera_bloc(xarxes[x], o.protocols[ip],
+                         "missatges retransmesos x, fraccio dels nodes amb x o "
+                         "mes, nodes amb x o mes (de " +
+                             std::to_string(c.nodes) + " en " +
+                             std::to_string(c.execucions) + " execucions)") +
+          bloc + "\n\n";
+      series.push_back("'distribucio_carrega.dat' index " +
+                       std::to_string(series.size()) +
+                       " using 1:2 with fsteps lw 2 title " +
+                       text_gnuplot(titol_serie(xarxes, x, o.protocols[ip])));
     }
-    g.dades += "\n\n";
-    series.push_back("'distribucio_carrega.dat' index " +
-                     std::to_string(series.size()) +
-                     " using 2:3 with boxes title " +
-                     text_gnuplot(nom_protocol(o.protocols[ip])));
-  }
   g.guio = capcalera_gnuplot("distribucio_carrega.svg",
                              "Distribucio de la carrega dels nodes (" +
                                  std::to_string(missatges) +
                                  " missatges per execucio)",
-                             "missatges retransmesos per node (intervals de " +
-                                 std::to_string(ample) + ")",
-                             "fraccio dels nodes") +
-           "set style fill transparent solid 0.45 border\n"
-           "set boxwidth " +
-           std::to_string(ample) +
-           " absolute\nset xrange [0:*]\nset yrange [0:*]\n" +
-           ordre_plot(series);
+                             "missatges retransmesos per node, x",
+                             "fraccio dels nodes que en retransmeten x o mes") +
+           (series.empty() ? "" : "set logscale xy\n") + ordre_plot(series);
   return g;
 }
 
@@ -721,7 +742,7 @@ void escombrat::recull(const treball& t, execucio& e) {
   a.salts_total += r.salts;
   a.segons += e.segons;
   if (missatges == missatges_grafics_) {
-    carrega_protocol& c = carregues_[t.i_protocol];
+    carrega_protocol& c = carregues_[t.xarxa * np + t.i_protocol];
     ++c.execucions;
     for (const auto& f : r.nodes) {
       auto& [suma, n] = c.per_rang[f.rang];
@@ -827,7 +848,7 @@ int escombrat::executa() {
   obre_sortides();
   carrega_xarxes();
   agregats_.resize(xarxes_.size() * o_.protocols.size() * o_.missatges.size());
-  carregues_.resize(o_.protocols.size());
+  carregues_.resize(xarxes_.size() * o_.protocols.size());
   missatges_grafics_ =
       *std::max_element(o_.missatges.begin(), o_.missatges.end());
   executa_treballs();
@@ -839,12 +860,12 @@ int escombrat::executa() {
     if (!*f) falla("no s'ha pogut escriure el fitxer " + base::cita(*nom));
   }
   if (!o_.grafics.empty()) {
-    const int g =
-        fes_grafics(o_,
-                    {grafic_carrega_rang(o_, carregues_, missatges_grafics_),
-                     grafic_distancia(o_, xarxes_, agregats_),
-                     grafic_distribucio(o_, carregues_, missatges_grafics_)},
-                    c_, errors_);
+    const int g = fes_grafics(
+        o_,
+        {grafic_carrega_rang(o_, xarxes_, carregues_, missatges_grafics_),
+         grafic_distancia(o_, xarxes_, agregats_),
+         grafic_distribucio(o_, xarxes_, carregues_, missatges_grafics_)},
+        c_, errors_);
     if (g == 1) estat_ = 1;
     if (g == 3 && estat_ == 0) estat_ = 3;
   }

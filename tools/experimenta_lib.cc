@@ -467,7 +467,12 @@ grafic grafic_distancia(const ordre& o,
                         "missatges per execucio", "distancia mitjana (salts)") +
       "set offsets graph 0.03, graph 0.03, graph 0.05, 0\n" +
       (log_y ? "set logscale y\n" : "set yrange [0:*]\n") +
-      (log_x && !series.empty() ? "set logscale x\n" : "") + ordre_plot(series);
+      (log_x && !series.empty() ? "set logscale x\n" : "") +
+      // One message count: a range around it, which gnuplot cannot find.
+      (nm == 1 ? "set xrange [" + std::to_string(*mn / 2) + ":" +
+                     std::to_string(*mn + *mn / 2 + 1) + "]\n"
+               : "") +
+      ordre_plot(series);
   return g;
 }
 

@@ -69,7 +69,7 @@ std::string exacte(double v) {
   return std::string(buf, fi);
 }
 
-std::string cometes(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string cometes(std::string_view s) { return "'" + base::visible(s) + "'"; }
 
 // "1,2" into its values, each checked by `valida` (which throws).
 template <typename F>
@@ -712,7 +712,8 @@ void escombrat::recull(const treball& t, execucio& e) {
          ok && r.lliurats > 0 ? exacte(static_cast<double>(r.salts) /
                                        static_cast<double>(r.lliurats))
                               : "",
-         decimal(e.segons, 6), salts_per_segon, ok ? "" : r.motiu});
+         decimal(e.segons, 6), salts_per_segon,
+         ok ? "" : amb_ruta(r.motiu, x.ruta)});
   }
   if (csv_nodes_.is_open() && ok) {
     std::vector<resum_execucio::fila> per_node = r.nodes;
@@ -1061,10 +1062,12 @@ std::string text_ajuda() {
          "                       programa.\n"
          "  --csv FITXER         una fila per execució, amb les columnes "
          "xarxa, nodes,\n"
-         "                       arestes, protocol, missatges, llavor, fils, "
-         "estat (ok o\n"
-         "                       refusat), lliurats, salts (tots els "
-         "traspassos),\n"
+         "                       arestes, protocol, missatges, llavor, fils "
+         "(0: "
+         "tots els\n"
+         "                       processadors), estat (ok o refusat), "
+         "lliurats,\n"
+         "                       salts (tots els traspassos),\n"
          "                       distancia_maxima, distancia_mitjana, segons,"
          "\n"
          "                       salts_per_segon i motiu (el text del refús)\n"

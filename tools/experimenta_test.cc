@@ -150,10 +150,11 @@ struct sortida_eina {
 };
 
 sortida_eina executa(const std::vector<std::string>& arguments,
-                     const std::string& path = "") {
+                     const std::string& path = "", bool barra = false) {
   std::ostringstream out, err;
   ex::context c;
   c.path = path;
+  c.barra_progres = barra;
   sortida_eina r;
   r.estat = ex::executa_linia_ordres(arguments, c, out, err);
   r.sortida = out.str();
@@ -566,6 +567,22 @@ TEST(EscombratTest, ExecucionsRefusadesEsCompten) {
             (std::vector<std::vector<std::string>>{{"1", "20", "3", "3"},
                                                    {"2", "20", "3", "3"}}))
       << r.sortida;
+}
+
+TEST(EscombratTest, BarraDeProgresNomesSiSHaDemanat) {
+  carpeta_temporal t;
+  const std::string xarxa = t.posa("malla.net", malla());
+  const std::vector<std::string> arguments{
+      "--protocol", "1", "--missatges", "5", "--repeticions", "3", xarxa};
+  const sortida_eina amb = executa(arguments, "", true);
+  EXPECT_EQ(amb.estat, 0);
+  EXPECT_EQ(amb.errors.rfind("\r[......", 0), 0u) << amb.errors;
+  EXPECT_NE(amb.errors.find("] 3 fetes, 0 per fer"), std::string::npos)
+      << amb.errors;
+  // The bar's line is cleared at the end; the summary goes to its own stream.
+  EXPECT_EQ(amb.errors.back(), '\r');
+  EXPECT_EQ(amb.errors.find('\n'), std::string::npos);
+  EXPECT_EQ(executa(arguments).errors, "");
 }
 
 // --- Plots -------------------------------------------------------------------

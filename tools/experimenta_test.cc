@@ -374,7 +374,7 @@ TEST(ResumTest, LesXifresSonLesDelInformeIDelFitxer) {
     EXPECT_FLOAT_EQ(r.resum.distancia_mitjana,
                     static_cast<float>(r.resum.salts) / 40.0f);
     // The rows, in the file's order.
-    std::string files = visualitza_xarxa::kCapcaleraResultats;
+    std::string files = trameliquorvand::kCapcaleraFitxer;
     files += '\n';
     std::int64_t intermediari = 0;
     for (const auto& f : r.resum.nodes) {
@@ -500,8 +500,7 @@ TEST(EscombratTest, DotzeExecucionsAmbLesSevesFilesIFitxers) {
                   std::string::npos);
         const std::string resultats = llegeix(nom + "_resultats.txt");
         EXPECT_EQ(std::count(resultats.begin(), resultats.end(), '\n'), 10);
-        EXPECT_EQ(resultats.rfind(visualitza_xarxa::kCapcaleraResultats, 0),
-                  0u);
+        EXPECT_EQ(resultats.rfind(trameliquorvand::kCapcaleraFitxer, 0), 0u);
       }
 
   // One summary line per configuration, each of 3 runs and none refused.

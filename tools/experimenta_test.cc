@@ -544,12 +544,19 @@ TEST(EscombratTest, ExecucionsRefusadesEsCompten) {
   carpeta_temporal t;
   const std::string xarxa =
       t.posa("dues, \"parts\".net", xarxa_de(4, {{1, 2}, {3, 4}}));
-  const sortida_eina r = executa(
-      {"--protocol", "1,2", "--missatges", "20", "--repeticions", "3", "--csv",
-       t.ruta("a.csv"), "--csv-nodes", t.ruta("n.csv"), xarxa});
+  const sortida_eina r =
+      executa({"--protocol", "1,2", "--missatges", "20", "--repeticions", "3",
+               "--csv", t.ruta("a.csv"), "--csv-nodes", t.ruta("n.csv"),
+               "--sortida", t.ruta("s"), xarxa});
   EXPECT_EQ(r.estat, 0) << r.errors;
   const auto a = files_csv(t.ruta("a.csv"));
   ASSERT_EQ(a.size(), 6u);
+  // The console text stops after the message lines; no results file.
+  const std::string consola =
+      llegeix(t.ruta("s/dues, \"parts\"_p1_m20_s1_consola.txt"));
+  EXPECT_NE(consola.find("GENERADOR DE MISSATGES\n"), std::string::npos);
+  EXPECT_EQ(consola.find("REP UN MISSATGE"), std::string::npos);
+  EXPECT_FALSE(fs::exists(t.ruta("s/dues, \"parts\"_p1_m20_s1_resultats.txt")));
   for (const auto& f : a) {
     EXPECT_EQ(f.at("xarxa"), xarxa);
     EXPECT_EQ(f.at("estat"), "refusat");

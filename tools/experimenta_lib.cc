@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/frases.h"
 #include "llegir_fitxer/fitxers.h"
 #include "tools/visualitza_xarxa_lib.h"
 #include "trameliquorvand/informe.h"
@@ -270,25 +271,34 @@ bool escriu_fitxer(const std::filesystem::path& p, const std::string& text) {
   return static_cast<bool>(f);
 }
 
+// The network file's text, or the program's own error line for a file it
+// would not open.
 std::string llegeix_xarxa_de_disc(const std::string& ruta) {
+  namespace frases = base::frases;
+  // The system would stop the name at a NUL and open another file.
   if (ruta.find('\0') != std::string::npos)
-    throw base::error_programa("el nom de fitxer " + base::cita(ruta) +
-                               " conte un caracter nul: s'esperava la ruta "
-                               "d'un fitxer de xarxa");
+    throw base::error_programa(frases::nom_amb_nul(ruta));
   llegir_fitxer::sistema_disc disc(".");
-  llegir_fitxer::lectura l = disc.llegeix(ruta);
-  switch (l.resultat) {
-    case llegir_fitxer::lectura::estat::llegit:
-      return std::move(l.contingut);
-    case llegir_fitxer::lectura::estat::no_existeix:
-      throw base::error_programa("no existeix cap fitxer anomenat " +
-                                 base::cita(ruta) +
-                                 ": s'esperava la ruta d'un fitxer de xarxa");
-    case llegir_fitxer::lectura::estat::no_es_pot_obrir:
+  llegir_fitxer::obertura o = disc.obre(ruta);
+  using estat = llegir_fitxer::obertura::estat;
+  switch (o.resultat) {
+    case estat::oberta: {
+      std::string text;
+      char bloc[1 << 16];
+      while (const std::size_t n = o.fitxer->llegeix(bloc, sizeof bloc))
+        text.append(bloc, n);
+      return text;
+    }
+    case estat::no_existeix:
+      throw base::error_programa(frases::no_existeix(ruta, false));
+    case estat::sense_permis:
+      throw base::error_programa(frases::sense_permis(ruta, o.motiu));
+    case estat::no_regular:
+      throw base::error_programa(frases::no_regular(ruta, o.motiu));
+    case estat::no_es_pot_obrir:
       break;
   }
-  throw base::error_programa("no es pot obrir el fitxer " + base::cita(ruta) +
-                             " per llegir-lo: " + l.motiu);
+  throw base::error_programa(frases::no_es_pot_obrir(ruta, o.motiu));
 }
 
 // Per-run file stems: the network's file name without its extension, with

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "base/frases.h"
 #include "llegir_fitxer/fitxers.h"
 #include "tools/experimenta_lib.h"
 #include "tools/visualitza_xarxa_lib.h"
@@ -518,16 +519,20 @@ TEST(EscombratTest, UnaXarxaRefusadaNoAturaLesAltres) {
       t.posa("dolenta.net", xarxa_de(3, {{1, 2}}) + "2 b\n");
   const std::string bona = t.posa("bona.net", malla());
   const std::string absent = t.ruta("absent.net");
+  const std::string carpeta = t.ruta("carpeta.net");
+  fs::create_directory(carpeta);
   const sortida_eina r =
       executa({"--protocol", "1", "--missatges", "5", "--repeticions", "2",
-               "--csv", t.ruta("a.csv"), dolenta, absent, bona});
+               "--csv", t.ruta("a.csv"), dolenta, absent, carpeta, bona});
   EXPECT_EQ(r.estat, 1);
   EXPECT_EQ(r.errors,
             "experimenta: " + dolenta +
                 ", linia 7: s'esperava el segon node d'una aresta, s'ha "
                 "trobat \"b\"\n"
                 "experimenta: no existeix cap fitxer anomenat \"" +
-                absent + "\": s'esperava la ruta d'un fitxer de xarxa\n");
+                absent + "\": s'esperava la ruta d'un fitxer de xarxa\n" +
+                "experimenta: " +
+                base::frases::no_regular(carpeta, "una carpeta") + "\n");
   const auto a = files_csv(t.ruta("a.csv"));
   ASSERT_EQ(a.size(), 2u);
   for (const auto& f : a) {

@@ -128,25 +128,13 @@ class sense_sortida : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// Gives the run `fils` workers (0: one per usable processor). Every other
-// setting of the run's executor is its default. The executor starts one
-// thread per agent, which takes no count, so there is nothing to set.
+// Gives the run `fils` workers of the pool (0: one per processor the
+// process may use). With one worker a run is a function of its network,
+// protocol, message count and seed alone.
 void aplica_fils(trameliquorvand::entorn& e, unsigned fils) {
-  (void)e;
-  (void)fils;
+  e.executor = trameliquorvand::tipus_executor::piscina;
+  e.treballadors = fils;
 }
-
-// The threads a run on a network of `nodes` nodes keeps at once: one per
-// agent, the driver's and the waker's.
-std::size_t fils_de_la_execucio(std::int32_t nodes, unsigned fils) {
-  (void)fils;
-  return static_cast<std::size_t>(nodes) + 2;
-}
-
-// Runs side by side share this many threads at most: some tens of thousands
-// of threads (each with its stack mappings) reach the system's limits, and
-// a run that cannot start its agents fails.
-constexpr std::size_t kFilsAlhora = 4096;
 
 // The program's error line with the user's path in place of the name the
 // network had inside the run.
@@ -795,24 +783,17 @@ void escombrat::executa_treballs() {
   barra_.emplace(errors_, c_.barra_progres,
                  static_cast<std::int64_t>(treballs.size()));
   barra_->mostra(0);
-  // Runs of one worker each may run side by side, one per processor, within
-  // kFilsAlhora threads; otherwise one at a time, since each already uses
-  // every processor it is given.
+  // Runs of one worker each may run side by side, one per processor;
+  // otherwise one at a time, since each already uses every processor it is
+  // given.
   const std::size_t amplada =
       o_.fils == 1 ? std::max(1u, std::thread::hardware_concurrency()) : 1;
   const bool guarda_text = !o_.sortida.empty();
   std::size_t fets = 0;
   for (std::size_t inici = 0; inici < treballs.size();) {
     std::vector<std::size_t> lot;
-    std::size_t fils_del_lot = 0;
     while (inici < treballs.size() && lot.size() < amplada) {
-      const xarxa_carregada& x = xarxes_[treballs[inici].xarxa];
-      if (!x.fallida) {
-        const std::size_t f = fils_de_la_execucio(x.nodes, o_.fils);
-        if (!lot.empty() && fils_del_lot + f > kFilsAlhora) break;
-        lot.push_back(inici);
-        fils_del_lot += f;
-      }
+      if (!xarxes_[treballs[inici].xarxa].fallida) lot.push_back(inici);
       ++inici;
     }
     std::vector<execucio> resultats(lot.size());

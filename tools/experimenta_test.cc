@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -511,6 +512,51 @@ TEST(EscombratTest, DotzeExecucionsAmbLesSevesFilesIFitxers) {
                                                    {"2", "50", "3", "0"},
                                                    {"2", "200", "3", "0"}}))
       << r.sortida;
+}
+
+// The CSV's rows with the columns of time blanked out.
+std::vector<std::map<std::string, std::string>> sense_temps(
+    std::vector<std::map<std::string, std::string>> files) {
+  for (auto& f : files) {
+    EXPECT_NE(f.at("segons"), "");
+    f["segons"].clear();
+    f["salts_per_segon"].clear();
+  }
+  return files;
+}
+
+// With one worker a run depends on its network, protocol, message count and
+// seed alone: the same command gives the same tables and the same texts.
+TEST(EscombratTest, AmbUnTreballadorLaMateixaOrdreDonaElMateix) {
+  carpeta_temporal t;
+  const std::string xarxa = t.posa("malla.net", malla());
+  std::vector<std::map<std::string, std::string>> execucions[2], nodes[2];
+  std::string consoles[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string n = std::to_string(k);
+    const sortida_eina r = executa(
+        {"--protocol", "1,2", "--missatges", "50,200", "--repeticions", "3",
+         "--llavor", "7", "--fils", "1", "--csv", t.ruta("a" + n + ".csv"),
+         "--csv-nodes", t.ruta("n" + n + ".csv"), "--sortida", t.ruta("s" + n),
+         xarxa});
+    ASSERT_EQ(r.estat, 0) << r.errors;
+    execucions[k] = sense_temps(files_csv(t.ruta("a" + n + ".csv")));
+    nodes[k] = files_csv(t.ruta("n" + n + ".csv"));
+    for (const char* p : {"1", "2"})
+      for (const char* s : {"7", "8", "9"})
+        consoles[k] += llegeix(
+            t.ruta("s" + n + "/malla_p" + p + "_m200_s" + s + "_consola.txt"));
+  }
+  ASSERT_EQ(execucions[0].size(), 12u);
+  EXPECT_EQ(execucions[0], execucions[1]);
+  EXPECT_EQ(nodes[0], nodes[1]);
+  EXPECT_EQ(consoles[0], consoles[1]);
+  // The seeds do matter: the three seeds of a configuration differ.
+  EXPECT_GT((std::set<std::string>{execucions[0][0].at("salts"),
+                                   execucions[0][1].at("salts"),
+                                   execucions[0][2].at("salts")}
+                 .size()),
+            1u);
 }
 
 TEST(EscombratTest, UnaXarxaRefusadaNoAturaLesAltres) {

@@ -27,6 +27,7 @@
 #include "executor/executor.h"
 #include "llegir_fitxer/fitxers.h"
 #include "random/random.h"
+#include "trameliquorvand/registre_salts.h"
 
 namespace trameliquorvand {
 
@@ -74,7 +75,8 @@ class estat_simulacio {
   estat_simulacio(std::int32_t num_missatges, std::int32_t num_nodes,
                   std::int32_t protocol, aleatori::generador& random,
                   std::ostream& sortida, entrada_consola& entrada,
-                  llegir_fitxer::sistema_fitxers& fitxers);
+                  llegir_fitxer::sistema_fitxers& fitxers,
+                  registre_salts* salts = nullptr);
   ~estat_simulacio();
 
   estat_simulacio(const estat_simulacio&) = delete;
@@ -88,6 +90,7 @@ class estat_simulacio {
   std::ostream& sortida;
   entrada_consola& entrada;  // read only by the report's key waits
   llegir_fitxer::sistema_fitxers& fitxers;
+  registre_salts* const salts;  // null: the hops are not recorded
 
   dades::resultats dades;
   taula_resultats llista_resultats;

@@ -46,6 +46,7 @@ void genera(estat_simulacio& sim, missatges_generats& g,
   std::string linia;
   for (std::int32_t i = 0; i < sim.num_missatges; ++i) {
     if (abans) abans();
+    mis.num = i + 1;
     mis.rec = &g.recs.emplace_back(sim.num_nodes);
     mis.font = sim.random.positive_random(sim.num_nodes);
     mis.desti = sim.random.positive_random(sim.num_nodes);

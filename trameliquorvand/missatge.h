@@ -49,6 +49,7 @@ struct missatge {
   std::int32_t font = 0;   // the source node, 1..N once generated
   std::int32_t desti = 0;  // the destination node, 1..N once generated
   bool origen = false;     // the source has counted it as originated
+  std::int32_t num = 0;    // 1..num_missatges in the order generated
   tr rec = nullptr;
   std::int64_t dist_max = 0;  // hand-offs made so far
 };

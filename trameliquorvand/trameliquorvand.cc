@@ -103,7 +103,7 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
   on.num_nodes = num_nodes;
   aleatori::generador random(env.llavor);
   estat_simulacio sim(r.num_missatges, num_nodes, r.protocol, random,
-                      env.sortida, entrada, env.fitxers);
+                      env.sortida, entrada, env.fitxers, env.salts);
   missatges_generats g(env.sortida);
   // Counts the threads started with a thread per agent, for a memory
   // failure the group does not report itself.

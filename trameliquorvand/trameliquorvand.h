@@ -25,6 +25,7 @@
 
 #include "llegir_fitxer/fitxers.h"
 #include "trameliquorvand/fil.h"
+#include "trameliquorvand/registre_salts.h"
 
 namespace trameliquorvand {
 
@@ -83,6 +84,9 @@ struct entorn {
   std::function<void(std::string_view que)> abans_de_reservar = nullptr;
   // When set, filled with the run's outcome before executar returns.
   resum_execucio* resum = nullptr;
+  // Told every hand-off and delivery of the run when set; it must outlive
+  // the call.
+  registre_salts* salts = nullptr;
 };
 
 inline constexpr char kNomPrograma[] = "trameliquorvand";

@@ -1,0 +1,15 @@
+// anima_xarxa: runs one seeded simulation of trameliquorvand and writes a
+// self-contained HTML page that replays it hop by hop.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/anima_xarxa_lib.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const char* path = std::getenv("PATH");
+  return anima_xarxa::executa_linia_ordres(args, path != nullptr ? path : "",
+                                           std::cout, std::cerr);
+}

@@ -1,0 +1,851 @@
+#include "tools/anima_xarxa_lib.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <system_error>
+
+#include "base/error.h"
+#include "llegir_fitxer/fitxers.h"
+#include "trameliquorvand/informe.h"
+#include "trameliquorvand/trameliquorvand.h"
+
+namespace anima_xarxa {
+namespace {
+
+using base::error_programa;
+
+constexpr char kNomPrograma[] = "anima_xarxa";
+
+// --- The run -----------------------------------------------------------------
+
+// Keeps only the summary lines of the console report and throws the rest
+// away as it comes, so that a large matrix costs no memory.
+class linies_resum : public std::streambuf {
+ public:
+  const std::vector<std::string>& linies() const { return linies_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      const char ch = traits_type::to_char_type(c);
+      xsputn(&ch, 1);
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i) {
+      if (s[i] == '\n') {
+        if (es_resum(linia_)) linies_.push_back(linia_);
+        linia_.clear();
+      } else if (linia_.size() < kMaxLinia) {
+        linia_ += s[i];
+      }
+    }
+    return n;
+  }
+
+ private:
+  static constexpr std::size_t kMaxLinia = 120;
+  static bool es_resum(std::string_view l) {
+    return l.starts_with("     NUMERO DE MISSATGES ") ||
+           l.starts_with("     DISTANCIA MAXIMA ") ||
+           l.starts_with("     DISTANCIA MITJANA ");
+  }
+  std::string linia_;
+  std::vector<std::string> linies_;
+};
+
+// "label :     value" as "label: value", blanks trimmed.
+std::string neteja_resum(std::string_view l) {
+  auto retalla = [](std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+  };
+  const std::size_t dos_punts = l.find(':');
+  if (dos_punts == std::string_view::npos) return std::string(retalla(l));
+  return std::string(retalla(l.substr(0, dos_punts))) + ": " +
+         std::string(retalla(l.substr(dos_punts + 1)));
+}
+
+// --- Numbers on the page -------------------------------------------------------
+
+std::string decimal(double v, int xifres) {
+  char buf[64];
+  const auto [fi, ec] =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, xifres);
+  (void)ec;  // 64 characters hold every coordinate drawn here
+  return std::string(buf, fi);
+}
+
+// --- Arguments -----------------------------------------------------------------
+
+std::int64_t enter_argument(const std::string& opcio, const std::string& valor,
+                            std::int64_t minim, std::int64_t maxim,
+                            const std::string& que) {
+  std::int64_t v = 0;
+  const auto [fi, ec] =
+      std::from_chars(valor.data(), valor.data() + valor.size(), v);
+  if (valor.empty() || ec != std::errc() ||
+      fi != valor.data() + valor.size() || v < minim || v > maxim)
+    throw error_programa(opcio + ": s'esperava " + que + ", s'ha trobat " +
+                         base::cita(valor));
+  return v;
+}
+
+// --- Graphviz ------------------------------------------------------------------
+
+// A temporary folder, removed with everything in it when the object goes.
+class carpeta_temporal {
+ public:
+  carpeta_temporal() {
+    std::string plantilla =
+        (std::filesystem::temp_directory_path() / "anima_xarxa.XXXXXX")
+            .string();
+    if (mkdtemp(plantilla.data()) == nullptr)
+      throw error_programa(
+          "no s'ha pogut crear una carpeta temporal a " +
+          std::filesystem::temp_directory_path().string() + ": " +
+          std::error_code(errno, std::generic_category()).message());
+    cami_ = plantilla;
+  }
+  ~carpeta_temporal() {
+    std::error_code ec;
+    std::filesystem::remove_all(cami_, ec);
+  }
+  carpeta_temporal(const carpeta_temporal&) = delete;
+  carpeta_temporal& operator=(const carpeta_temporal&) = delete;
+  const std::filesystem::path& cami() const { return cami_; }
+
+ private:
+  std::filesystem::path cami_;
+};
+
+// --- The page ------------------------------------------------------------------
+
+constexpr double kPixelsPerPolzada = 72.0;
+constexpr double kMarge = 48.0;  // pixels around the drawing
+constexpr double kDiametreMin = 0.30 * kPixelsPerPolzada;  // as visualitza_xarxa
+constexpr double kDiametreMax = 1.20 * kPixelsPerPolzada;
+
+// The style, the controls and the script. The script reads only numbers
+// from the page's data; the one text from outside (the title) is escaped
+// where it is written and never reaches the script.
+constexpr char kEstil[] = R"(<style>
+body{font-family:Helvetica,Arial,sans-serif;margin:0;padding:12px 16px;color:#222;background:#fff}
+h1{font-size:18px;margin:0 0 4px}
+#subtitol{font-size:13px;color:#555;margin:0 0 8px}
+#controls{display:flex;flex-wrap:wrap;gap:8px;align-items:center;margin-bottom:8px;font-size:13px}
+#controls button{min-width:36px;font-size:14px}
+#temps{flex:1;min-width:200px}
+#cos{display:flex;gap:16px;align-items:flex-start}
+#dibuix{flex:1;min-width:0;border:1px solid #ddd}
+#dibuix svg{width:100%;height:auto;display:block}
+#costat{width:360px;font-size:12px}
+#xifres{margin:0 0 8px;padding:6px 8px;background:#f4f4f4;border:1px solid #ddd}
+#resum{margin:0 0 8px;padding:6px 8px;background:#fff7e0;border:1px solid #e0c060}
+#resum h2,#costat h2{font-size:13px;margin:0 0 4px}
+#taula{max-height:60vh;overflow-y:auto;border:1px solid #ddd}
+table{border-collapse:collapse;width:100%}
+th,td{padding:1px 6px;text-align:right}
+th{position:sticky;top:0;background:#eee}
+tr.actiu td{background:#ffe9a8}
+.aresta{stroke:#b0b0b0;stroke-width:1.2}
+.node circle{stroke:#555;stroke-width:1}
+.node text{font-size:10px;text-anchor:middle;dominant-baseline:central;pointer-events:none}
+.mis{stroke:#000;stroke-width:.6}
+</style>
+)";
+
+constexpr char kScript[] = R"(<script>
+(function () {
+'use strict';
+var D = DADES;
+var N = D.n, S = D.salts.length / 4, M = D.missatges;
+var svg = document.getElementById('xarxa');
+var NS = 'http://www.w3.org/2000/svg';
+var nodes = [], cercles = [], textos = [], files = [];
+for (var k = 1; k <= N; k++) {
+  var g = svg.querySelector('g[data-node="' + k + '"]');
+  nodes.push(g); cercles.push(g.querySelector('circle')); textos.push(g.querySelector('text'));
+  files.push(document.querySelector('tr[data-fila="' + k + '"]'));
+}
+var O = new Float64Array(N), I = new Float64Array(N), R = new Float64Array(N);
+var brut = new Uint8Array(N), llista_bruts = [];
+// Summary figures after p events, worked out once.
+var REB = new Float64Array(S + 1), SUMA = new Float64Array(S + 1), MAXD = new Float64Array(S + 1);
+var font = new Int32Array(M + 1), lloc = new Int32Array(M + 1), vist = new Uint8Array(M + 1);
+(function () {
+  var salts = new Float64Array(M + 1), reb = 0, suma = 0, maxd = 0;
+  for (var i = 0; i < S; i++) {
+    var m = D.salts[4 * i], f = D.salts[4 * i + 3];
+    if (font[m] === 0) font[m] = D.salts[4 * i + 1];
+    if (f & 1) { reb++; suma += salts[m]; if (salts[m] > maxd) maxd = salts[m]; }
+    else salts[m]++;
+    REB[i + 1] = reb; SUMA[i + 1] = suma; MAXD[i + 1] = maxd;
+  }
+})();
+var punts = [];
+var capa = document.getElementById('missatges');
+function color(m) { return 'hsl(' + ((m * 137.508) % 360).toFixed(1) + ',75%,45%)'; }
+for (var m = 1; m <= M; m++) {
+  lloc[m] = font[m]; vist[m] = font[m] !== 0 ? 1 : 0;
+  var c = document.createElementNS(NS, 'circle');
+  c.setAttribute('r', '4'); c.setAttribute('class', 'mis'); c.setAttribute('fill', color(m));
+  c.setAttribute('data-missatge', m);
+  capa.appendChild(c); punts.push(c);
+}
+function desplacament(m) { var a = m * 2.39996; return [5 * Math.cos(a), 5 * Math.sin(a)]; }
+function col(t) {
+  var e = [[255, 255, 204], [253, 141, 60], [189, 0, 38]];
+  var x = Math.min(Math.max(t, 0), 1) * 2, tr = x >= 1 ? 1 : 0, f = x - tr, a = e[tr], b = e[tr + 1], s = '#';
+  for (var j = 0; j < 3; j++) { var v = Math.round(a[j] + (b[j] - a[j]) * f); s += (v < 16 ? '0' : '') + v.toString(16); }
+  return s;
+}
+function radi(v) {
+  var t = D.imax > D.imin ? (v - D.imin) / (D.imax - D.imin) : 0;
+  t = Math.min(Math.max(t, 0), 1);
+  var dm = D.dmin, dx = D.dmax;
+  return [Math.sqrt(dm * dm + t * (dx * dx - dm * dm)) / 2, t];
+}
+function marca(k) { if (!brut[k]) { brut[k] = 1; llista_bruts.push(k); } }
+function aplica(i, s) {
+  var b = 4 * i, m = D.salts[b], de = D.salts[b + 1], a = D.salts[b + 2], f = D.salts[b + 3], k = de - 1;
+  if (f & 2) O[k] += s;
+  if (f & 4) I[k] += s;
+  if (f & 1) R[k] += s;
+  marca(k);
+  if (s > 0) { lloc[m] = a; vist[m] = (f & 1) ? 0 : 1; }
+  else { lloc[m] = de; vist[m] = 1; }
+}
+var pos = 0, actius = [];
+// The rows of the nodes that changed last are lit, unless after a jump.
+function pinta_nodes(salt) {
+  for (var j = 0; j < actius.length; j++) if (files[actius[j]]) files[actius[j]].classList.remove('actiu');
+  actius = salt ? llista_bruts.slice(0, 50) : [];
+  for (var q = 0; q < llista_bruts.length; q++) {
+    var k = llista_bruts[q], g = nodes[k], c = cercles[k], rt = radi(I[k]);
+    brut[k] = 0;
+    g.setAttribute('data-mis-origen', O[k]);
+    g.setAttribute('data-mis-intermediari', I[k]);
+    g.setAttribute('data-mis-desti', R[k]);
+    c.setAttribute('r', rt[0].toFixed(2));
+    c.setAttribute('fill', col(rt[1]));
+    textos[k].setAttribute('fill', rt[1] > 0.6 ? '#fff' : '#000');
+    var fl = files[k];
+    if (fl) {
+      fl.cells[2].textContent = O[k]; fl.cells[3].textContent = I[k]; fl.cells[4].textContent = R[k];
+    }
+  }
+  llista_bruts = [];
+  for (var j = 0; j < actius.length; j++) if (files[actius[j]]) files[actius[j]].classList.add('actiu');
+}
+var moviments = {};
+function situa(m, x, y) { var d = desplacament(m); punts[m - 1].setAttribute('cx', (x + d[0]).toFixed(1)); punts[m - 1].setAttribute('cy', (y + d[1]).toFixed(1)); }
+function situa_tots() {
+  moviments = {};
+  for (var m = 1; m <= M; m++) {
+    var p = punts[m - 1];
+    if (!vist[m]) { p.setAttribute('display', 'none'); continue; }
+    p.removeAttribute('display');
+    situa(m, D.x[lloc[m] - 1], D.y[lloc[m] - 1]);
+  }
+}
+function mou(m, de, a, dur) {
+  punts[m - 1].removeAttribute('display');
+  moviments[m] = { de: de, a: a, t0: performance.now(), dur: dur };
+}
+var el = function (id) { return document.getElementById(id); };
+function pinta_xifres() {
+  el('pos').textContent = pos + ' / ' + S;
+  el('temps').value = pos;
+  el('x-rebuts').textContent = REB[pos];
+  el('x-circulant').textContent = M - REB[pos];
+  el('x-maxima').textContent = MAXD[pos];
+  el('x-mitjana').textContent = REB[pos] > 0 ? (SUMA[pos] / REB[pos]).toFixed(2) : '0.00';
+  el('resum').hidden = pos !== S;
+}
+function ves(p) {
+  p = Math.max(0, Math.min(S, p));
+  while (pos < p) aplica(pos++, 1);
+  while (pos > p) aplica(--pos, -1);
+  pinta_nodes(false); situa_tots(); pinta_xifres();
+}
+var VEL = [1, 2, 5, 10, 25, 50, 100, 250, 1000];
+var jugant = false, acumulat = 0, ultim = 0;
+function velocitat() { return VEL[+el('velocitat').value]; }
+function endavant(animat) {
+  if (pos >= S) return;
+  var b = 4 * pos, m = D.salts[b], de = D.salts[b + 1], a = D.salts[b + 2], f = D.salts[b + 3];
+  aplica(pos++, 1);
+  if (animat && !(f & 1)) mou(m, de, a, Math.min(0.8, 0.9 / velocitat()) * 1000);
+  else if (f & 1) { delete moviments[m]; punts[m - 1].setAttribute('display', 'none'); }
+}
+function enrere() {
+  if (pos <= 0) return;
+  var b = 4 * (pos - 1), m = D.salts[b], de = D.salts[b + 1], a = D.salts[b + 2], f = D.salts[b + 3];
+  aplica(--pos, -1);
+  if (f & 1) { delete moviments[m]; situa(m, D.x[de - 1], D.y[de - 1]); punts[m - 1].removeAttribute('display'); }
+  else mou(m, a, de, 300);
+}
+function fotograma(t) {
+  if (jugant) {
+    acumulat += (t - ultim) / 1000 * velocitat();
+    var n = 0;
+    while (acumulat >= 1 && pos < S && n < 2000) { endavant(true); acumulat -= 1; n++; }
+    if (pos >= S) atura();
+  }
+  ultim = t;
+  for (var k in moviments) {
+    var mv = moviments[k], u = Math.min(1, (t - mv.t0) / mv.dur);
+    var x = D.x[mv.de - 1] + (D.x[mv.a - 1] - D.x[mv.de - 1]) * u, y = D.y[mv.de - 1] + (D.y[mv.a - 1] - D.y[mv.de - 1]) * u;
+    situa(+k, x, y);
+    if (u >= 1) delete moviments[k];
+  }
+  if (llista_bruts.length) pinta_nodes(true);
+  pinta_xifres();
+  requestAnimationFrame(fotograma);
+}
+function juga() { if (pos >= S) ves(0); jugant = true; acumulat = 1; el('juga').textContent = '||'; el('juga').title = 'Atura'; }
+function atura() { jugant = false; el('juga').textContent = '\u25B6'; el('juga').title = 'Reprodueix'; }
+el('juga').onclick = function () { jugant ? atura() : juga(); };
+el('endavant').onclick = function () { atura(); endavant(true); pinta_nodes(true); pinta_xifres(); };
+el('enrere').onclick = function () { atura(); enrere(); pinta_nodes(true); pinta_xifres(); };
+el('inici').onclick = function () { atura(); ves(0); };
+el('final').onclick = function () { atura(); ves(S); };
+el('temps').oninput = function () { atura(); ves(+this.value); };
+el('velocitat').oninput = function () { el('vel').textContent = velocitat() + ' salts/s'; };
+el('vel').textContent = velocitat() + ' salts/s';
+// #fi shows the final state at once, #N the state after N events.
+function segons_hash() {
+  var h = location.hash.slice(1);
+  if (h === 'fi') { atura(); ves(S); }
+  else if (/^[0-9]+$/.test(h)) { atura(); ves(+h); }
+}
+window.addEventListener('hashchange', segons_hash);
+ves(0);
+segons_hash();
+requestAnimationFrame(function (t) { ultim = t; fotograma(t); });
+})();
+</script>
+)";
+
+}  // namespace
+
+void enregistrador::salt(std::int32_t missatge, std::int32_t de,
+                         std::int32_t a, bool lliurat) {
+  base::bloqueig l(mutex_);
+  if (total_++ < maxim_) salts_.push_back({missatge, de, a, lliurat});
+}
+
+std::vector<salt> enregistrador::salts() const {
+  base::bloqueig l(mutex_);
+  return salts_;
+}
+
+std::int64_t enregistrador::total() const {
+  base::bloqueig l(mutex_);
+  return total_;
+}
+
+opcions llegeix_arguments(const std::vector<std::string>& args) {
+  opcions o;
+  std::vector<std::string> posicionals;
+  bool te_protocol = false, te_missatges = false, te_pagina = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto valor = [&]() -> const std::string& {
+      if (i + 1 >= args.size())
+        throw error_programa(a + ": s'esperava un valor despres de l'opcio");
+      return args[++i];
+    };
+    if (a == "--ajuda" || a == "--help" || a == "-h") {
+      o.ajuda = true;
+      return o;
+    } else if (a == "--protocol") {
+      o.protocol = static_cast<std::int32_t>(enter_argument(
+          a, valor(), 1, 2, "el protocol 1 (randomwalk) o 2 (inteligent)"));
+      te_protocol = true;
+    } else if (a == "--missatges") {
+      o.missatges = enter_argument(
+          a, valor(), 1, kMaxMissatges,
+          "un nombre de missatges entre 1 i " + std::to_string(kMaxMissatges) +
+              " (el maxim que la pagina pot animar)");
+      te_missatges = true;
+    } else if (a == "--llavor") {
+      const std::string& v = valor();
+      std::uint64_t s = 0;
+      const auto [fi, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
+      if (v.empty() || ec != std::errc() || fi != v.data() + v.size())
+        throw error_programa(a + ": s'esperava un enter de 0 o mes, s'ha trobat " +
+                             base::cita(v));
+      o.llavor = s;
+    } else if (a == "-o") {
+      o.pagina = valor();
+      te_pagina = true;
+    } else if (a == "--resultats") {
+      o.resultats = valor();
+    } else if (!a.empty() && a[0] == '-') {
+      throw error_programa(base::cita(a) +
+                           ": opcio desconeguda; s'esperava --protocol, "
+                           "--missatges, --llavor, -o o --resultats");
+    } else {
+      posicionals.push_back(a);
+    }
+  }
+  if (posicionals.size() != 1)
+    throw error_programa(
+        "s'esperava exactament un fitxer de xarxa, s'han trobat " +
+        std::to_string(posicionals.size()));
+  o.xarxa = posicionals[0];
+  if (!te_protocol)
+    throw error_programa("--protocol: s'esperava l'opcio, que falta");
+  if (!te_missatges)
+    throw error_programa("--missatges: s'esperava l'opcio, que falta");
+  if (!te_pagina || o.pagina.empty())
+    throw error_programa("-o: s'esperava el nom de la pagina HTML, que falta");
+  if (o.resultats && o.resultats->empty())
+    throw error_programa("--resultats: s'esperava el nom d'un fitxer");
+  if (o.resultats && *o.resultats == o.pagina)
+    throw error_programa("--resultats: s'esperava un fitxer diferent de la "
+                         "pagina " + base::cita(o.pagina));
+  return o;
+}
+
+simulacio simula(const std::string& contingut, std::int32_t protocol,
+                 std::int64_t missatges, std::uint64_t llavor,
+                 std::int64_t maxim_salts) {
+  // The program reads the path through a field of 30 characters ending in
+  // ".net": the network goes in under a short name of that form.
+  llegir_fitxer::sistema_memoria fitxers;
+  fitxers.posa("xarxa.net", contingut);
+  std::istringstream entrada(std::to_string(missatges) + "\n" +
+                             std::to_string(protocol) + "\nxarxa.net\na\nb\n");
+  linies_resum consola;
+  std::ostream sortida(&consola);
+  std::ostringstream errors;
+  enregistrador registre(maxim_salts);
+  trameliquorvand::entorn env{.entrada = entrada,
+                              .sortida = sortida,
+                              .errors = errors,
+                              .llavor = llavor,
+                              .fitxers = fitxers};
+  env.salts = &registre;
+  simulacio r;
+  r.estat = trameliquorvand::executar(env);
+  r.error = errors.str();
+  const std::string prefix = std::string(trameliquorvand::kNomPrograma) + ": ";
+  if (r.error.starts_with(prefix)) r.error.erase(0, prefix.size());
+  while (!r.error.empty() && r.error.back() == '\n') r.error.pop_back();
+  r.salts = registre.salts();
+  r.total_salts = registre.total();
+  r.resultats =
+      fitxers.contingut(trameliquorvand::kFitxerResultats).value_or("");
+  for (const std::string& l : consola.linies())
+    r.resum.push_back(neteja_resum(l));
+  return r;
+}
+
+std::vector<pas> comptabilitza(const std::vector<salt>& salts,
+                               std::int32_t protocol) {
+  std::vector<pas> r;
+  r.reserve(salts.size());
+  std::vector<bool> vist;
+  for (const salt& s : salts) {
+    const auto m = static_cast<std::size_t>(std::max(s.missatge, 0));
+    if (m >= vist.size()) vist.resize(m + 1, false);
+    const bool primer = !vist[m];
+    vist[m] = true;
+    pas p{s, primer, false};
+    if (!s.lliurat) p.compta_pas = protocol == 1 || !primer;
+    r.push_back(p);
+  }
+  return r;
+}
+
+std::vector<comptadors> comptadors_finals(const std::vector<pas>& passos,
+                                          std::int32_t num_nodes) {
+  std::vector<comptadors> c(static_cast<std::size_t>(num_nodes));
+  for (const pas& p : passos) {
+    comptadors& n = c[static_cast<std::size_t>(p.s.de - 1)];
+    if (p.origen) ++n.origen;
+    if (p.compta_pas) ++n.intermediari;
+    if (p.s.lliurat) ++n.desti;
+  }
+  return c;
+}
+
+resum resumeix(const std::vector<salt>& salts, std::int64_t missatges) {
+  resum r;
+  r.generats = missatges;
+  std::vector<std::int64_t> distancia;
+  std::int64_t suma = 0;
+  for (const salt& s : salts) {
+    const auto m = static_cast<std::size_t>(std::max(s.missatge, 0));
+    if (m >= distancia.size()) distancia.resize(m + 1, 0);
+    if (!s.lliurat) {
+      ++distancia[m];
+      continue;
+    }
+    ++r.rebuts;
+    suma += distancia[m];
+    r.distancia_maxima = std::max(r.distancia_maxima, distancia[m]);
+  }
+  r.circulant = missatges - r.rebuts;
+  const float mitjana =
+      r.rebuts > 0 ? static_cast<float>(suma) / static_cast<float>(r.rebuts)
+                   : 0.0f;
+  r.distancia_mitjana = trameliquorvand::format_mitjana(mitjana);
+  r.distancia_mitjana.erase(0, r.distancia_mitjana.find_first_not_of(' '));
+  return r;
+}
+
+std::string dot_disposicio(const xarxa& x) {
+  std::string s = "graph xarxa {\n";
+  s += "  graph [layout=" + visualitza_xarxa::motor_per(x.num_nodes) +
+       ", overlap=false, start=1, splines=false];\n";
+  s += "  node [shape=circle, fixedsize=true, width=0.9, label=\"\"];\n";
+  for (std::int32_t k = 1; k <= x.num_nodes; ++k)
+    s += "  " + std::to_string(k) + ";\n";
+  for (const auto& [a, b] : x.arestes)
+    if (a != b) s += "  " + std::to_string(a) + " -- " + std::to_string(b) + ";\n";
+  s += "}\n";
+  return s;
+}
+
+disposicio llegeix_plain(const std::string& text, std::int32_t num_nodes) {
+  const auto n = static_cast<std::size_t>(num_nodes);
+  std::vector<double> px(n), py(n);
+  std::vector<bool> vist(n, false);
+  double amplada = 0, alcada = 0;
+  bool te_graf = false;
+  std::istringstream in(text);
+  std::string linia;
+  std::int64_t num_linia = 0;
+  while (std::getline(in, linia)) {
+    ++num_linia;
+    std::istringstream l(linia);
+    std::string que;
+    l >> que;
+    if (que == "graph") {
+      double escala = 0;
+      if (!(l >> escala >> amplada >> alcada))
+        throw base::error_a("la sortida de Graphviz", num_linia,
+                            "s'esperava \"graph escala amplada alcada\", "
+                            "s'ha trobat " + base::cita(linia));
+      te_graf = true;
+    } else if (que == "node") {
+      std::string nom;
+      double x = 0, y = 0;
+      if (!(l >> nom >> x >> y))
+        throw base::error_a("la sortida de Graphviz", num_linia,
+                            "s'esperava \"node nom x y ...\", s'ha trobat " +
+                                base::cita(linia));
+      std::int64_t k = 0;
+      const auto [fi, ec] =
+          std::from_chars(nom.data(), nom.data() + nom.size(), k);
+      if (ec != std::errc() || fi != nom.data() + nom.size() || k < 1 ||
+          k > num_nodes)
+        throw base::error_a("la sortida de Graphviz", num_linia,
+                            "s'esperava un node entre 1 i " +
+                                std::to_string(num_nodes) + ", s'ha trobat " +
+                                base::cita(nom));
+      const auto i = static_cast<std::size_t>(k - 1);
+      px[i] = x;
+      py[i] = y;
+      vist[i] = true;
+    }
+  }
+  if (!te_graf)
+    throw error_programa(
+        "la sortida de Graphviz: s'esperava una linia \"graph\", no n'hi ha");
+  const auto falta = std::find(vist.begin(), vist.end(), false);
+  if (falta != vist.end())
+    throw error_programa("la sortida de Graphviz: s'esperava la posicio del node " +
+                         std::to_string(falta - vist.begin() + 1) +
+                         ", no hi es");
+  disposicio d;
+  d.amplada = amplada * kPixelsPerPolzada + 2 * kMarge;
+  d.alcada = alcada * kPixelsPerPolzada + 2 * kMarge;
+  d.x.resize(n);
+  d.y.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    // Rounded to a tenth of a pixel, so that the page's bytes do not depend
+    // on the last digits of Graphviz's arithmetic.
+    d.x[i] = std::round((px[i] * kPixelsPerPolzada + kMarge) * 10) / 10;
+    d.y[i] = std::round(((alcada - py[i]) * kPixelsPerPolzada + kMarge) * 10) / 10;
+  }
+  return d;
+}
+
+disposicio disposa(const xarxa& x, const std::string& path) {
+  const std::string motor = visualitza_xarxa::motor_per(x.num_nodes);
+  const auto programa = visualitza_xarxa::troba_programa(motor, path);
+  if (!programa)
+    throw error_programa(
+        "no s'ha trobat el programa " + motor +
+        " de Graphviz per disposar la xarxa; per tenir-lo, apt-get install "
+        "graphviz (o el paquet graphviz del vostre sistema) i torneu-ho a "
+        "provar");
+  carpeta_temporal tmp;
+  const std::string dot = (tmp.cami() / "xarxa.dot").string();
+  const std::string plain = (tmp.cami() / "xarxa.plain").string();
+  llegir_fitxer::sistema_disc disc(".");
+  if (auto motiu = disc.escriu(dot, dot_disposicio(x)))
+    throw error_programa("no s'ha pogut escriure el fitxer " + dot + ": " +
+                         *motiu);
+  const visualitza_xarxa::resultat_execucio r = visualitza_xarxa::executa(
+      *programa, visualitza_xarxa::arguments_graphviz("plain", dot, plain));
+  if (!r.error.empty())
+    throw error_programa("no s'ha pogut executar " + programa->string() +
+                         ": " + r.error);
+  if (r.estat != 0)
+    throw error_programa(motor + " ha acabat amb l'estat " +
+                         std::to_string(r.estat) +
+                         " i no ha disposat la xarxa");
+  llegir_fitxer::lectura l = disc.llegeix(plain);
+  if (l.resultat != llegir_fitxer::lectura::estat::llegit)
+    throw error_programa(motor + " no ha escrit la disposicio de la xarxa");
+  return llegeix_plain(l.contingut, x.num_nodes);
+}
+
+std::string escapa_html(std::string_view text) {
+  std::string r;
+  r.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '"': r += "&quot;"; break;
+      case '\'': r += "&#39;"; break;
+      default:
+        // Control characters would not show; NUL is not allowed in HTML.
+        r += static_cast<unsigned char>(c) < 0x20 && c != '\t' ? ' ' : c;
+    }
+  }
+  return r;
+}
+
+std::string escriu_pagina(const dades_pagina& d) {
+  const xarxa& x = d.xarxa;
+  const auto n = static_cast<std::size_t>(x.num_nodes);
+  std::int64_t imin = 0, imax = 0;
+  {
+    const std::vector<comptadors> fin = comptadors_finals(d.passos, x.num_nodes);
+    if (!fin.empty()) {
+      imin = imax = fin[0].intermediari;
+      for (const comptadors& c : fin) {
+        imin = std::min(imin, c.intermediari);
+        imax = std::max(imax, c.intermediari);
+      }
+    }
+  }
+  std::vector<std::int64_t> rang(n + 1, 0);
+  for (const fila_resultat& f : d.files)
+    if (f.id >= 1 && f.id <= x.num_nodes) rang[static_cast<std::size_t>(f.id)] = f.rang;
+
+  const std::string protocol =
+      d.protocol == 1 ? "1 (randomwalk)" : "2 (inteligent)";
+  std::string s;
+  s.reserve(4096 + d.passos.size() * 16 + x.arestes.size() * 64 + n * 256);
+  s += "<!DOCTYPE html>\n<html lang=\"ca\">\n<head>\n<meta charset=\"utf-8\">\n";
+  s += "<title>" + escapa_html(d.titol) + "</title>\n";
+  s += kEstil;
+  s += "</head>\n<body>\n";
+  s += "<h1>" + escapa_html(d.titol) + "</h1>\n";
+  s += "<p id=\"subtitol\">" + std::to_string(x.num_nodes) + " nodes, " +
+       std::to_string(x.arestes.size()) + " arestes; protocol " + protocol +
+       ", " + std::to_string(d.missatges) + " missatges, llavor " +
+       std::to_string(d.llavor) + "; " + std::to_string(d.passos.size()) +
+       " salts (lliuraments inclosos), tots a la pagina. La mida i el color "
+       "de cada node creixen amb els missatges que ha passat (MIS "
+       "INTERMEDIARI); cada missatge te el seu color.</p>\n";
+  s += "<div id=\"controls\">"
+       "<button id=\"inici\" title=\"Al principi\">|&lt;</button>"
+       "<button id=\"enrere\" title=\"Un salt enrere\">&lt;</button>"
+       "<button id=\"juga\" title=\"Reprodueix\">&#9654;</button>"
+       "<button id=\"endavant\" title=\"Un salt endavant\">&gt;</button>"
+       "<button id=\"final\" title=\"Al final\">&gt;|</button>"
+       "<label>Velocitat <input type=\"range\" id=\"velocitat\" min=\"0\" "
+       "max=\"8\" value=\"3\"></label> <span id=\"vel\"></span>"
+       "<input type=\"range\" id=\"temps\" min=\"0\" max=\"" +
+       std::to_string(d.passos.size()) +
+       "\" value=\"0\" title=\"Linia de temps\"><span id=\"pos\"></span>"
+       "</div>\n";
+  s += "<div id=\"cos\">\n<div id=\"dibuix\">\n";
+  s += "<svg id=\"xarxa\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
+       decimal(d.lloc.amplada, 1) + " " + decimal(d.lloc.alcada, 1) + "\">\n";
+  s += "<g id=\"arestes\">\n";
+  for (const auto& [a, b] : x.arestes) {
+    const auto ia = static_cast<std::size_t>(a - 1);
+    const auto ib = static_cast<std::size_t>(b - 1);
+    if (a == b) {
+      // A self loop: a small ring beside the node.
+      s += "<circle class=\"aresta\" fill=\"none\" cx=\"" +
+           decimal(d.lloc.x[ia] + kDiametreMin * 0.6, 1) + "\" cy=\"" +
+           decimal(d.lloc.y[ia] - kDiametreMin * 0.6, 1) + "\" r=\"" +
+           decimal(kDiametreMin * 0.45, 1) + "\"/>\n";
+      continue;
+    }
+    s += "<line class=\"aresta\" x1=\"" + decimal(d.lloc.x[ia], 1) +
+         "\" y1=\"" + decimal(d.lloc.y[ia], 1) + "\" x2=\"" +
+         decimal(d.lloc.x[ib], 1) + "\" y2=\"" + decimal(d.lloc.y[ib], 1) +
+         "\"/>\n";
+  }
+  s += "</g>\n<g id=\"nodes\">\n";
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i + 1);
+    s += "<g class=\"node\" data-node=\"" + k +
+         "\" data-mis-origen=\"0\" data-mis-intermediari=\"0\" "
+         "data-mis-desti=\"0\"><title>node " +
+         k + ", rang " + std::to_string(rang[i + 1]) + "</title><circle cx=\"" +
+         decimal(d.lloc.x[i], 1) + "\" cy=\"" + decimal(d.lloc.y[i], 1) +
+         "\" r=\"" + decimal(kDiametreMin / 2, 2) +
+         "\" fill=\"#ffffcc\"/><text x=\"" + decimal(d.lloc.x[i], 1) +
+         "\" y=\"" + decimal(d.lloc.y[i], 1) + "\">" + k + "</text></g>\n";
+  }
+  s += "</g>\n<g id=\"missatges\"></g>\n</svg>\n</div>\n";
+
+  s += "<div id=\"costat\">\n<div id=\"xifres\"><h2>En aquest moment</h2>"
+       "Rebuts: <b id=\"x-rebuts\">0</b> &middot; circulant: <b "
+       "id=\"x-circulant\">" +
+       std::to_string(d.missatges) +
+       "</b><br>Distancia maxima: <b id=\"x-maxima\">0</b> &middot; "
+       "mitjana: <b id=\"x-mitjana\">0.00</b></div>\n";
+  s += "<div id=\"resum\" hidden><h2>Resultats de la simulacio</h2>";
+  for (const std::string& l : d.resum) s += escapa_html(l) + "<br>";
+  s += "</div>\n";
+  s += "<div id=\"taula\"><table><thead><tr><th>RANG</th><th>IDENT</th>"
+       "<th>MIS ORIGEN</th><th>MIS INTERMEDIARI</th><th>MIS DESTI</th></tr>"
+       "</thead><tbody>\n";
+  for (const fila_resultat& f : d.files)
+    s += "<tr data-fila=\"" + std::to_string(f.id) + "\"><td>" +
+         std::to_string(f.rang) + "</td><td>" + std::to_string(f.id) +
+         "</td><td>0</td><td>0</td><td>0</td></tr>\n";
+  s += "</tbody></table></div>\n</div>\n</div>\n";
+
+  // The data: numbers only.
+  s += "<script>\nvar DADES = {n: " + std::to_string(x.num_nodes) +
+       ", missatges: " + std::to_string(d.missatges) +
+       ", imin: " + std::to_string(imin) + ", imax: " + std::to_string(imax) +
+       ", dmin: " + decimal(kDiametreMin, 2) + ", dmax: " +
+       decimal(kDiametreMax, 2) + ",\nx: [";
+  for (std::size_t i = 0; i < n; ++i)
+    s += (i ? "," : "") + decimal(d.lloc.x[i], 1);
+  s += "],\ny: [";
+  for (std::size_t i = 0; i < n; ++i)
+    s += (i ? "," : "") + decimal(d.lloc.y[i], 1);
+  // Each event as four numbers: message, from, to, and the flags 1
+  // delivered, 2 counted as originated, 4 counted as passed on.
+  s += "],\nsalts: [";
+  for (std::size_t i = 0; i < d.passos.size(); ++i) {
+    const pas& p = d.passos[i];
+    const int f = (p.s.lliurat ? 1 : 0) | (p.origen ? 2 : 0) |
+                  (p.compta_pas ? 4 : 0);
+    if (i) s += (i % 16 == 0) ? ",\n" : ",";
+    s += std::to_string(p.s.missatge) + "," + std::to_string(p.s.de) + "," +
+         std::to_string(p.s.a) + "," + std::to_string(f);
+  }
+  s += "]};\n</script>\n";
+  s += kScript;
+  s += "</body>\n</html>\n";
+  return s;
+}
+
+int executa_linia_ordres(const std::vector<std::string>& args,
+                         const std::string& path, std::ostream& sortida,
+                         std::ostream& errors) {
+  opcions o;
+  try {
+    o = llegeix_arguments(args);
+  } catch (const error_programa& e) {
+    errors << kNomPrograma << ": " << e.what() << '\n';
+    return 2;
+  }
+  if (o.ajuda) {
+    sortida << kUs << '\n';
+    return 0;
+  }
+  auto falla = [&](int codi, const std::string& linia) {
+    errors << kNomPrograma << ": " << linia << '\n';
+    return codi;
+  };
+  llegir_fitxer::sistema_disc disc(".");
+  std::string contingut;
+  xarxa x;
+  try {
+    llegir_fitxer::lectura l = disc.llegeix(o.xarxa);
+    if (l.resultat == llegir_fitxer::lectura::estat::no_existeix)
+      throw error_programa("no existeix cap fitxer anomenat " +
+                           base::cita(o.xarxa));
+    if (l.resultat == llegir_fitxer::lectura::estat::no_es_pot_obrir)
+      throw error_programa("no es pot obrir el fitxer " + base::cita(o.xarxa) +
+                           " per llegir-lo: " + l.motiu);
+    contingut = std::move(l.contingut);
+    x = visualitza_xarxa::llegeix_xarxa(o.xarxa, contingut);
+  } catch (const error_programa& e) {
+    return falla(1, e.what());
+  }
+  if (x.num_nodes > kMaxNodes)
+    return falla(1, o.xarxa + ": la xarxa te " + std::to_string(x.num_nodes) +
+                        " nodes; el maxim que la pagina pot animar es " +
+                        std::to_string(kMaxNodes));
+
+  simulacio sim = simula(contingut, o.protocol, o.missatges, o.llavor,
+                         kMaxSalts);
+  if (sim.estat != 0) return falla(1, "la simulacio ha fallat: " + sim.error);
+  if (sim.total_salts > kMaxSalts)
+    return falla(1, "la simulacio ha fet " + std::to_string(sim.total_salts) +
+                        " salts (lliuraments inclosos); el maxim que la "
+                        "pagina pot animar es " + std::to_string(kMaxSalts) +
+                        ": demaneu menys missatges o una xarxa mes petita");
+
+  dades_pagina d;
+  try {
+    d.files = visualitza_xarxa::llegeix_resultats(
+        trameliquorvand::kFitxerResultats, sim.resultats, x.num_nodes, o.xarxa);
+  } catch (const error_programa& e) {
+    return falla(1, e.what());
+  }
+  try {
+    d.lloc = disposa(x, path);
+  } catch (const error_programa& e) {
+    return falla(3, e.what());
+  }
+  // Rows in the order of the file.
+  std::sort(d.files.begin(), d.files.end(),
+            [](const fila_resultat& a, const fila_resultat& b) {
+              return a.linia < b.linia;
+            });
+  d.titol = "Animacio de " +
+            std::filesystem::path(o.xarxa).filename().string();
+  d.xarxa = x;
+  d.protocol = o.protocol;
+  d.missatges = o.missatges;
+  d.llavor = o.llavor;
+  d.passos = comptabilitza(sim.salts, o.protocol);
+  d.resum = sim.resum;
+
+  if (auto motiu = disc.escriu(o.pagina, escriu_pagina(d)))
+    return falla(1, "no s'ha pogut escriure el fitxer " + base::cita(o.pagina) +
+                        ": " + *motiu);
+  if (o.resultats) {
+    if (auto motiu = disc.escriu(*o.resultats, sim.resultats))
+      return falla(1, "no s'ha pogut escriure el fitxer " +
+                          base::cita(*o.resultats) + ": " + *motiu);
+  }
+  sortida << "S'ha escrit " << o.pagina << " (" << x.num_nodes << " nodes, "
+          << d.passos.size() << " salts).\n";
+  return 0;
+}
+
+}  // namespace anima_xarxa

@@ -1,0 +1,179 @@
+// anima_xarxa: runs one seeded simulation in-process with its hops recorded,
+// lays the network out with Graphviz and writes one self-contained HTML page
+// that replays the run hop by hop (inline SVG and a script of its own, no
+// external address).
+//
+// Thread safety: enregistrador may be called from any number of threads at
+// once; everything else is a pure function, apart from disposa (runs Graphviz
+// and uses a temporary folder) and executa_linia_ordres (reads and writes
+// files).
+#ifndef TOOLS_ANIMA_XARXA_LIB_H_
+#define TOOLS_ANIMA_XARXA_LIB_H_
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/sincronitzacio.h"
+#include "tools/visualitza_xarxa_lib.h"
+#include "trameliquorvand/registre_salts.h"
+
+namespace anima_xarxa {
+
+using visualitza_xarxa::fila_resultat;
+using visualitza_xarxa::xarxa;
+
+// What a browser animates smoothly. Above these the tool refuses, naming the
+// limit: a page of more nodes, hops or moving messages would stutter.
+inline constexpr std::int32_t kMaxNodes = 2000;
+inline constexpr std::int64_t kMaxMissatges = 5000;
+inline constexpr std::int64_t kMaxSalts = 200000;  // hand-offs + deliveries
+
+// One recorded event of the run: a hand-off from `de` to `a`, or the delivery
+// at `de` (then `a` == `de`).
+struct salt {
+  std::int32_t missatge = 0;
+  std::int32_t de = 0;
+  std::int32_t a = 0;
+  bool lliurat = false;
+  friend bool operator==(const salt&, const salt&) = default;
+};
+
+// Keeps the first `maxim` events in the order the agents report them and
+// counts all of them, so that a run past the limit costs no memory for it.
+class enregistrador : public trameliquorvand::registre_salts {
+ public:
+  explicit enregistrador(std::int64_t maxim) : maxim_(maxim) {}
+
+  void salt(std::int32_t missatge, std::int32_t de, std::int32_t a,
+            bool lliurat) override EXCLUDES(mutex_);
+
+  std::vector<anima_xarxa::salt> salts() const EXCLUDES(mutex_);
+  std::int64_t total() const EXCLUDES(mutex_);
+
+ private:
+  const std::int64_t maxim_;
+  mutable base::mutex mutex_;
+  std::vector<anima_xarxa::salt> salts_ GUARDED_BY(mutex_);
+  std::int64_t total_ GUARDED_BY(mutex_) = 0;
+};
+
+// The command line, once checked.
+struct opcions {
+  std::string xarxa;
+  std::int32_t protocol = 0;
+  std::int64_t missatges = 0;
+  std::uint64_t llavor = 1;
+  std::string pagina;
+  std::optional<std::string> resultats;
+  bool ajuda = false;
+};
+
+inline constexpr char kUs[] =
+    "us: anima_xarxa XARXA.net --protocol P --missatges M [--llavor S] "
+    "-o PAGINA.html [--resultats FITXER]";
+
+// Parses the arguments after the program's name. Throws base::error_programa
+// with one line naming the argument at fault and what was expected.
+opcions llegeix_arguments(const std::vector<std::string>& args);
+
+// One run of the program on the network text `contingut`, with its hops
+// recorded (at most `maxim_salts` kept).
+struct simulacio {
+  int estat = -1;          // executar's status
+  std::string error;       // its error line without the program's name
+  std::vector<salt> salts;
+  std::int64_t total_salts = 0;
+  std::string resultats;   // resultats.txt
+  // The summary lines of the console report (messages generated,
+  // circulating, received, largest and average distance), as printed.
+  std::vector<std::string> resum;
+};
+simulacio simula(const std::string& contingut, std::int32_t protocol,
+                 std::int64_t missatges, std::uint64_t llavor,
+                 std::int64_t maxim_salts);
+
+// An event with what the node counted for it, by the protocol's rules: the
+// first event of a message happens at its source and counts it as
+// originated; every hand-off counts as passing on, except, under protocol 2,
+// the one made in that first processing.
+struct pas {
+  salt s;
+  bool origen = false;
+  bool compta_pas = false;
+};
+std::vector<pas> comptabilitza(const std::vector<salt>& salts,
+                               std::int32_t protocol);
+
+// Each node's counters after the events `passos` (element k - 1 is node k).
+struct comptadors {
+  std::int64_t origen = 0;
+  std::int64_t intermediari = 0;
+  std::int64_t desti = 0;
+  friend bool operator==(const comptadors&, const comptadors&) = default;
+};
+std::vector<comptadors> comptadors_finals(const std::vector<pas>& passos,
+                                          std::int32_t num_nodes);
+
+// The summary figures that the hops give: messages, received, circulating,
+// the largest distance and the average as the report writes it.
+struct resum {
+  std::int64_t generats = 0;
+  std::int64_t circulant = 0;
+  std::int64_t rebuts = 0;
+  std::int64_t distancia_maxima = 0;
+  std::string distancia_mitjana;  // as the report writes it, blanks trimmed
+};
+resum resumeix(const std::vector<salt>& salts, std::int64_t missatges);
+
+// Node centres in page pixels (y downwards) and the drawing's size.
+struct disposicio {
+  std::vector<double> x, y;  // element k - 1 is node k
+  double amplada = 0, alcada = 0;
+};
+
+// The DOT text handed to Graphviz for the layout: circles of one size, the
+// edges of `x`, a fixed start so that the layout is the same every time.
+std::string dot_disposicio(const xarxa& x);
+
+// Reads Graphviz's -Tplain output for a network of `num_nodes` nodes. Throws
+// base::error_programa when a node is missing or a line is malformed.
+disposicio llegeix_plain(const std::string& text, std::int32_t num_nodes);
+
+// Lays `x` out with neato (up to visualitza_xarxa::kMaxNodesLlegibles nodes)
+// or sfdp (above), found in the folders of `path`. Throws
+// base::error_programa when the program is missing or fails.
+disposicio disposa(const xarxa& x, const std::string& path);
+
+// Text and attribute values escaped for HTML: & < > " ' as references.
+std::string escapa_html(std::string_view text);
+
+struct dades_pagina {
+  std::string titol;  // from outside input: escaped on the page
+  anima_xarxa::xarxa xarxa;
+  disposicio lloc;
+  std::int32_t protocol = 0;
+  std::int64_t missatges = 0;
+  std::uint64_t llavor = 0;
+  std::vector<pas> passos;
+  std::vector<fila_resultat> files;  // resultats.txt's rows, in file order
+  std::vector<std::string> resum;    // the report's summary lines
+};
+
+// The whole page. The same data give the same bytes.
+std::string escriu_pagina(const dades_pagina& d);
+
+// The command line; `path` is the PATH value to look for Graphviz in.
+// Returns 0 done, 1 an input refused, a limit passed or a file not written,
+// 2 bad arguments, 3 the layout could not be made (Graphviz missing or
+// failing). Each failure is one line on `errors`.
+int executa_linia_ordres(const std::vector<std::string>& args,
+                         const std::string& path, std::ostream& sortida,
+                         std::ostream& errors);
+
+}  // namespace anima_xarxa
+
+#endif  // TOOLS_ANIMA_XARXA_LIB_H_

@@ -161,7 +161,8 @@ tr.actiu td{background:#ffe9a8}
 .aresta{stroke:#b0b0b0;stroke-width:1.2}
 .node circle{stroke:#555;stroke-width:1}
 .node text{font-size:10px;text-anchor:middle;dominant-baseline:central;pointer-events:none}
-.mis{stroke:#000;stroke-width:.6}
+.mis{stroke:#fff;stroke-width:1.2}
+.rastre{stroke-width:3;stroke-opacity:.75;stroke-linecap:round}
 </style>
 )";
 
@@ -183,25 +184,32 @@ var brut = new Uint8Array(N), llista_bruts = [];
 // Summary figures after p events, worked out once.
 var REB = new Float64Array(S + 1), SUMA = new Float64Array(S + 1), MAXD = new Float64Array(S + 1);
 var font = new Int32Array(M + 1), lloc = new Int32Array(M + 1), vist = new Uint8Array(M + 1);
+// The message's previous event for each event, and its latest one applied.
+var ANT = new Int32Array(S), ult = new Int32Array(M + 1).fill(-1);
 (function () {
   var salts = new Float64Array(M + 1), reb = 0, suma = 0, maxd = 0;
   for (var i = 0; i < S; i++) {
     var m = D.salts[4 * i], f = D.salts[4 * i + 3];
     if (font[m] === 0) font[m] = D.salts[4 * i + 1];
+    ANT[i] = ult[m]; ult[m] = i;
     if (f & 1) { reb++; suma += salts[m]; if (salts[m] > maxd) maxd = salts[m]; }
     else salts[m]++;
     REB[i + 1] = reb; SUMA[i + 1] = suma; MAXD[i + 1] = maxd;
   }
+  ult.fill(-1);
 })();
-var punts = [];
-var capa = document.getElementById('missatges');
+var punts = [], rastres = [];
+var capa = document.getElementById('missatges'), capa_rastres = document.getElementById('rastres');
 function color(m) { return 'hsl(' + ((m * 137.508) % 360).toFixed(1) + ',75%,45%)'; }
 for (var m = 1; m <= M; m++) {
   lloc[m] = font[m]; vist[m] = font[m] !== 0 ? 1 : 0;
   var c = document.createElementNS(NS, 'circle');
-  c.setAttribute('r', '4'); c.setAttribute('class', 'mis'); c.setAttribute('fill', color(m));
+  c.setAttribute('r', '5'); c.setAttribute('class', 'mis'); c.setAttribute('fill', color(m));
   c.setAttribute('data-missatge', m);
   capa.appendChild(c); punts.push(c);
+  var l = document.createElementNS(NS, 'line');
+  l.setAttribute('class', 'rastre'); l.setAttribute('stroke', color(m)); l.setAttribute('display', 'none');
+  capa_rastres.appendChild(l); rastres.push(l);
 }
 function desplacament(m) { var a = m * 2.39996; return [5 * Math.cos(a), 5 * Math.sin(a)]; }
 function col(t) {
@@ -223,8 +231,17 @@ function aplica(i, s) {
   if (f & 4) I[k] += s;
   if (f & 1) R[k] += s;
   marca(k);
-  if (s > 0) { lloc[m] = a; vist[m] = (f & 1) ? 0 : 1; }
-  else { lloc[m] = de; vist[m] = 1; }
+  if (s > 0) { lloc[m] = a; vist[m] = (f & 1) ? 0 : 1; ult[m] = i; }
+  else { lloc[m] = de; vist[m] = 1; ult[m] = ANT[i]; }
+}
+// The last hop of a message still on its way, drawn in its colour.
+function pinta_rastre(m) {
+  var j = ult[m], l = rastres[m - 1];
+  if (j < 0 || !vist[m] || (D.salts[4 * j + 3] & 1)) { l.setAttribute('display', 'none'); return; }
+  var de = D.salts[4 * j + 1] - 1, a = D.salts[4 * j + 2] - 1;
+  l.setAttribute('x1', D.x[de]); l.setAttribute('y1', D.y[de]);
+  l.setAttribute('x2', D.x[a]); l.setAttribute('y2', D.y[a]);
+  l.removeAttribute('display');
 }
 var pos = 0, actius = [];
 // The rows of the nodes that changed last are lit, unless after a jump.
@@ -254,6 +271,7 @@ function situa_tots() {
   moviments = {};
   for (var m = 1; m <= M; m++) {
     var p = punts[m - 1];
+    pinta_rastre(m);
     if (!vist[m]) { p.setAttribute('display', 'none'); continue; }
     p.removeAttribute('display');
     situa(m, D.x[lloc[m] - 1], D.y[lloc[m] - 1]);
@@ -286,6 +304,7 @@ function endavant(animat) {
   if (pos >= S) return;
   var b = 4 * pos, m = D.salts[b], de = D.salts[b + 1], a = D.salts[b + 2], f = D.salts[b + 3];
   aplica(pos++, 1);
+  pinta_rastre(m);
   if (animat && !(f & 1)) mou(m, de, a, Math.min(0.8, 0.9 / velocitat()) * 1000);
   else if (f & 1) { delete moviments[m]; punts[m - 1].setAttribute('display', 'none'); }
 }
@@ -293,6 +312,7 @@ function enrere() {
   if (pos <= 0) return;
   var b = 4 * (pos - 1), m = D.salts[b], de = D.salts[b + 1], a = D.salts[b + 2], f = D.salts[b + 3];
   aplica(--pos, -1);
+  pinta_rastre(m);
   if (f & 1) { delete moviments[m]; situa(m, D.x[de - 1], D.y[de - 1]); punts[m - 1].removeAttribute('display'); }
   else mou(m, a, de, 300);
 }
@@ -701,7 +721,7 @@ std::string escriu_pagina(const dades_pagina& d) {
          decimal(d.lloc.x[ib], 1) + "\" y2=\"" + decimal(d.lloc.y[ib], 1) +
          "\"/>\n";
   }
-  s += "</g>\n<g id=\"nodes\">\n";
+  s += "</g>\n<g id=\"rastres\"></g>\n<g id=\"nodes\">\n";
   for (std::size_t i = 0; i < n; ++i) {
     const std::string k = std::to_string(i + 1);
     s += "<g class=\"node\" data-node=\"" + k +

@@ -8,13 +8,13 @@
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/sincronitzacio.h"
 #include "trameliquorvand/prova/execucio.h"
 
 namespace trameliquorvand {
@@ -28,18 +28,18 @@ struct esdeveniment {
 class recull : public registre_salts {
  public:
   void salt(std::int32_t missatge, std::int32_t de, std::int32_t a,
-            bool lliurat) override {
-    std::lock_guard l(mutex_);
+            bool lliurat) override EXCLUDES(mutex_) {
+    base::bloqueig l(mutex_);
     tots_.push_back({missatge, de, a, lliurat});
   }
-  std::vector<esdeveniment> tots() {
-    std::lock_guard l(mutex_);
+  std::vector<esdeveniment> tots() EXCLUDES(mutex_) {
+    base::bloqueig l(mutex_);
     return tots_;
   }
 
  private:
-  std::mutex mutex_;
-  std::vector<esdeveniment> tots_;
+  base::mutex mutex_;
+  std::vector<esdeveniment> tots_ GUARDED_BY(mutex_);
 };
 
 // The "font => desti" lines of the generator, in the order printed.

@@ -173,10 +173,11 @@ var D = DADES;
 var N = D.n, S = D.salts.length / 4, M = D.missatges;
 var svg = document.getElementById('xarxa');
 var NS = 'http://www.w3.org/2000/svg';
-var nodes = [], cercles = [], textos = [], files = [];
+var nodes = [], cercles = [], textos = [], titols = [], rangs = [], files = [];
 for (var k = 1; k <= N; k++) {
   var g = svg.querySelector('g[data-node="' + k + '"]');
   nodes.push(g); cercles.push(g.querySelector('circle')); textos.push(g.querySelector('text'));
+  titols.push(g.querySelector('title')); rangs.push(g.getAttribute('data-rang'));
   files.push(document.querySelector('tr[data-fila="' + k + '"]'));
 }
 var O = new Float64Array(N), I = new Float64Array(N), R = new Float64Array(N);
@@ -257,6 +258,7 @@ function pinta_nodes(salt) {
     c.setAttribute('r', rt[0].toFixed(2));
     c.setAttribute('fill', col(rt[1]));
     textos[k].setAttribute('fill', rt[1] > 0.6 ? '#fff' : '#000');
+    titols[k].textContent = 'node ' + (k + 1) + ': rang ' + rangs[k] + ', origen ' + O[k] + ', intermediari ' + I[k] + ', desti ' + R[k];
     var fl = files[k];
     if (fl) {
       fl.cells[2].textContent = O[k]; fl.cells[3].textContent = I[k]; fl.cells[4].textContent = R[k];
@@ -726,8 +728,10 @@ std::string escriu_pagina(const dades_pagina& d) {
     const std::string k = std::to_string(i + 1);
     s += "<g class=\"node\" data-node=\"" + k +
          "\" data-mis-origen=\"0\" data-mis-intermediari=\"0\" "
-         "data-mis-desti=\"0\"><title>node " +
-         k + ", rang " + std::to_string(rang[i + 1]) + "</title><circle cx=\"" +
+         "data-mis-desti=\"0\" data-rang=\"" +
+         std::to_string(rang[i + 1]) + "\"><title>node " + k + ": rang " +
+         std::to_string(rang[i + 1]) +
+         ", origen 0, intermediari 0, desti 0</title><circle cx=\"" +
          decimal(d.lloc.x[i], 1) + "\" cy=\"" + decimal(d.lloc.y[i], 1) +
          "\" r=\"" + decimal(kDiametreMin / 2, 2) +
          "\" fill=\"#ffffcc\"/><text x=\"" + decimal(d.lloc.x[i], 1) +

@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -458,17 +457,23 @@ int executa_chromium(const fs::path& chromium, const fs::path& perfil,
   }
 }
 
+// The value of attribute `nom` in the tag that starts at `inici`.
+std::int64_t atribut(const std::string& dom, std::size_t inici,
+                     const std::string& nom) {
+  const std::size_t fi = dom.find('>', inici);
+  const std::size_t p = dom.find(" " + nom + "=\"", inici);
+  if (p == std::string::npos || p > fi) return -1;
+  return std::stoll(dom.substr(p + nom.size() + 3));
+}
+
 // The data-node elements of the DOM and their counters.
 std::map<std::int64_t, ax::comptadors> llegeix_dom(const std::string& dom) {
   std::map<std::int64_t, ax::comptadors> r;
-  const std::regex g(
-      "<g class=\"node\" data-node=\"([0-9]+)\" data-mis-origen=\"([0-9]+)\" "
-      "data-mis-intermediari=\"([0-9]+)\" data-mis-desti=\"([0-9]+)\"");
-  for (auto it = std::sregex_iterator(dom.begin(), dom.end(), g);
-       it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    r[std::stoll(m[1])] = {std::stoll(m[2]), std::stoll(m[3]), std::stoll(m[4])};
-  }
+  for (auto p = dom.find("<g class=\"node\""); p != std::string::npos;
+       p = dom.find("<g class=\"node\"", p + 1))
+    r[atribut(dom, p, "data-node")] = {atribut(dom, p, "data-mis-origen"),
+                                       atribut(dom, p, "data-mis-intermediari"),
+                                       atribut(dom, p, "data-mis-desti")};
   return r;
 }
 

@@ -135,6 +135,7 @@ constexpr double kPixelsPerPolzada = 72.0;
 constexpr double kMarge = 48.0;  // pixels around the drawing
 constexpr double kDiametreMin = 0.30 * kPixelsPerPolzada;  // as visualitza_xarxa
 constexpr double kDiametreMax = 1.20 * kPixelsPerPolzada;
+constexpr double kRadiBucle = 8.0;  // a self loop's ring; the script agrees
 
 // The style, the controls and the script. The script reads only numbers
 // from the page's data; the one text from outside (the title) is escaped
@@ -173,11 +174,12 @@ var D = DADES;
 var N = D.n, S = D.salts.length / 4, M = D.missatges;
 var svg = document.getElementById('xarxa');
 var NS = 'http://www.w3.org/2000/svg';
-var nodes = [], cercles = [], textos = [], titols = [], rangs = [], files = [];
+var nodes = [], cercles = [], textos = [], titols = [], rangs = [], bucles = [], files = [];
 for (var k = 1; k <= N; k++) {
   var g = svg.querySelector('g[data-node="' + k + '"]');
   nodes.push(g); cercles.push(g.querySelector('circle')); textos.push(g.querySelector('text'));
   titols.push(g.querySelector('title')); rangs.push(g.getAttribute('data-rang'));
+  bucles.push(svg.querySelector('circle[data-bucle="' + k + '"]'));
   files.push(document.querySelector('tr[data-fila="' + k + '"]'));
 }
 var O = new Float64Array(N), I = new Float64Array(N), R = new Float64Array(N);
@@ -256,6 +258,10 @@ function pinta_nodes(salt) {
     g.setAttribute('data-mis-intermediari', I[k]);
     g.setAttribute('data-mis-desti', R[k]);
     c.setAttribute('r', rt[0].toFixed(2));
+    if (bucles[k]) {
+      var dl = (rt[0] + 8 * 0.4) / Math.SQRT2;
+      bucles[k].setAttribute('cx', (D.x[k] + dl).toFixed(1)); bucles[k].setAttribute('cy', (D.y[k] - dl).toFixed(1));
+    }
     c.setAttribute('fill', col(rt[1]));
     textos[k].setAttribute('fill', rt[1] > 0.6 ? '#fff' : '#000');
     titols[k].textContent = 'node ' + (k + 1) + ': rang ' + rangs[k] + ', origen ' + O[k] + ', intermediari ' + I[k] + ', desti ' + R[k];
@@ -711,11 +717,14 @@ std::string escriu_pagina(const dades_pagina& d) {
     const auto ia = static_cast<std::size_t>(a - 1);
     const auto ib = static_cast<std::size_t>(b - 1);
     if (a == b) {
-      // A self loop: a small ring beside the node.
-      s += "<circle class=\"aresta\" fill=\"none\" cx=\"" +
-           decimal(d.lloc.x[ia] + kDiametreMin * 0.6, 1) + "\" cy=\"" +
-           decimal(d.lloc.y[ia] - kDiametreMin * 0.6, 1) + "\" r=\"" +
-           decimal(kDiametreMin * 0.45, 1) + "\"/>\n";
+      // A self loop: a small ring against the node's edge, moved by the
+      // script as the node grows.
+      const double r = kDiametreMin / 2;
+      const double dist = (r + kRadiBucle * 0.4) / std::sqrt(2.0);
+      s += "<circle class=\"aresta\" data-bucle=\"" + std::to_string(a) +
+           "\" fill=\"none\" cx=\"" + decimal(d.lloc.x[ia] + dist, 1) +
+           "\" cy=\"" + decimal(d.lloc.y[ia] - dist, 1) + "\" r=\"" +
+           decimal(kRadiBucle, 1) + "\"/>\n";
       continue;
     }
     s += "<line class=\"aresta\" x1=\"" + decimal(d.lloc.x[ia], 1) +

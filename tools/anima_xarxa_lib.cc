@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -14,6 +15,7 @@
 
 #include "base/error.h"
 #include "llegir_fitxer/fitxers.h"
+#include "trameliquorvand/encaminament.h"
 #include "trameliquorvand/informe.h"
 #include "trameliquorvand/trameliquorvand.h"
 
@@ -21,6 +23,10 @@ namespace anima_xarxa {
 namespace {
 
 using base::error_programa;
+using trameliquorvand::descripcio;
+using trameliquorvand::kProtocols;
+using trameliquorvand::num_protocol;
+using trameliquorvand::numero;
 
 constexpr char kNomPrograma[] = "anima_xarxa";
 
@@ -99,6 +105,18 @@ std::int64_t enter_argument(const std::string& opcio, const std::string& valor,
     throw error_programa(opcio + ": s'esperava " + que + ", s'ha trobat " +
                          base::cita(valor));
   return v;
+}
+
+// Whether a hand-off counts as passing on; `primer` when it is made in the
+// message's first processing, at its source.
+bool compta_pas(std::int32_t protocol, bool primer) {
+  switch (static_cast<num_protocol>(protocol)) {
+    case num_protocol::randomwalk:
+      return true;
+    case num_protocol::inteligent:
+      return !primer;
+  }
+  return true;  // not a protocol; the run would have refused it
 }
 
 // --- Graphviz ------------------------------------------------------------------
@@ -399,8 +417,16 @@ opcions llegeix_arguments(const std::vector<std::string>& args) {
       o.ajuda = true;
       return o;
     } else if (a == "--protocol") {
+      std::string llista;
+      for (std::size_t k = 0; k < std::size(kProtocols); ++k) {
+        if (k > 0) llista += k + 1 == std::size(kProtocols) ? " o " : ", ";
+        llista += std::to_string(numero(kProtocols[k])) + " (" +
+                  descripcio(kProtocols[k]).nom + ")";
+      }
       o.protocol = static_cast<std::int32_t>(enter_argument(
-          a, valor(), 1, 2, "el protocol 1 (randomwalk) o 2 (inteligent)"));
+          a, valor(), numero(kProtocols[0]),
+          numero(kProtocols[std::size(kProtocols) - 1]),
+          "el protocol " + llista));
       te_protocol = true;
     } else if (a == "--missatges") {
       o.missatges = enter_argument(
@@ -493,7 +519,7 @@ std::vector<pas> comptabilitza(const std::vector<salt>& salts,
     const bool primer = !vist[m];
     vist[m] = true;
     pas p{s, primer, false};
-    if (!s.lliurat) p.compta_pas = protocol == 1 || !primer;
+    if (!s.lliurat) p.compta_pas = compta_pas(protocol, primer);
     r.push_back(p);
   }
   return r;
@@ -681,8 +707,8 @@ std::string escriu_pagina(const dades_pagina& d) {
   for (const fila_resultat& f : d.files)
     if (f.id >= 1 && f.id <= x.num_nodes) rang[static_cast<std::size_t>(f.id)] = f.rang;
 
-  const std::string protocol =
-      d.protocol == 1 ? "1 (randomwalk)" : "2 (inteligent)";
+  const std::string protocol = std::to_string(d.protocol) + " (" +
+                               descripcio(d.protocol).nom + ")";
   std::string s;
   s.reserve(4096 + d.passos.size() * 16 + x.arestes.size() * 64 + n * 256);
   s += "<!DOCTYPE html>\n<html lang=\"ca\">\n<head>\n<meta charset=\"utf-8\">\n";
@@ -849,6 +875,14 @@ int executa_linia_ordres(const std::vector<std::string>& args,
   } catch (const error_programa& e) {
     return falla(1, e.what());
   }
+  // The page replays the recorded hops: they must give the run's own table.
+  d.passos = comptabilitza(sim.salts, o.protocol);
+  const std::vector<comptadors> finals = comptadors_finals(d.passos, x.num_nodes);
+  for (const fila_resultat& f : d.files)
+    if (finals[static_cast<std::size_t>(f.id - 1)] !=
+        comptadors{f.mis_origen, f.mis_intermediari, f.mis_desti})
+      return falla(1, "els salts enregistrats no donen la fila del node " +
+                          std::to_string(f.id) + " de resultats.txt");
   try {
     d.lloc = disposa(x, path);
   } catch (const error_programa& e) {
@@ -865,7 +899,6 @@ int executa_linia_ordres(const std::vector<std::string>& args,
   d.protocol = o.protocol;
   d.missatges = o.missatges;
   d.llavor = o.llavor;
-  d.passos = comptabilitza(sim.salts, o.protocol);
   d.resum = sim.resum;
 
   if (auto motiu = disc.escriu(o.pagina, escriu_pagina(d)))

@@ -109,6 +109,7 @@ std::vector<pas> comptabilitza(const std::vector<salt>& salts,
                                std::int32_t protocol);
 
 // Each node's counters after the events `passos` (element k - 1 is node k).
+// REQUIRES: every event's nodes are in 1..num_nodes.
 struct comptadors {
   std::int64_t origen = 0;
   std::int64_t intermediari = 0;
@@ -164,10 +165,13 @@ struct dades_pagina {
 };
 
 // The whole page. The same data give the same bytes.
+// REQUIRES: d.protocol is a protocol (trameliquorvand::protocol_de), the
+// events' nodes are in 1..d.xarxa.num_nodes and d.lloc places every node.
 std::string escriu_pagina(const dades_pagina& d);
 
 // The command line; `path` is the PATH value to look for Graphviz in.
-// Returns 0 done, 1 an input refused, a limit passed or a file not written,
+// Returns 0 done, 1 an input refused, a limit passed, a file not written or
+// recorded hops that do not give the run's resultats.txt (never expected),
 // 2 bad arguments, 3 the layout could not be made (Graphviz missing or
 // failing). Each failure is one line on `errors`.
 int executa_linia_ordres(const std::vector<std::string>& args,

@@ -125,14 +125,17 @@ bool compta_pas(std::int32_t protocol, bool primer) {
 class carpeta_temporal {
  public:
   carpeta_temporal() {
-    std::string plantilla =
-        (std::filesystem::temp_directory_path() / "anima_xarxa.XXXXXX")
-            .string();
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec)
+      throw error_programa(
+          "no hi ha cap carpeta temporal per a Graphviz (TMPDIR): " +
+          ec.message());
+    std::string plantilla = (base / "anima_xarxa.XXXXXX").string();
     if (mkdtemp(plantilla.data()) == nullptr)
       throw error_programa(
-          "no s'ha pogut crear una carpeta temporal a " +
-          std::filesystem::temp_directory_path().string() + ": " +
-          std::error_code(errno, std::generic_category()).message());
+          "no s'ha pogut crear una carpeta temporal a " + base.string() +
+          ": " + std::error_code(errno, std::generic_category()).message());
     cami_ = plantilla;
   }
   ~carpeta_temporal() {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -182,7 +183,8 @@ TEST(AnimaXarxaArguments, InputsThatCannotBeAnimatedAreRefusedInOneLine) {
     std::vector<std::string> args = c.args;
     for (const char* a : {"--protocol", "1", "--missatges", "20", "--llavor", "2"})
       args.push_back(a);
-    if (args.size() == 7) args.insert(args.end(), {"-o", d / "p.html"});
+    if (std::find(args.begin(), args.end(), "-o") == args.end())
+      args.insert(args.end(), {"-o", d / "p.html"});
     const resultat_cli r = cli(args);
     EXPECT_EQ(r.estat, 1);
     EXPECT_NE(r.errors.find(c.diu), std::string::npos) << r.errors;

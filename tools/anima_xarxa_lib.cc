@@ -168,6 +168,7 @@ h1{font-size:18px;margin:0 0 4px}
 #controls{display:flex;flex-wrap:wrap;gap:8px;align-items:center;margin-bottom:8px;font-size:13px}
 #controls button{min-width:36px;font-size:14px}
 #temps{flex:1;min-width:200px}
+#tecles{color:#777}
 #cos{display:flex;gap:16px;align-items:flex-start}
 #dibuix{flex:1;min-width:0;border:1px solid #ddd}
 #dibuix svg{width:100%;height:auto;display:block}
@@ -380,6 +381,12 @@ function segons_hash() {
   else if (/^[0-9]+$/.test(h)) { atura(); ves(+h); }
 }
 window.addEventListener('hashchange', segons_hash);
+// Space plays or pauses, the arrows step, Home and End jump.
+document.addEventListener('keydown', function (ev) {
+  if (ev.target && ev.target.tagName === 'INPUT') return;
+  var f = { ' ': 'juga', ArrowRight: 'endavant', ArrowLeft: 'enrere', Home: 'inici', End: 'final' }[ev.key];
+  if (f) { ev.preventDefault(); el(f).onclick(); }
+});
 ves(0);
 segons_hash();
 requestAnimationFrame(function (t) { ultim = t; fotograma(t); });
@@ -737,6 +744,7 @@ std::string escriu_pagina(const dades_pagina& d) {
        "<input type=\"range\" id=\"temps\" min=\"0\" max=\"" +
        std::to_string(d.passos.size()) +
        "\" value=\"0\" title=\"Linia de temps\"><span id=\"pos\"></span>"
+       "<span id=\"tecles\">(espai, fletxes, Inici, Fi)</span>"
        "</div>\n";
   s += "<div id=\"cos\">\n<div id=\"dibuix\">\n";
   s += "<svg id=\"xarxa\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +

@@ -502,6 +502,10 @@ simulacio simula(const std::string& contingut, std::int32_t protocol,
                               .errors = errors,
                               .llavor = llavor,
                               .fitxers = fitxers};
+  // One worker: the run is a pure function of its seed, so the same
+  // arguments always give the same page.
+  env.executor = trameliquorvand::tipus_executor::piscina;
+  env.treballadors = 1;
   env.salts = &registre;
   simulacio r;
   r.estat = trameliquorvand::executar(env);

@@ -80,8 +80,9 @@ inline constexpr char kUs[] =
 // with one line naming the argument at fault and what was expected.
 opcions llegeix_arguments(const std::vector<std::string>& args);
 
-// One run of the program on the network text `contingut`, with its hops
-// recorded (at most `maxim_salts` kept).
+// One run of the program on the network text `contingut`, on one worker of
+// the pool (so the same arguments give the same run), with its hops recorded
+// (at most `maxim_salts` kept).
 struct simulacio {
   int estat = -1;          // executar's status
   std::string error;       // its error line without the program's name

@@ -1,7 +1,7 @@
 // anima_xarxa: the command line, the escaping of what the page embeds, the
 // recorded hops against the run's resultats.txt and report, Graphviz's
-// layout, and the page itself in headless Chromium (skipped when Graphviz or
-// Chromium is not installed).
+// layout, the same page for the same arguments, and the page itself in
+// headless Chromium (skipped when Graphviz or Chromium is not installed).
 #include "tools/anima_xarxa_lib.h"
 
 #include <fcntl.h>
@@ -398,6 +398,34 @@ TEST(AnimaXarxaDisposicio, WithoutGraphvizTheToolSaysHowToGetIt) {
       << r.errors;
   EXPECT_NE(r.errors.find("apt-get install graphviz"), std::string::npos);
   EXPECT_FALSE(fs::exists(d / "p.html"));
+}
+
+TEST(AnimaXarxaDeterminisme, TheSameArgumentsGiveTheSamePageByteForByte) {
+  if (!te_programa("neato")) GTEST_SKIP() << "Graphviz (neato) is not installed";
+  carpeta d;
+  escriu(d / "anell.net", kAnell);
+  for (const char* protocol : {"1", "2"}) {
+    SCOPED_TRACE(std::string("protocol ") + protocol);
+    std::string pagines[2], resultats[2];
+    for (int i = 0; i < 2; ++i) {
+      const std::string n = std::to_string(i);
+      const resultat_cli r =
+          cli({d / "anell.net", "--protocol", protocol, "--missatges", "200",
+               "--llavor", "9", "-o", d / ("p" + n + ".html"), "--resultats",
+               d / ("r" + n + ".txt")});
+      ASSERT_EQ(r.estat, 0) << r.errors;
+      pagines[i] = llegeix(d / ("p" + n + ".html"));
+      resultats[i] = llegeix(d / ("r" + n + ".txt"));
+    }
+    EXPECT_EQ(resultats[0], resultats[1]);
+    EXPECT_TRUE(pagines[0] == pagines[1]) << "the two pages differ";
+    // Another seed is another run.
+    const resultat_cli r =
+        cli({d / "anell.net", "--protocol", protocol, "--missatges", "200",
+             "--llavor", "10", "-o", d / "altra.html"});
+    ASSERT_EQ(r.estat, 0) << r.errors;
+    EXPECT_NE(llegeix(d / "altra.html"), pagines[0]);
+  }
 }
 
 // --- The page in a browser -----------------------------------------------------------

@@ -46,8 +46,7 @@ void genera(estat_simulacio& sim, missatges_generats& g,
   std::string linia;
   for (std::int32_t i = 0; i < sim.num_missatges; ++i) {
     if (abans) abans();
-    mis.num = i + 1;
-    mis.rec = &g.recs.emplace_back(sim.num_nodes);
+    mis.rec = &g.recs.emplace_back(sim.num_nodes, i + 1);
     mis.font = sim.random.positive_random(sim.num_nodes);
     mis.desti = sim.random.positive_random(sim.num_nodes);
     g.taula_generats.insertar(mis);

@@ -20,7 +20,13 @@ namespace trameliquorvand {
 // costs memory for its marks alone (none under the random walk).
 class taula_rec {
  public:
-  explicit taula_rec(std::int32_t num_nodes) : num_nodes_(num_nodes) {}
+  // `missatge` is the number of the message the record belongs to (1..,
+  // in the order generated), which the record of hops names it by; it sits
+  // here, once per message, so that the copies of a message stay as small.
+  explicit taula_rec(std::int32_t num_nodes, std::int32_t missatge = 0)
+      : num_nodes_(num_nodes), missatge_(missatge) {}
+
+  std::int32_t missatge() const { return missatge_; }
 
   std::int32_t primer() const { return 1; }
   std::int32_t ultim() const { return num_nodes_; }
@@ -38,6 +44,7 @@ class taula_rec {
 
  private:
   std::int32_t num_nodes_;
+  std::int32_t missatge_;
   std::vector<std::int32_t> marques_;  // the positions holding 1, unordered
 };
 
@@ -49,7 +56,6 @@ struct missatge {
   std::int32_t font = 0;   // the source node, 1..N once generated
   std::int32_t desti = 0;  // the destination node, 1..N once generated
   bool origen = false;     // the source has counted it as originated
-  std::int32_t num = 0;    // 1..num_missatges in the order generated
   tr rec = nullptr;
   std::int64_t dist_max = 0;  // hand-offs made so far
 };

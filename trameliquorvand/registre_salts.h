@@ -17,10 +17,11 @@ class registre_salts {
  public:
   virtual ~registre_salts() = default;
 
-  // Message `missatge` (1..number of messages, in the order generated) was
-  // handed by node `de` to node `a` (lliurat false), or delivered at node
-  // `de`, which is then also `a` (lliurat true). A hand-off is recorded just
-  // before it is made, a delivery just before its accounting.
+  // Message `missatge` (1..number of messages, in the order generated; its
+  // route record's taula_rec::missatge) was handed by node `de` to node `a`
+  // (lliurat false), or delivered at node `de`, which is then also `a`
+  // (lliurat true). A hand-off is recorded just before it is made, a
+  // delivery just before its accounting.
   virtual void salt(std::int32_t missatge, std::int32_t de, std::int32_t a,
                     bool lliurat) = 0;
 };

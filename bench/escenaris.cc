@@ -373,6 +373,7 @@ int fill_limit(const escenari& e) {
     m.posa(u, v, 1);
     m.posa(v, u, 1);
   }
+  m.tanca();
   const auto t0 = rellotge::now();
   std::vector<t::taules_node> taules(static_cast<std::size_t>(x.nodes) + 1);
   for (std::int32_t k = 1; k <= x.nodes; ++k)

@@ -301,6 +301,7 @@ void BM_Encamina(benchmark::State& st) {
     m.posa(u, v, 1);
     m.posa(v, u, 1);
   }
+  m.tanca();
   const trameliquorvand::taules_node t = trameliquorvand::calcula_taules(1, m);
   aleatori::generador gen(1);
   aleatori::tram g(gen);

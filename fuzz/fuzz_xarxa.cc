@@ -148,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dades,
       lector.inicialitzar_matriu(lector.llegir_num_nodes(r), densa.get());
   try {
     lector.llegir(h, r);
+    densa->tanca();
   } catch (const base::error_programa& e) {
     fuzz::falla(std::string("the program's matrix fails where a sparse one "
                             "loads: ") +

@@ -23,6 +23,7 @@ tt matriu(std::int32_t n, const arestes& a) {
     m.posa(x, y, 1);
     m.posa(y, x, 1);
   }
+  m.tanca();
   return m;
 }
 
@@ -155,6 +156,7 @@ TEST(Analisi, AgreesWithEveryStateWalkedOnRandomSmallNetworks) {
       m.posa(a, b, 1);
       m.posa(b, a, 1);
     }
+    m.tanca();
     for (std::int32_t s = 1; s <= n; ++s)
       for (std::int32_t d = 1; d <= n; ++d) {
         const bool esperat = segur_per_forca_bruta(m, s, d);

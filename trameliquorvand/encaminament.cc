@@ -7,10 +7,8 @@ namespace trameliquorvand {
 taules_node calcula_taules(std::int32_t id, const tt& matriz) {
   taules_node t;
   t.id = id;
-  t.veins.reserve(static_cast<std::size_t>(matriz.uns(id)));
-  const auto fila = matriz.fila(id);
-  for (std::size_t k = 0; k < fila.size(); ++k)
-    if (fila[k] == 1) t.veins.push_back(static_cast<std::int32_t>(k + 1));
+  const auto veins = matriz.veins(id);
+  t.veins.assign(veins.begin(), veins.end());
   std::int32_t max = 0;
   for (std::int32_t v : t.veins) {
     if (matriz.uns(v) > max) {

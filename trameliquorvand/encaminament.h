@@ -34,9 +34,9 @@ struct taules_node {
   std::int32_t rang() const { return static_cast<std::int32_t>(veins.size()); }
 };
 
-// The neighbours of `id` from its row, and among them the one of highest rank
-// (the lowest number among equals). Ranks are read from the matrix's row
-// counts, so no neighbour's row is scanned.
+// The neighbours of `id` from its adjacency list, and among them the one of
+// highest rank (the lowest number among equals). Ranks are the lists'
+// lengths, so the work is the node's own degree.
 taules_node calcula_taules(std::int32_t id, const tt& matriz);
 
 struct decisio {

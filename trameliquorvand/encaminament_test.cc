@@ -15,6 +15,7 @@ tt matriu(std::int32_t n, const std::vector<std::pair<int, int>>& arestes) {
     m.posa(a, b, 1);
     m.posa(b, a, 1);
   }
+  m.tanca();
   return m;
 }
 

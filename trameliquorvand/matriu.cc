@@ -1,5 +1,7 @@
 #include "trameliquorvand/matriu.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -9,18 +11,85 @@ namespace trameliquorvand {
 namespace {
 
 constexpr char kCamp0[] = "          0";
-constexpr char kCamp1[] = "          1";
 
 }  // namespace
 
 tt::tt(std::int32_t num_nodes)
-    : n_(num_nodes),
-      dades_(static_cast<std::size_t>(num_nodes) *
-             static_cast<std::size_t>(num_nodes)),
-      uns_(static_cast<std::size_t>(num_nodes)) {}
+    : n_(num_nodes), inici_(static_cast<std::size_t>(num_nodes) + 1, 0) {}
+
+std::int32_t tt::operator()(std::int32_t fila, std::int32_t columna) const {
+  const auto v = veins(fila);
+  return std::binary_search(v.begin(), v.end(), columna) ? 1 : 0;
+}
 
 void tt::fora_de_la_matriu(const char* que) {
   throw std::out_of_range(std::string(que) + " fora de la matriu");
+}
+
+void tt::valor_no_binari(std::int32_t v) {
+  throw std::invalid_argument("la matriu d'adjacencia nomes guarda 0 i 1, no " +
+                              std::to_string(v));
+}
+
+void tt::tanca() {
+  if (pendents_.empty()) return;
+  const auto n = static_cast<std::size_t>(n_);
+  // Every store in the order made: the lists held so far count as stores of
+  // 1 made before the pending ones.
+  auto per_cada = [&](auto&& f) {
+    for (std::size_t r = 1; r <= n; ++r)
+      for (std::int64_t i = inici_[r - 1]; i < inici_[r]; ++i)
+        f(pendent{static_cast<std::int32_t>(r), veins_[static_cast<std::size_t>(i)]});
+    for (const pendent& p : pendents_) f(p);
+  };
+  const std::size_t total = veins_.size() + pendents_.size();
+
+  // Two stable counting sorts, by column and then by row, leave each row
+  // ascending and, within one element, the stores in the order made.
+  std::vector<std::int64_t> lloc(n + 2, 0);
+  per_cada([&](const pendent& p) { ++lloc[static_cast<std::size_t>(std::abs(p.columna))]; });
+  std::int64_t suma = 0;  // lloc[c]: where the stores to column c begin
+  for (auto& l : lloc) std::swap(l, suma), suma += l;
+  std::vector<pendent> per_columna(total);
+  per_cada([&](const pendent& p) {
+    per_columna[static_cast<std::size_t>(
+        lloc[static_cast<std::size_t>(std::abs(p.columna))]++)] = p;
+  });
+
+  std::vector<std::int64_t> inici(n + 1, 0);
+  // inici[r]: where row r ends, which is where row r + 1 begins.
+  for (const pendent& p : per_columna) ++inici[static_cast<std::size_t>(p.fila)];
+  for (std::size_t r = 1; r <= n; ++r) inici[r] += inici[r - 1];
+  std::vector<std::int32_t> per_fila(total);
+  {
+    std::vector<std::int64_t> seguent(inici.begin(), inici.end() - 1);
+    for (const pendent& p : per_columna)
+      per_fila[static_cast<std::size_t>(
+          seguent[static_cast<std::size_t>(p.fila) - 1]++)] = p.columna;
+  }
+  per_columna.clear();
+  per_columna.shrink_to_fit();
+
+  // The last store of each element decides it; the 1s stay, in place.
+  std::size_t fi = 0;
+  std::int64_t principi = 0;
+  for (std::size_t r = 1; r <= n; ++r) {
+    const auto a = static_cast<std::size_t>(principi);
+    const auto b = static_cast<std::size_t>(inici[r]);
+    for (std::size_t i = a; i < b; ++i) {
+      const bool ultim = i + 1 == b || std::abs(per_fila[i + 1]) != std::abs(per_fila[i]);
+      if (ultim && per_fila[i] > 0) per_fila[fi++] = per_fila[i];
+    }
+    principi = inici[r];
+    inici[r] = static_cast<std::int64_t>(fi);
+  }
+  per_fila.resize(fi);
+  per_fila.shrink_to_fit();
+
+  inici_ = std::move(inici);
+  veins_ = std::move(per_fila);
+  pendents_.clear();
+  pendents_.shrink_to_fit();
 }
 
 void escriure_matriu(std::int32_t num_nodes, const tt& m,
@@ -28,21 +97,27 @@ void escriure_matriu(std::int32_t num_nodes, const tt& m,
   sortida << "\nLA MATRIU DE ADJACENCIA ES:\n";
   if (num_nodes > m.num_nodes())
     throw std::out_of_range("la matriu te menys files que nodes");
-  // A row is built whole and written at once: the matrix of a large network
-  // is gigabytes of text, and per-field stream calls would dominate.
+  if (num_nodes <= 0) return;
+  // One row of zero fields, written whole for every row with that row's
+  // neighbours turned to 1 meanwhile: the matrix of a large network is
+  // gigabytes of text, almost all of it zeros.
+  constexpr std::size_t kAmple = base::kAmpleEnter;
+  static_assert(sizeof kCamp0 - 1 == kAmple);
+  const auto n = static_cast<std::size_t>(num_nodes);
   std::string fila;
-  fila.reserve(static_cast<std::size_t>(num_nodes) * 11 + 1);
+  fila.reserve(n * kAmple + 1);
+  for (std::size_t c = 0; c < n; ++c) fila.append(kCamp0, kAmple);
+  fila.push_back('\n');
+  const auto posa = [&](std::int32_t columna, char xifra) {
+    fila[static_cast<std::size_t>(columna) * kAmple - 1] = xifra;
+  };
   for (std::int32_t r = 1; r <= num_nodes; ++r) {
-    fila.clear();
-    for (std::int32_t v : m.fila(r).first(static_cast<std::size_t>(num_nodes))) {
-      // Almost every element is 0 or 1: copy their fields ready-made.
-      if (v == 0 || v == 1)
-        fila.append(v == 0 ? kCamp0 : kCamp1, base::kAmpleEnter);
-      else
-        base::afegeix_enter(fila, v);
-    }
-    fila.push_back('\n');
+    const auto veins = m.veins(r);
+    for (std::int32_t c : veins)
+      if (c <= num_nodes) posa(c, '1');
     sortida.write(fila.data(), static_cast<std::streamsize>(fila.size()));
+    for (std::int32_t c : veins)
+      if (c <= num_nodes) posa(c, '0');
   }
 }
 

@@ -1,9 +1,13 @@
 // The adjacency matrix: rows and columns 1..N, 1 where an edge joins two
-// nodes. It also keeps how many 1s each row holds, so a node's rank is read
-// without scanning its row.
+// nodes. It is held as adjacency lists (compressed sparse rows: one offset per
+// row into one array of neighbours, each row ascending, a self loop once), so
+// it costs memory for its N rows and its edges, never N * N.
+//
+// Stores are collected as they come (the reader stores every edge twice) and
+// become the lists at tanca(); a matrix is read only once it is closed.
 //
 // Thread safety: written only by the driver while loading; read-only (and so
-// safe to share) once the first agent exists.
+// safe to share) once closed, before the first agent exists.
 #ifndef TRAMELIQUORVAND_MATRIU_H_
 #define TRAMELIQUORVAND_MATRIU_H_
 
@@ -17,44 +21,73 @@ namespace trameliquorvand {
 
 class tt {
  public:
-  // An N by N matrix of zeros. Throws std::bad_alloc when it does not fit.
+  // An N by N matrix of zeros, closed. Throws std::bad_alloc when its N row
+  // offsets do not fit.
   // REQUIRES: num_nodes >= 0.
   explicit tt(std::int32_t num_nodes);
 
   std::int32_t num_nodes() const { return n_; }
 
-  // REQUIRES: 1 <= fila, columna <= num_nodes().
-  std::int32_t operator()(std::int32_t fila, std::int32_t columna) const {
-    return dades_[index(fila, columna)];
-  }
-  // The row as a span of N values; element k - 1 is column k.
-  std::span<const std::int32_t> fila(std::int32_t fila) const {
-    return {dades_.data() + index(fila, 1), static_cast<std::size_t>(n_)};
+  // The element at (fila, columna): 1 or 0.
+  // REQUIRES: closed; 1 <= fila, columna <= num_nodes().
+  std::int32_t operator()(std::int32_t fila, std::int32_t columna) const;
+
+  // The columns holding 1 in the row, ascending.
+  // REQUIRES: closed; 1 <= fila <= num_nodes().
+  std::span<const std::int32_t> veins(std::int32_t fila) const {
+    comprova_tancada();
+    const auto i = static_cast<std::size_t>(fila);
+    return {veins_.data() + inici_[i - 1],
+            static_cast<std::size_t>(inici_[i] - inici_[i - 1])};
   }
   // How many elements of the row hold 1.
-  std::int32_t uns(std::int32_t fila) const { return uns_[fila - 1]; }
+  std::int32_t uns(std::int32_t fila) const {
+    return static_cast<std::int32_t>(veins(fila).size());
+  }
+  // How many elements of the whole matrix hold 1.
+  std::int64_t total_uns() const {
+    comprova_tancada();
+    return static_cast<std::int64_t>(veins_.size());
+  }
 
-  // Stores v; throws std::out_of_range for a column, then a row, outside
-  // 1..N, storing nothing. Inline: the load stores N * N values through it.
+  // Stores v (0 or 1) at (fila, columna), opening the matrix if it was
+  // closed; a later store to the same element wins. Throws std::out_of_range
+  // for a column, then a row, outside 1..N and std::invalid_argument for
+  // another value, storing nothing; std::bad_alloc leaves the stores made
+  // before it.
   void posa(std::int32_t fila, std::int32_t columna, std::int32_t v) {
     if (columna < 1 || columna > n_) fora_de_la_matriu("columna");
     if (fila < 1 || fila > n_) fora_de_la_matriu("fila");
-    std::int32_t& e = dades_[index(fila, columna)];
-    uns_[fila - 1] += (v == 1) - (e == 1);
-    e = v;
+    if (v != 0 && v != 1) valor_no_binari(v);
+    // A zero stored where nothing was ever stored changes nothing.
+    if (v == 0 && pendents_.empty() && veins_.empty()) return;
+    pendents_.push_back({fila, v == 1 ? columna : -columna});
   }
 
- private:
-  [[noreturn]] static void fora_de_la_matriu(const char* que);
+  // Turns the stores made since the last close into the lists, in time
+  // linear in N and in the stores. Throws std::bad_alloc, leaving the matrix
+  // open and unchanged, when the lists do not fit.
+  void tanca();
+  bool tancada() const { return pendents_.empty(); }
 
-  std::size_t index(std::int32_t fila, std::int32_t columna) const {
-    return static_cast<std::size_t>(fila - 1) * static_cast<std::size_t>(n_) +
-           static_cast<std::size_t>(columna - 1);
+ private:
+  // A store waiting for tanca(): the column negated for a 0.
+  struct pendent {
+    std::int32_t fila;
+    std::int32_t columna;
+  };
+
+  [[noreturn]] static void fora_de_la_matriu(const char* que);
+  [[noreturn]] static void valor_no_binari(std::int32_t v);
+  void comprova_tancada() const {
+    if (!pendents_.empty())
+      throw std::logic_error("la matriu s'ha llegit abans de tancar-la");
   }
 
   std::int32_t n_;
-  std::vector<std::int32_t> dades_;  // row after row
-  std::vector<std::int32_t> uns_;
+  std::vector<std::int64_t> inici_;  // N + 1 offsets into veins_
+  std::vector<std::int32_t> veins_;  // row after row, each ascending
+  std::vector<pendent> pendents_;    // in the order stored
 };
 
 using ptt = tt*;
@@ -68,6 +101,10 @@ inline ptt set_mat(ptt e1, std::int32_t e2, std::int32_t e3, std::int32_t e4) {
 }
 
 // Prints an empty line, the title and the N rows in 11-character fields.
+// Each row is a preformatted row of zeros in which the row's neighbours are
+// turned to 1 and back, so printing costs O(N) memory and runs at the speed
+// of the stream.
+// REQUIRES: matriu_adjacencia is closed.
 void escriure_matriu(std::int32_t num_nodes, const tt& matriu_adjacencia,
                      std::ostream& sortida);
 

@@ -28,6 +28,7 @@ class Agents : public ::testing::Test {
 TEST_F(Agents, ParkedAgentsEndWhenTheRunIsStopped) {
   matriu_.posa(1, 2, 1);
   matriu_.posa(2, 1, 1);
+  matriu_.tanca();
   estat_simulacio sim(4, 3, 1, random_, sortida_, entrada_, fitxers_);
   grup_agents agents(sim, matriu_, opcions_);
   agents.inicia();
@@ -44,6 +45,7 @@ TEST_F(Agents, ParkedAgentsEndWhenTheRunIsStopped) {
 TEST_F(Agents, AHandedMessageIsDeliveredOnceAndTheRunEnds) {
   matriu_.posa(1, 2, 1);
   matriu_.posa(2, 1, 1);
+  matriu_.tanca();
   estat_simulacio sim(1, 3, 2, random_, sortida_, entrada_, fitxers_);
   grup_agents agents(sim, matriu_, opcions_);
   agents.inicia();

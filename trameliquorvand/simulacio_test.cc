@@ -348,6 +348,7 @@ tt cami6() {
     m.posa(a, b, 1);
     m.posa(b, a, 1);
   }
+  m.tanca();
   return m;
 }
 

@@ -79,6 +79,22 @@ void resumeix(const estat_simulacio& sim, resum_execucio& r) {
   }
 }
 
+// Reads the edges into the matrix and turns them into its lists. What the
+// matrix holds grows with the edges read, so memory can run out here too.
+std::int32_t carrega(llf& lector, tt& matriu, const llegir_fitxer::ruta& ruta) {
+  try {
+    // A new matrix holds only zeros: the reader's own zero fill would be
+    // N * N stores that change nothing.
+    ptt m = &matriu;
+    const std::int32_t num_nodes = lector.llegir(m, ruta);
+    matriu.tanca();
+    return num_nodes;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  throw error_programa(frases::sense_memoria_matriu(matriu.num_nodes()));
+}
+
 // The run once the answers are in: load, agents, messages, wait. Returns the
 // failure an agent recorded, if any.
 std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
@@ -88,10 +104,9 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
   bool te_linies = false;
   const std::int32_t anunciats = lector.llegir_num_nodes(r.ruta, &te_linies);
   // A file too short for its count ends in its error on the second read,
-  // before any edge: it gets no matrix of gigabytes first.
+  // before any edge: it gets no lists for its count first.
   std::unique_ptr<tt> matriu = nova_matriu(env, te_linies ? anunciats : 0);
-  ptt m = lector.inicialitzar_matriu(matriu->num_nodes(), matriu.get());
-  const std::int32_t num_nodes = lector.llegir(m, r.ruta);
+  const std::int32_t num_nodes = carrega(lector, *matriu, r.ruta);
   // The reader refuses a file that changed between its reads; this holds
   // the matrix to the count whatever the reader's checks.
   if (num_nodes != matriu->num_nodes())

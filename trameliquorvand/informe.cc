@@ -1,8 +1,11 @@
 #include "trameliquorvand/informe.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 #include "base/format.h"
 #include "base/frases.h"
@@ -105,11 +108,39 @@ std::string format_mitjana(float valor) {
 }
 
 void ordena_per_rang(taula_resultats& taula, std::int32_t num_nodes) {
-  for (std::int32_t i = 1; i <= num_nodes; ++i) {
-    std::int32_t pmax = i;
-    for (std::int32_t j = i + 1; j <= num_nodes; ++j)
-      if (taula(pmax).rang < taula(j).rang) pmax = j;
-    intercanvi(taula(i), taula(pmax));
+  if (num_nodes <= 0) return;
+  // The selection sort's own swaps, each pick found in a tournament tree
+  // instead of a scan of the rows left: O(N log N) for the N picks. A leaf
+  // is a position; an inner node holds the pick of its two children, the
+  // higher rank or, between equal ranks, the lower position, which is the
+  // row the scan would stop at. Positions already placed drop out.
+  const auto n = static_cast<std::size_t>(num_nodes);
+  std::size_t fulles = 1;
+  while (fulles < n) fulles *= 2;
+  constexpr std::int64_t kFora = std::numeric_limits<std::int64_t>::min();
+  std::vector<std::int64_t> rang(fulles, kFora);  // by position - 1
+  for (std::size_t k = 0; k < n; ++k)
+    rang[k] = taula(static_cast<std::int32_t>(k + 1)).rang;
+  std::vector<std::uint32_t> arbre(2 * fulles);  // position - 1 of the pick
+  auto tria = [&](std::uint32_t a, std::uint32_t b) {
+    return rang[b] > rang[a] ? b : a;  // a < b: a wins a tie
+  };
+  for (std::size_t k = 0; k < fulles; ++k)
+    arbre[fulles + k] = static_cast<std::uint32_t>(k);
+  for (std::size_t v = fulles; v-- > 1;)
+    arbre[v] = tria(arbre[2 * v], arbre[2 * v + 1]);
+  auto refes = [&](std::size_t k) {
+    for (std::size_t v = (fulles + k) / 2; v >= 1; v /= 2)
+      arbre[v] = tria(arbre[2 * v], arbre[2 * v + 1]);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t pmax = arbre[1];
+    intercanvi(taula(static_cast<std::int32_t>(i + 1)),
+               taula(static_cast<std::int32_t>(pmax + 1)));
+    rang[pmax] = rang[i];
+    rang[i] = kFora;
+    refes(pmax);
+    refes(i);
   }
 }
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "random/random.h"
 
 namespace trameliquorvand {
 namespace {
@@ -52,6 +55,34 @@ TEST(Informe, RankingSortIsTheSelectionSortWithItsTies) {
     taula_resultats t = taula_amb_rangs(c.rangs);
     ordena_per_rang(t, t.ultim());
     EXPECT_EQ(ids(t), c.ordre);
+  }
+}
+
+// The plain selection sort, the order the report must keep.
+void ordena_per_seleccio(taula_resultats& taula, std::int32_t num_nodes) {
+  for (std::int32_t i = 1; i <= num_nodes; ++i) {
+    std::int32_t pmax = i;
+    for (std::int32_t j = i + 1; j <= num_nodes; ++j)
+      if (taula(pmax).rang < taula(j).rang) pmax = j;
+    std::swap(taula(i), taula(pmax));
+  }
+}
+
+// Tables of every size up to a few hundred rows, with few distinct ranks (so
+// ties abound) or many, sorted whole or only in their first rows.
+TEST(Informe, RankingSortMatchesTheSelectionSortOnRandomTables) {
+  aleatori::generador g(15);
+  for (int cas = 0; cas < 400; ++cas) {
+    const std::int32_t n = g.positive_random(cas < 200 ? 9 : 300);
+    const std::int32_t rangs = g.positive_random(cas % 2 == 0 ? 3 : 1000);
+    std::vector<std::int32_t> r;
+    for (std::int32_t k = 0; k < n; ++k) r.push_back(g.positive_random(rangs) - 1);
+    const std::int32_t ordenats = cas % 5 == 0 ? g.positive_random(n) : n;
+    taula_resultats esperat = taula_amb_rangs(r), obtingut = taula_amb_rangs(r);
+    ordena_per_seleccio(esperat, ordenats);
+    ordena_per_rang(obtingut, ordenats);
+    ASSERT_EQ(ids(obtingut), ids(esperat))
+        << "case " << cas << ": " << n << " rows, " << ordenats << " sorted";
   }
 }
 

@@ -25,6 +25,7 @@
 #include "random/random.h"
 #include "tools/genera_xarxa_lib.h"
 #include "trameliquorvand/agents.h"
+#include "trameliquorvand/analisi.h"
 #include "trameliquorvand/comptabilitat.h"
 #include "trameliquorvand/consola.h"
 #include "trameliquorvand/encaminament.h"
@@ -412,5 +413,41 @@ BENCHMARK(BM_CanviDeFil)->ArgName("fils")->Arg(2)->Arg(64)->UseRealTime();
 #endif
 
 }  // namespace
+
+// The check that every generated message can be delivered, before the first
+// hand-off: Barabasi-Albert networks of `nodes` nodes joining `m` earlier
+// ones, 100,000 messages drawn as the generator draws them.
+void BM_Analisi(benchmark::State& st) {
+  const auto nodes = static_cast<int>(st.range(0));
+  const auto m = static_cast<int>(st.range(1));
+  const auto protocol = static_cast<std::int32_t>(st.range(2));
+  const bench::xarxa x = bench::barabasi(nodes, m, 1);
+  trameliquorvand::tt matriu(x.nodes);
+  for (auto [u, v] : x.arestes) {
+    matriu.posa(u, v, 1);
+    matriu.posa(v, u, 1);
+  }
+  matriu.tanca();
+  aleatori::generador g(1);
+  std::vector<trameliquorvand::ruta_missatge> missatges(100'000);
+  for (auto& r : missatges) {
+    r.font = g.positive_random(x.nodes);
+    r.desti = g.positive_random(x.nodes);
+  }
+  bool acceptat = false;
+  for (auto _ : st) {
+    acceptat = !trameliquorvand::busca_missatge_impossible(matriu, protocol,
+                                                           missatges);
+    benchmark::DoNotOptimize(acceptat);
+  }
+  st.counters["acceptat"] = acceptat;
+}
+BENCHMARK(BM_Analisi)
+    ->ArgNames({"nodes", "m", "protocol"})
+    ->Args({50'000, 3, 1})
+    ->Args({50'000, 20, 2})
+    ->Args({50'000, 80, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,20 @@ struct missatge_impossible {
 };
 
 // The first message, in the given order, that can never be delivered, by the
-// check the protocol's description names (comprovacio_previa).
+// check the protocol's description names (comprovacio_previa). The path
+// check takes one pass over the network; the check for circling one more,
+// then work of about each distinct destination's degree, more only where a
+// source's first chain does not deliver.
 // REQUIRES: protocol_de(protocol) has a value.
 std::optional<missatge_impossible> busca_missatge_impossible(
     const tt& matriu, std::int32_t protocol,
-    const std::vector<ruta_missatge>& missatges);
+    std::span<const ruta_missatge> missatges);
+inline std::optional<missatge_impossible> busca_missatge_impossible(
+    const tt& matriu, std::int32_t protocol,
+    const std::vector<ruta_missatge>& missatges) {
+  return busca_missatge_impossible(matriu, protocol,
+                                   std::span<const ruta_missatge>(missatges));
+}
 
 // The error line for it.
 std::string descriu(const missatge_impossible& m, std::int32_t protocol);

@@ -173,5 +173,59 @@ TEST(Analisi, AgreesWithEveryStateWalkedOnRandomSmallNetworks) {
   EXPECT_GT(acceptats, 50);
 }
 
+// Lists of messages on the same kind of networks: the message named is the
+// first, in the order given, that has no path or can circle forever, and the
+// reason is the first of the two that applies.
+TEST(Analisi, NamesTheFirstFaultyMessageOfRandomLists) {
+  aleatori::generador g(15);
+  int refusats = 0;
+  for (int xarxa = 0; xarxa < 300; ++xarxa) {
+    const std::int32_t n = g.positive_random(8);
+    const int num_arestes = g.positive_random(2 * n) - 1;
+    tt m(n);
+    std::vector<std::pair<int, int>> a;
+    for (int i = 0; i < num_arestes; ++i) {
+      const std::int32_t x = g.positive_random(n), y = g.positive_random(n);
+      m.posa(x, y, 1);
+      m.posa(y, x, 1);
+      a.push_back({x, y});
+    }
+    m.tanca();
+    // Which nodes can reach which, for the reason.
+    std::vector<std::int32_t> peça(static_cast<std::size_t>(n) + 1);
+    for (std::int32_t u = 1; u <= n; ++u) peça[u] = u;
+    for (bool canvi = true; canvi;) {
+      canvi = false;
+      for (auto [x, y] : a)
+        if (peça[x] != peça[y]) {
+          peça[x] = peça[y] = std::min(peça[x], peça[y]);
+          canvi = true;
+        }
+    }
+    std::vector<ruta_missatge> missatges(static_cast<std::size_t>(g.positive_random(12)));
+    for (auto& r : missatges) r = {g.positive_random(n), g.positive_random(n)};
+    for (std::int32_t protocol : {1, 2}) {
+      std::optional<missatge_impossible> esperat;
+      for (std::size_t i = 0; i < missatges.size() && !esperat; ++i) {
+        const auto [s, d] = missatges[i];
+        if (peça[s] != peça[d])
+          esperat = missatge_impossible{static_cast<std::int64_t>(i) + 1,
+                                        missatges[i], true};
+        else if (protocol == 2 && !segur_per_forca_bruta(m, s, d))
+          esperat = missatge_impossible{static_cast<std::int64_t>(i) + 1,
+                                        missatges[i], false};
+      }
+      const auto obtingut = busca_missatge_impossible(m, protocol, missatges);
+      ASSERT_EQ(obtingut.has_value(), esperat.has_value())
+          << "network " << xarxa << ", protocol " << protocol;
+      if (!esperat) continue;
+      ++refusats;
+      EXPECT_EQ(obtingut->numero, esperat->numero) << "network " << xarxa;
+      EXPECT_EQ(obtingut->sense_cami, esperat->sense_cami) << "network " << xarxa;
+    }
+  }
+  EXPECT_GT(refusats, 50);
+}
+
 }  // namespace
 }  // namespace trameliquorvand

@@ -382,10 +382,8 @@ int fill_limit(const escenari& e) {
   // The same draws as the program: sources and destinations first, then
   // the routing draws from the same stream.
   aleatori::generador random(kLlavor);
-  std::deque<t::taula_rec> recs;
   std::vector<t::missatge> msgs(static_cast<std::size_t>(e.missatges));
   for (auto& mis : msgs) {
-    mis.rec = &recs.emplace_back(x.nodes);
     mis.font = random.positive_random(x.nodes);
     mis.desti = random.positive_random(x.nodes);
   }

@@ -306,12 +306,10 @@ void BM_Encamina(benchmark::State& st) {
   const trameliquorvand::taules_node t = trameliquorvand::calcula_taules(1, m);
   aleatori::generador gen(1);
   aleatori::tram g(gen);
-  trameliquorvand::taula_rec rec(x.nodes);
   missatge e;
   e.font = 2;
   e.desti = 999;
   e.origen = true;
-  e.rec = &rec;
   for (auto _ : st) {
     auto d = trameliquorvand::encamina(protocol, t, e, g);
     benchmark::DoNotOptimize(d);

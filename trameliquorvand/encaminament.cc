@@ -7,6 +7,7 @@ namespace trameliquorvand {
 taules_node calcula_taules(std::int32_t id, const tt& matriz) {
   taules_node t;
   t.id = id;
+  t.num_n = matriz.num_nodes();
   const auto veins = matriz.veins(id);
   t.veins.assign(veins.begin(), veins.end());
   std::int32_t max = 0;
@@ -53,7 +54,12 @@ decisio inteligent(const taules_node& t, missatge& e, aleatori::tram& g) {
   decisio d;
   d.origen = marca_origen(t, e);
   const bool primera_a_la_font = d.origen;
-  if (e.desti == t.id) return d;
+  if (e.desti == t.id) {
+    // Delivered: its marks go back to the pool.
+    torna_rec(e.rec);
+    e.rec = nullptr;
+    return d;
+  }
   d.que = decisio::accio::passa;
   d.compta_pas = !primera_a_la_font;
   if (std::binary_search(t.veins.begin(), t.veins.end(), e.desti)) {
@@ -66,7 +72,8 @@ decisio inteligent(const taules_node& t, missatge& e, aleatori::tram& g) {
     d.compta_pas = false;
     return d;
   }
-  if ((*e.rec)(t.vei_mes_rang) != 1) {
+  if (e.rec == nullptr || (*e.rec)(t.vei_mes_rang) != 1) {
+    if (e.rec == nullptr) e.rec = obte_rec(t.num_n);  // its first mark
     e.dist_max += 1;
     e.rec->marca(t.vei_mes_rang);
     d.seguent = t.vei_mes_rang;
@@ -76,7 +83,9 @@ decisio inteligent(const taules_node& t, missatge& e, aleatori::tram& g) {
   // go to a random neighbour and forget the marks.
   const std::int32_t seguent = vei_a_latzar(t, g);
   e.dist_max += 1;
-  e.rec->esborra_tot();
+  // All marks cleared: a message without marks holds no record.
+  torna_rec(e.rec);
+  e.rec = nullptr;
   d.seguent = seguent;
   return d;
 }

@@ -31,6 +31,7 @@ struct taules_node {
   std::int32_t id = 0;
   std::vector<std::int32_t> veins;  // the neighbours, ascending
   std::int32_t vei_mes_rang = 0;    // 0 when there is no neighbour
+  std::int32_t num_n = 0;           // the network's node count
   std::int32_t rang() const { return static_cast<std::int32_t>(veins.size()); }
 };
 

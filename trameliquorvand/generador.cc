@@ -12,10 +12,11 @@ namespace trameliquorvand {
 
 namespace {
 
-// What one generated message costs while it waits for its turn: its list
-// node, its route record and its route (measured: 1,000,000 messages take
-// about 115 MB).
-constexpr std::size_t kBytesPerMissatge = 128;
+// What one message costs at most while the run holds it: its route in the
+// generated list, then an intake entry and a list node in a mailbox, and a
+// share of a route record under protocol 2 (measured: 10,000,000 messages on
+// a 1000-node star take about 0.7 GB).
+constexpr std::size_t kBytesPerMissatge = 96;
 
 // Through a volatile pointer, so the compiler cannot drop the probe below.
 void* (*volatile reserva_sistema)(std::size_t) = std::malloc;
@@ -39,34 +40,32 @@ void comprova_memoria(std::int32_t num_missatges) {
 void genera(estat_simulacio& sim, missatges_generats& g,
             const std::function<void()>& abans) {
   comprova_memoria(sim.num_missatges);
-  missatge mis;
-  mis.info.fill(' ');
-  mis.info[0] = 'h';
+  if (sim.num_missatges > 0)
+    g.taula_generats.reserve(static_cast<std::size_t>(sim.num_missatges));
   sim.sortida << "\nGENERADOR DE MISSATGES\n";
   std::string linia;
   for (std::int32_t i = 0; i < sim.num_missatges; ++i) {
     if (abans) abans();
-    mis.rec = &g.recs.emplace_back(sim.num_nodes, i + 1);
-    mis.font = sim.random.positive_random(sim.num_nodes);
-    mis.desti = sim.random.positive_random(sim.num_nodes);
-    g.taula_generats.insertar(mis);
-    g.rutes.push_back({mis.font, mis.desti});
+    ruta_missatge r;
+    r.font = sim.random.positive_random(sim.num_nodes);
+    r.desti = sim.random.positive_random(sim.num_nodes);
+    g.taula_generats.push_back(r);
     linia.clear();
-    base::afegeix_enter(linia, mis.font);
+    base::afegeix_enter(linia, r.font);
     linia += " =>";
-    base::afegeix_enter(linia, mis.desti);
+    base::afegeix_enter(linia, r.desti);
     linia += '\n';
     sim.sortida << linia;
   }
 }
 
 void injecta(estat_simulacio& sim, missatges_generats& g) {
-  missatge mis;
-  g.taula_generats.principi();
-  for (std::int32_t i = 0; i < sim.num_missatges && !sim.acabada(); ++i) {
-    g.taula_generats.consulta(mis);
+  for (const ruta_missatge& r : g.taula_generats) {
+    if (sim.acabada()) break;
+    missatge mis;
+    mis.font = r.font;
+    mis.desti = r.desti;
     sim.p(mis.font).rep(mis);
-    g.taula_generats.avançar();
   }
 }
 

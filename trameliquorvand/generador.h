@@ -6,7 +6,6 @@
 #ifndef TRAMELIQUORVAND_GENERADOR_H_
 #define TRAMELIQUORVAND_GENERADOR_H_
 
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -16,12 +15,11 @@
 
 namespace trameliquorvand {
 
+// The messages made, in the order made. Every field but the route is the
+// same in all of them as they leave the generator (no hop, not yet counted
+// as originated, no marks), so each is held as its route alone.
 struct missatges_generats {
-  explicit missatges_generats(std::ostream& avisos) : taula_generats(avisos) {}
-
-  llista_missatge taula_generats;
-  std::deque<taula_rec> recs;  // one route record per message; stable addresses
-  std::vector<ruta_missatge> rutes;  // source and destination, in order
+  std::vector<ruta_missatge> taula_generats;
 };
 
 // Draws every message (source, then destination, from 1..num_nodes) and

@@ -17,16 +17,10 @@ namespace trameliquorvand {
 // The route record of one message: behaves as an array 1..N of 0 and 1, where
 // element k is 1 when the message was sent to node k by the highest-rank rule
 // since its last random hop. Only the marked positions are stored, so a record
-// costs memory for its marks alone (none under the random walk).
+// costs memory for its marks alone.
 class taula_rec {
  public:
-  // `missatge` is the number of the message the record belongs to (1..,
-  // in the order generated), which the record of hops names it by; it sits
-  // here, once per message, so that the copies of a message stay as small.
-  explicit taula_rec(std::int32_t num_nodes, std::int32_t missatge = 0)
-      : num_nodes_(num_nodes), missatge_(missatge) {}
-
-  std::int32_t missatge() const { return missatge_; }
+  explicit taula_rec(std::int32_t num_nodes = 0) : num_nodes_(num_nodes) {}
 
   std::int32_t primer() const { return 1; }
   std::int32_t ultim() const { return num_nodes_; }
@@ -43,22 +37,47 @@ class taula_rec {
   void esborra_tot() { marques_.clear(); }
 
  private:
+  friend class reserva_rec;
+
   std::int32_t num_nodes_;
   std::int32_t missatge_;
   std::vector<std::int32_t> marques_;  // the positions holding 1, unordered
+  taula_rec* seguent_ = nullptr;       // while it waits in a pool
 };
 
 // A handle to a route record. Copies of a message share one record.
 using tr = taula_rec*;
 
+// Route records for messages that are marked, from a pool: a message holds
+// one from its first mark until its marks are cleared or it is delivered, so
+// the records in use are those of the messages that have marks. Each thread
+// keeps a few free records of its own and trades them with one shared store
+// in batches, so that records flow freely between threads and none is
+// allocated once the run has as many as it uses at once.
+//
+// Thread safety: any thread; a record is handed back by whichever thread
+// holds its message then.
+//
+// A record all zeros over 1..num_nodes. Throws std::bad_alloc when the store
+// is empty and no block can be had.
+tr obte_rec(std::int32_t num_nodes);
+// Gives r back to the pool; nothing for a null r.
+void torna_rec(tr r);
+
+// A message as it travels: the route and what the routing keeps. The text the
+// generator gives every message ('h' and 19 blanks) is the same in all of
+// them and read by none, so it is not carried; it is kInfo.
 struct missatge {
-  std::array<char, 20> info{};
-  std::int32_t font = 0;   // the source node, 1..N once generated
-  std::int32_t desti = 0;  // the destination node, 1..N once generated
-  bool origen = false;     // the source has counted it as originated
-  tr rec = nullptr;
   std::int64_t dist_max = 0;  // hand-offs made so far
+  std::int32_t font = 0;      // the source node, 1..N once generated
+  std::int32_t desti = 0;     // the destination node, 1..N once generated
+  tr rec = nullptr;           // the marks; null while it has none
+  bool origen = false;        // the source has counted it as originated
 };
+
+inline constexpr std::array<char, 20> kInfo = {'h', ' ', ' ', ' ', ' ', ' ', ' ',
+                                               ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                               ' ', ' ', ' ', ' ', ' ', ' '};
 
 // Copies every field of e1 into e2; the route record is shared, not copied.
 void copiar_missatge(const missatge& e1, missatge& e2);

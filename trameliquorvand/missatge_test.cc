@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace trameliquorvand {
@@ -20,9 +22,6 @@ std::vector<std::int32_t> valors(const taula_rec& t) {
 
 missatge exemple(tr rec) {
   missatge m;
-  m.info.fill(' ');
-  m.info[0] = 'h';
-  m.info[19] = 'z';
   m.font = 3;
   m.desti = 5;
   m.origen = true;
@@ -36,7 +35,6 @@ TEST(CopiarMissatge, CopiesEveryField) {
   const missatge e1 = exemple(&rec);
   missatge e2;
   copiar_missatge(e1, e2);
-  EXPECT_EQ(e2.info, e1.info);
   EXPECT_EQ(e2.font, 3);
   EXPECT_EQ(e2.desti, 5);
   EXPECT_TRUE(e2.origen);
@@ -105,6 +103,32 @@ TEST(TaulaRec, ClearingAllSetsEveryElementBackToZero) {
   t.esborra_tot();
   t.esborra_tot();
   EXPECT_EQ(valors(t), (std::vector<std::int32_t>{0, 0, 0, 0, 0}));
+}
+
+// Records from the pool come all zeros, whatever they held before, and go
+// back from any thread: one thread takes many, another gives them back, and
+// the first takes them again.
+TEST(TaulaRec, PooledRecordsComeCleanAndTravelBetweenThreads) {
+  std::vector<tr> presos;
+  for (int i = 0; i < 300; ++i) {
+    tr r = obte_rec(6);
+    ASSERT_EQ(valors(*r), std::vector<std::int32_t>(6, 0));
+    r->marca(1 + i % 6);
+    presos.push_back(r);
+  }
+  std::sort(presos.begin(), presos.end());
+  EXPECT_EQ(std::adjacent_find(presos.begin(), presos.end()), presos.end())
+      << "a record handed out twice";
+  std::thread([&] {
+    for (tr r : presos) torna_rec(r);
+  }).join();
+  torna_rec(nullptr);
+  for (int i = 0; i < 300; ++i) {
+    tr r = obte_rec(3);
+    EXPECT_EQ(r->ultim(), 3);
+    EXPECT_EQ(valors(*r), std::vector<std::int32_t>(3, 0));
+    torna_rec(r);
+  }
 }
 
 TEST(TaulaRec, ASingleNodeRecord) {

@@ -49,11 +49,9 @@ TEST_F(Agents, AHandedMessageIsDeliveredOnceAndTheRunEnds) {
   estat_simulacio sim(1, 3, 2, random_, sortida_, entrada_, fitxers_);
   grup_agents agents(sim, matriu_, opcions_);
   agents.inicia();
-  taula_rec rec(3);
   missatge e;
   e.font = 1;
   e.desti = 2;
-  e.rec = &rec;
   agents.executa([&] { sim.p(1).rep(e); });
   agents.espera();  // ends by itself after the one delivery
   EXPECT_FALSE(sim.error());

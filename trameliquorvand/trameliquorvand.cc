@@ -119,7 +119,7 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
   aleatori::generador random(env.llavor);
   estat_simulacio sim(r.num_missatges, num_nodes, r.protocol, random,
                       env.sortida, entrada, env.fitxers, env.salts);
-  missatges_generats g(env.sortida);
+  missatges_generats g;
   // Counts the threads started with a thread per agent, for a memory
   // failure the group does not report itself.
   const inicia_fil_fn inicia_comptant = [&env, &on](std::function<void()> cos) {
@@ -132,7 +132,7 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
   agents.inicia();
   on.on = progres::fase::missatges;
   genera(sim, g, [&env] { reserva(env, "missatge"); });
-  if (auto fallada = busca_missatge_impossible(*matriu, r.protocol, g.rutes)) {
+  if (auto fallada = busca_missatge_impossible(*matriu, r.protocol, g.taula_generats)) {
     if (env.resum) env.resum->resultat = resum_execucio::estat::refusat;
     throw error_programa(descriu(*fallada, r.protocol));
   }

@@ -55,9 +55,7 @@ decisio inteligent(const taules_node& t, missatge& e, aleatori::tram& g) {
   d.origen = marca_origen(t, e);
   const bool primera_a_la_font = d.origen;
   if (e.desti == t.id) {
-    // Delivered: its marks go back to the pool.
-    torna_rec(e.rec);
-    e.rec = nullptr;
+    esborra_marques(e);  // delivered: its record goes back to the pool
     return d;
   }
   d.que = decisio::accio::passa;
@@ -72,10 +70,9 @@ decisio inteligent(const taules_node& t, missatge& e, aleatori::tram& g) {
     d.compta_pas = false;
     return d;
   }
-  if (e.rec == nullptr || (*e.rec)(t.vei_mes_rang) != 1) {
-    if (e.rec == nullptr) e.rec = obte_rec(t.num_n);  // its first mark
+  if (marcat(e, t.vei_mes_rang) != 1) {
+    marca(e, t.vei_mes_rang, t.num_n);
     e.dist_max += 1;
-    e.rec->marca(t.vei_mes_rang);
     d.seguent = t.vei_mes_rang;
     return d;
   }
@@ -83,9 +80,7 @@ decisio inteligent(const taules_node& t, missatge& e, aleatori::tram& g) {
   // go to a random neighbour and forget the marks.
   const std::int32_t seguent = vei_a_latzar(t, g);
   e.dist_max += 1;
-  // All marks cleared: a message without marks holds no record.
-  torna_rec(e.rec);
-  e.rec = nullptr;
+  esborra_marques(e);
   d.seguent = seguent;
   return d;
 }

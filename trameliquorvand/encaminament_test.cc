@@ -58,11 +58,6 @@ class Encaminament : public ::testing::Test {
     e.desti = desti;
     return e;
   }
-  // Element k of the message's route record; a message without a record
-  // has no marks.
-  static std::int32_t marca(const missatge& e, std::int32_t k) {
-    return e.rec != nullptr ? (*e.rec)(k) : 0;
-  }
   aleatori::generador gen_{7};
   aleatori::tram g_{gen_};
 };
@@ -120,7 +115,7 @@ TEST_F(Encaminament, InteligentSendsStraightToANeighbourDestination) {
   EXPECT_TRUE(d.origen);
   EXPECT_FALSE(d.compta_pas);  // the source's first hand-off is not counted
   EXPECT_EQ(e.dist_max, 1);
-  EXPECT_EQ(marca(e, 2), 0);
+  EXPECT_EQ(marcat(e, 2), 0);
 }
 
 TEST_F(Encaminament, InteligentStarGoesThroughTheCentre) {
@@ -130,7 +125,7 @@ TEST_F(Encaminament, InteligentStarGoesThroughTheCentre) {
   decisio d = inteligent(calcula_taules(2, m), e, g_);
   EXPECT_EQ(d.seguent, 1);
   EXPECT_EQ(e.dist_max, 1);
-  EXPECT_EQ(marca(e, 1), 1);  // marked before the hand-off
+  EXPECT_EQ(marcat(e, 1), 1);  // marked before the hand-off
   EXPECT_FALSE(d.compta_pas);
   d = inteligent(calcula_taules(1, m), e, g_);
   EXPECT_EQ(d.seguent, 3);
@@ -155,10 +150,10 @@ TEST_F(Encaminament, InteligentMutualHighestRankNeighboursFallBackToRandomHop) {
   missatge e = nou(1, 5);
   decisio d = inteligent(a, e, g_);
   EXPECT_EQ(d.seguent, 2);
-  EXPECT_EQ(marca(e, 2), 1);
+  EXPECT_EQ(marcat(e, 2), 1);
   d = inteligent(b, e, g_);
   EXPECT_EQ(d.seguent, 1);
-  EXPECT_EQ(marca(e, 1), 1);
+  EXPECT_EQ(marcat(e, 1), 1);
   // Back at the source: counted as passing on this time, not as an origin.
   d = inteligent(a, e, g_);
   EXPECT_EQ(d.que, decisio::accio::passa);
@@ -166,8 +161,9 @@ TEST_F(Encaminament, InteligentMutualHighestRankNeighboursFallBackToRandomHop) {
   EXPECT_TRUE(d.compta_pas);
   EXPECT_TRUE(d.seguent == 2 || d.seguent == 3 || d.seguent == 4);
   EXPECT_EQ(e.dist_max, 3);
-  for (std::int32_t k = 1; k <= 6; ++k) EXPECT_EQ(marca(e, k), 0) << k;
+  for (std::int32_t k = 1; k <= 6; ++k) EXPECT_EQ(marcat(e, k), 0) << k;
   EXPECT_EQ(e.rec, nullptr) << "a message without marks holds no record";
+  EXPECT_EQ(e.primera_marca, 0);
 }
 
 TEST_F(Encaminament, ANodeWithoutNeighboursIsStuckUnlessTheMessageIsItsOwn) {

@@ -19,6 +19,22 @@ void taula_rec::marca(std::int32_t k) {
 
 void copiar_missatge(const missatge& e1, missatge& e2) { e2 = e1; }
 
+void marca(missatge& e, std::int32_t k, std::int32_t num_nodes) {
+  if (marcat(e, k) == 1) return;
+  if (e.primera_marca == 0) {
+    e.primera_marca = k;
+    return;
+  }
+  if (e.rec == nullptr) e.rec = obte_rec(num_nodes);
+  e.rec->marca(k);
+}
+
+void esborra_marques(missatge& e) {
+  e.primera_marca = 0;
+  torna_rec(e.rec);
+  e.rec = nullptr;
+}
+
 // The pool behind obte_rec and torna_rec: one shared store under its lock,
 // and one cache per thread that takes and gives back kLot records at a time.
 class reserva_rec {

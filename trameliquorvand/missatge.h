@@ -67,13 +67,32 @@ void torna_rec(tr r);
 // A message as it travels: the route and what the routing keeps. The text the
 // generator gives every message ('h' and 19 blanks) is the same in all of
 // them and read by none, so it is not carried; it is kInfo.
+//
+// Its route record, as the routing sees it, is the mark in `primera_marca`
+// and those in `rec`: the first mark costs nothing (it fills the record's
+// padding), a message holds a record from the pool only from its second
+// mark on. Read and change it through marcat, marca and esborra_marques.
 struct missatge {
-  std::int64_t dist_max = 0;  // hand-offs made so far
-  std::int32_t font = 0;      // the source node, 1..N once generated
-  std::int32_t desti = 0;     // the destination node, 1..N once generated
-  tr rec = nullptr;           // the marks; null while it has none
-  bool origen = false;        // the source has counted it as originated
+  std::int64_t dist_max = 0;        // hand-offs made so far
+  std::int32_t font = 0;            // the source node, 1..N once generated
+  std::int32_t desti = 0;           // the destination node, 1..N once generated
+  tr rec = nullptr;                 // marks after the first; null if none
+  std::int32_t primera_marca = 0;   // the first mark; 0 if none
+  bool origen = false;              // the source has counted it as originated
 };
+
+// Element k of e's route record: 1 if marked, 0 otherwise.
+inline std::int32_t marcat(const missatge& e, std::int32_t k) {
+  if (e.primera_marca == k) return 1;
+  return e.rec != nullptr ? (*e.rec)(k) : 0;
+}
+// Sets element k of e's route record to 1. Throws std::bad_alloc, changing
+// nothing, when a record is needed and none can be had.
+// REQUIRES: 1 <= k <= num_nodes.
+void marca(missatge& e, std::int32_t k, std::int32_t num_nodes);
+// Sets every element of e's route record to 0; its record goes back to the
+// pool.
+void esborra_marques(missatge& e);
 
 inline constexpr std::array<char, 20> kInfo = {'h', ' ', ' ', ' ', ' ', ' ', ' ',
                                                ' ', ' ', ' ', ' ', ' ', ' ', ' ',

@@ -131,6 +131,34 @@ TEST(TaulaRec, PooledRecordsComeCleanAndTravelBetweenThreads) {
   }
 }
 
+// A message's marks: the first one held in the message, the others in a
+// record from the pool, all cleared at once.
+TEST(MarquesDelMissatge, MarkReadAndClearAcrossTheFirstMarkAndTheRecord) {
+  missatge e;
+  auto totes = [&e] {
+    std::vector<std::int32_t> v;
+    for (std::int32_t k = 1; k <= 5; ++k) v.push_back(marcat(e, k));
+    return v;
+  };
+  EXPECT_EQ(totes(), std::vector<std::int32_t>(5, 0));
+  marca(e, 4, 5);
+  EXPECT_EQ(e.rec, nullptr) << "one mark needs no record";
+  marca(e, 4, 5);
+  EXPECT_EQ(e.rec, nullptr) << "marking it again changes nothing";
+  marca(e, 2, 5);
+  marca(e, 5, 5);
+  ASSERT_NE(e.rec, nullptr);
+  EXPECT_EQ(totes(), (std::vector<std::int32_t>{0, 1, 0, 1, 1}));
+  missatge copia;
+  copiar_missatge(e, copia);
+  EXPECT_EQ(copia.rec, e.rec);
+  esborra_marques(e);
+  EXPECT_EQ(e.rec, nullptr);
+  EXPECT_EQ(totes(), std::vector<std::int32_t>(5, 0));
+  marca(e, 1, 5);
+  EXPECT_EQ(totes(), (std::vector<std::int32_t>{1, 0, 0, 0, 0}));
+}
+
 TEST(TaulaRec, ASingleNodeRecord) {
   taula_rec t(1);
   EXPECT_EQ(t.ultim(), 1);

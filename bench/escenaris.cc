@@ -10,6 +10,7 @@
 // and one thread per agent), alternating with the limit, so that one run of
 // the runner compares them on the same machine. p1-regular runs at least 10
 // times, for the spread.
+// The scenarios of 50,000 and 100,000 agents run only when named in --nomes.
 //
 // The answers go in through an istringstream, standard output into a
 // streambuf that only counts bytes (or, for the matrix scenario, into a file
@@ -124,6 +125,10 @@ struct escenari {
   std::int32_t protocol;
   std::function<gx::xarxa()> xarxa;
   bool a_disc = false;  // console to a file, files in a folder
+  // Run only when named in --nomes, and then on the pool (--executors
+  // piscina): a thread per agent cannot start that many agents (the system
+  // caps its threads well below 100,000).
+  bool a_peticio = false;
 };
 
 // Barabasi-Albert with m = 80: under protocol 2 a message leaves the hubs
@@ -153,6 +158,19 @@ const std::vector<escenari>& escenaris() {
       {"matriu-2000",
        "protocol 1, random 6-regular, 2000 nodes, 100 messages, to disk", 100,
        1, [] { return gx::genera_regular(2000, 6, 1); }, true},
+      {"un-node-10M", "protocol 1, one node, 10,000,000 messages", 10'000'000,
+       1, [] { return gx::xarxa{1, {}}; }},
+      {"estrella-1M", "protocol 2, star of 1000 nodes, 1,000,000 messages",
+       1'000'000, 2, [] { return gx::genera_estrella(1000, 1); }},
+      {"estrella-10M", "protocol 2, star of 1000 nodes, 10,000,000 messages",
+       10'000'000, 2, [] { return gx::genera_estrella(1000, 1); }},
+      {"gran-barabasi",
+       "protocol 1, Barabasi-Albert m=3, 100,000 nodes, 100 messages", 100, 1,
+       [] { return gx::genera_barabasi(100'000, 3, 1); }, false, true},
+      {"p2-barabasi-50000",
+       "protocol 2, Barabasi-Albert m=80, 50,000 nodes, 100,000 messages",
+       100'000, 2, [] { return gx::genera_barabasi(50'000, 80, 1); }, false,
+       true},
   };
   return e;
 }
@@ -619,6 +637,7 @@ int main(int argc, char** argv) {
     }
   }
   if (noms.empty())
-    for (const auto& e : escenaris()) noms.emplace_back(e.nom);
+    for (const auto& e : escenaris())
+      if (!e.a_peticio) noms.emplace_back(e.nom);
   return taula(repeticions, noms, executors);
 }

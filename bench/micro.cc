@@ -5,12 +5,16 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -412,6 +416,46 @@ BENCHMARK(BM_CanviDeFil)->ArgName("fils")->Arg(2)->Arg(64)->UseRealTime();
 
 }  // namespace
 
+// The printed matrix of a random 6-regular network, into /dev/null through
+// a file stream with the program's 1 MiB block buffer (as main.cc sets up
+// standard output when it is not a terminal): bytes of text per second.
+void BM_EscriureMatriu(benchmark::State& st) {
+  const generador_xarxes::xarxa x =
+      generador_xarxes::genera_regular(static_cast<int>(st.range(0)), 6, 1);
+  trameliquorvand::tt m(x.nodes);
+  for (auto [u, v] : x.arestes) {
+    m.posa(u, v, 1);
+    m.posa(v, u, 1);
+  }
+  m.tanca();
+  // Argument 1: into a file under the temporary folder instead, rewritten
+  // from its start each time.
+  const std::string cami =
+      st.range(1) != 0
+          ? (std::filesystem::temp_directory_path() /
+             ("micro-matriu-" + std::to_string(getpid()) + ".txt"))
+                .string()
+          : std::string("/dev/null");
+  static char bufer[1 << 20];
+  for (auto _ : st) {
+    std::ofstream sortida;
+    sortida.rdbuf()->pubsetbuf(bufer, sizeof bufer);
+    sortida.open(cami, std::ios::binary | std::ios::trunc);
+    trameliquorvand::escriure_matriu(x.nodes, m, sortida);
+  }
+  if (st.range(1) != 0) std::filesystem::remove(cami);
+  const auto n = static_cast<std::int64_t>(x.nodes);
+  st.SetBytesProcessed(st.iterations() * n * (n * 11 + 1));
+}
+BENCHMARK(BM_EscriureMatriu)
+    ->ArgNames({"nodes", "fitxer"})
+    ->Args({2000, 0})
+    ->Args({20'000, 0})
+    ->Args({2000, 1})
+    ->Args({8000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The check that every generated message can be delivered, before the first
 // hand-off: Barabasi-Albert networks of `nodes` nodes joining `m` earlier
 // ones, 100,000 messages drawn as the generator draws them.
@@ -419,7 +463,7 @@ void BM_Analisi(benchmark::State& st) {
   const auto nodes = static_cast<int>(st.range(0));
   const auto m = static_cast<int>(st.range(1));
   const auto protocol = static_cast<std::int32_t>(st.range(2));
-  const bench::xarxa x = bench::barabasi(nodes, m, 1);
+  const generador_xarxes::xarxa x = generador_xarxes::genera_barabasi(nodes, m, 1);
   trameliquorvand::tt matriu(x.nodes);
   for (auto [u, v] : x.arestes) {
     matriu.posa(u, v, 1);

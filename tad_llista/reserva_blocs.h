@@ -39,16 +39,22 @@ class reserva_blocs {
 
  private:
   void nou_bloc() {
-    auto bloc = std::make_unique<node[]>(kNodesPerBloc);  // may throw
+    auto bloc = std::make_unique<node[]>(mida_bloc_);  // may throw
     // Room for the block's handle first, so that push_back cannot throw once
     // the block is made; doubling keeps the growth amortised.
     if (blocs_.size() == blocs_.capacity())
       blocs_.reserve(std::max<std::size_t>(16, 2 * blocs_.capacity()));
-    for (std::size_t i = 0; i < kNodesPerBloc; ++i) allibera(&bloc[i]);
+    for (std::size_t i = 0; i < mida_bloc_; ++i) allibera(&bloc[i]);
     blocs_.push_back(std::move(bloc));
+    mida_bloc_ = std::min(kNodesPerBloc, 2 * mida_bloc_);
   }
 
+  // Blocks start small and double up to kNodesPerBloc: a network of many
+  // nodes has many lists that never hold more than a few elements.
+  static constexpr std::size_t kPrimerBloc = std::min<std::size_t>(4, kNodesPerBloc);
+
   std::vector<std::unique_ptr<node[]>> blocs_;
+  std::size_t mida_bloc_ = kPrimerBloc;
   node* lliures_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "trameliquorvand/trameliquorvand.h"
 
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -52,9 +53,33 @@ void reserva(const entorn& env, std::string_view que) {
   if (env.abans_de_reservar) env.abans_de_reservar(que);
 }
 
+// Through a volatile pointer, so the compiler cannot drop the probe below.
+void* (*volatile reserva_sistema)(std::size_t) = std::malloc;
+
+// What the network costs per node while the run holds it: its offset in the
+// lists, its agent, its row of results and the agent's thread handle. The
+// edges come on top as they are read.
+constexpr std::size_t kBytesPerNode = sizeof(std::int64_t) + sizeof(node) +
+                                      sizeof(resultat) +
+                                      sizeof(std::unique_ptr<node>) +
+                                      sizeof(fil_agent);
+
+// Asks the system for one block the size the network's nodes will need and
+// gives it back at once: the system hands out small blocks long after it has
+// run out of memory and then kills the process, while a block this large is
+// refused at once.
+void comprova_memoria_xarxa(std::int32_t num_nodes) {
+  if (num_nodes <= 0) return;
+  void* prova =
+      reserva_sistema(static_cast<std::size_t>(num_nodes) * kBytesPerNode);
+  if (prova == nullptr) throw std::bad_alloc();
+  std::free(prova);
+}
+
 std::unique_ptr<tt> nova_matriu(const entorn& env, std::int32_t num_nodes) {
   try {
     reserva(env, "matriu");
+    comprova_memoria_xarxa(num_nodes);
     return std::make_unique<tt>(num_nodes);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {

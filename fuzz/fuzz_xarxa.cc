@@ -3,9 +3,9 @@
 // "x.net, linia K: s'esperava ..."; no other exception may escape.
 //
 // The reader is generic in its matrix, so it runs here twice: with a sparse
-// matrix of our own, which makes any node count cheap (no N x N zeros), and,
-// for headers of at most kMaxDensa nodes, with the program's matrix; both
-// must then hold the same edges. A loaded matrix must be symmetric and
+// matrix of our own, which makes any node count cheap, and, for headers of at
+// most kMaxDensa nodes, with the program's adjacency lists; both must then
+// hold the same edges, each list ascending. A loaded matrix must be symmetric and
 // inside 1..N, and the echo must show one line per edge stored. A third
 // read hands the file out a few bytes per block, so every look ahead and
 // refill of the reader's buffer meets a block's end; it must give the same
@@ -26,7 +26,9 @@
 
 namespace {
 
-constexpr std::int32_t kMaxDensa = 128;
+// The program's lists cost 8 bytes a node before any edge: headers up to
+// here are loaded into them too.
+constexpr std::int32_t kMaxDensa = 1 << 20;
 
 struct dispersa {
   std::int32_t n = 0;
@@ -144,8 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dades,
       lector(fitxers, out);
   const llegir_fitxer::ruta r = ruta_xnet();
   auto densa = std::make_unique<trameliquorvand::tt>(n);
-  trameliquorvand::ptt h =
-      lector.inicialitzar_matriu(lector.llegir_num_nodes(r), densa.get());
+  // As the program loads it: a new matrix needs no zero fill.
+  lector.llegir_num_nodes(r);
+  trameliquorvand::ptt h = densa.get();
   try {
     lector.llegir(h, r);
     densa->tanca();
@@ -155,16 +158,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dades,
                 e.what());
   }
   if (std::move(out).str() != eco) fuzz::falla("the two reads echo differently");
+  // Row by row, the program's lists against the sparse matrix's 1s (the set
+  // is ordered by row, then column): O(N + E), so headers of any size the
+  // lists can hold are compared.
+  auto u = m.uns.begin();
   for (std::int32_t f = 1; f <= n; ++f) {
-    std::int32_t uns = 0;
-    for (std::int32_t c = 1; c <= n; ++c) {
-      const bool u = (*densa)(f, c) == 1;
-      uns += u;
-      if (u != (m.uns.count({f, c}) == 1))
-        fuzz::falla("the program's matrix differs from the sparse one at " +
-                    std::to_string(f) + "," + std::to_string(c));
+    const auto veins = densa->veins(f);
+    for (std::size_t k = 0; k < veins.size(); ++k, ++u) {
+      if (k > 0 && veins[k] <= veins[k - 1])
+        fuzz::falla("row " + std::to_string(f) + " not ascending");
+      if (u == m.uns.end() || *u != std::pair{f, veins[k]})
+        fuzz::falla("the program's matrix differs from the sparse one in row " +
+                    std::to_string(f));
+      if ((*densa)(f, veins[k]) != 1) fuzz::falla("an element misread");
     }
-    if (uns != densa->uns(f)) fuzz::falla("row count out of step");
+    if (u != m.uns.end() && u->first == f)
+      fuzz::falla("the program's matrix lacks a 1 of row " + std::to_string(f));
+    if (static_cast<std::size_t>(densa->uns(f)) != veins.size())
+      fuzz::falla("row count out of step");
   }
+  if (densa->total_uns() != static_cast<std::int64_t>(m.uns.size()))
+    fuzz::falla("the program's matrix holds another number of 1s");
   return 0;
 }

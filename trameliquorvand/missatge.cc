@@ -1,7 +1,9 @@
 #include "trameliquorvand/missatge.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <new>
 #include <mutex>
 
 #include "base/sincronitzacio.h"
@@ -19,42 +21,46 @@ void taula_rec::marca(std::int32_t k) {
 
 void copiar_missatge(const missatge& e1, missatge& e2) { e2 = e1; }
 
-void marca(missatge& e, std::int32_t k, std::int32_t num_nodes) {
-  if (marcat(e, k) == 1) return;
-  if (e.primera_marca == 0) {
-    e.primera_marca = k;
-    return;
-  }
-  if (e.rec == nullptr) e.rec = obte_rec(num_nodes);
-  e.rec->marca(k);
-}
-
-void esborra_marques(missatge& e) {
-  e.primera_marca = 0;
-  torna_rec(e.rec);
-  e.rec = nullptr;
-}
+static_assert(sizeof(missatge) <= 24, "a message fits three words");
 
 // The pool behind obte_rec and torna_rec: one shared store under its lock,
 // and one cache per thread that takes and gives back kLot records at a time.
+// Records live in blocks of kLot found through a directory of two levels, so
+// that a record's number leads to it and blocks never move.
 class reserva_rec {
  public:
   static constexpr int kLot = 64;
+  static constexpr int kBitsLot = 6;
+  static constexpr int kBitsMig = 15;
+  static constexpr std::size_t kArrels = std::size_t{1} << (31 - kBitsLot - kBitsMig);
+  using bloc = std::array<taula_rec, kLot>;
+  using mig = std::array<bloc*, std::size_t{1} << kBitsMig>;
+  static_assert(kLot == 1 << kBitsLot);
+
+  // The record numbered r. Blocks and directory entries are written under
+  // the store's lock before any of their numbers is handed out, and a number
+  // reaches a thread only after that (through the lock or a hand-off).
+  static taula_rec& registre(tr r) {
+    const std::uint32_t j = r - 1;
+    return (*(*arrels_[j >> (kBitsLot + kBitsMig)])[(j >> kBitsLot) &
+                                                    ((1u << kBitsMig) - 1)])
+        [j & (kLot - 1)];
+  }
 
   // A chain of free records linked through seguent_.
   struct cadena {
-    taula_rec* cap = nullptr;
+    tr cap = kSenseRec;
     int mida = 0;
 
-    void posa(taula_rec* r) {
-      r->seguent_ = cap;
+    void posa(tr r) {
+      registre(r).seguent_ = cap;
       cap = r;
       ++mida;
     }
-    taula_rec* treu() {
-      taula_rec* r = cap;
-      cap = r->seguent_;
-      r->seguent_ = nullptr;
+    tr treu() {
+      const tr r = cap;
+      cap = registre(r).seguent_;
+      registre(r).seguent_ = kSenseRec;
       --mida;
       return r;
     }
@@ -66,25 +72,31 @@ class reserva_rec {
     // Up to kLot free records, from a new block when none is free.
     cadena dona() {
       base::bloqueig l(mutex_);
-      if (lliures_.cap == nullptr) {
-        auto bloc = std::make_unique<taula_rec[]>(kLot);  // may throw
-        if (blocs_.size() == blocs_.capacity())
-          blocs_.reserve(std::max<std::size_t>(16, 2 * blocs_.capacity()));
-        for (int i = 0; i < kLot; ++i) lliures_.posa(&bloc[i]);
-        blocs_.push_back(std::move(bloc));
-      }
+      if (lliures_.cap == kSenseRec) nou_bloc();
       cadena c;
-      while (c.mida < kLot && lliures_.cap != nullptr) c.posa(lliures_.treu());
+      while (c.mida < kLot && lliures_.cap != kSenseRec) c.posa(lliures_.treu());
       return c;
     }
     void rep(cadena c) {
       base::bloqueig l(mutex_);
-      while (c.cap != nullptr) lliures_.posa(c.treu());
+      while (c.cap != kSenseRec) lliures_.posa(c.treu());
     }
 
    private:
+    void nou_bloc() REQUIRES(mutex_) {
+      const std::uint32_t b = blocs_;
+      // The last block would number a record 2^31, past 31 bits.
+      if (b + 1 >= kArrels << kBitsMig) throw std::bad_alloc();
+      mig*& m = arrels_[b >> kBitsMig];
+      if (m == nullptr) m = new mig{};  // may throw
+      (*m)[b & ((1u << kBitsMig) - 1)] = new bloc;  // may throw
+      ++blocs_;
+      for (std::uint32_t s = 0; s < kLot; ++s)
+        lliures_.posa((b << kBitsLot) + s + 1);
+    }
+
     base::mutex mutex_;
-    std::vector<std::unique_ptr<taula_rec[]>> blocs_ GUARDED_BY(mutex_);
+    std::uint32_t blocs_ GUARDED_BY(mutex_) = 0;
     cadena lliures_ GUARDED_BY(mutex_);
   };
 
@@ -98,10 +110,11 @@ class reserva_rec {
   ~reserva_rec() { comu().rep(propies_); }
 
   tr obte(std::int32_t num_nodes) {
-    if (propies_.cap == nullptr) propies_ = comu().dona();
-    taula_rec* r = propies_.treu();
-    r->num_nodes_ = num_nodes;
-    r->marques_.clear();  // keeps its room for marks
+    if (propies_.cap == kSenseRec) propies_ = comu().dona();
+    const tr r = propies_.treu();
+    taula_rec& t = registre(r);
+    t.num_nodes_ = num_nodes;
+    t.marques_.clear();  // keeps its room for marks
     return r;
   }
 
@@ -115,6 +128,9 @@ class reserva_rec {
   }
 
  private:
+  // The directory, written only by the store under its lock.
+  static inline mig* arrels_[kArrels] = {};
+
   cadena propies_;
 };
 
@@ -132,7 +148,25 @@ tr obte_rec(std::int32_t num_nodes) {
 }
 
 void torna_rec(tr r) {
-  if (r != nullptr) reserva_del_fil().torna(r);
+  if (r != kSenseRec) reserva_del_fil().torna(r);
+}
+
+taula_rec& taula_de(tr r) { return reserva_rec::registre(r); }
+
+void marca(missatge& e, std::int32_t k, std::int32_t num_nodes) {
+  if (marcat(e, k) == 1) return;
+  if (e.primera_marca == 0) {
+    e.primera_marca = k;
+    return;
+  }
+  if (e.rec == kSenseRec) e.rec = obte_rec(num_nodes);
+  taula_de(e.rec).marca(k);
+}
+
+void esborra_marques(missatge& e) {
+  e.primera_marca = 0;
+  torna_rec(e.rec);
+  e.rec = kSenseRec;
 }
 
 }  // namespace trameliquorvand

@@ -42,49 +42,56 @@ class taula_rec {
   std::int32_t num_nodes_;
   std::int32_t missatge_;
   std::vector<std::int32_t> marques_;  // the positions holding 1, unordered
-  taula_rec* seguent_ = nullptr;       // while it waits in a pool
+  std::uint32_t seguent_ = 0;          // while it waits in the pool
 };
 
-// A handle to a route record. Copies of a message share one record.
-using tr = taula_rec*;
+// A handle to a route record of the pool: its number there, from 1; 0 is no
+// record. Copies of a message share one record.
+using tr = std::uint32_t;
+inline constexpr tr kSenseRec = 0;
 
 // Route records for messages that are marked, from a pool: a message holds
 // one from its first mark until its marks are cleared or it is delivered, so
 // the records in use are those of the messages that have marks. Each thread
 // keeps a few free records of its own and trades them with one shared store
 // in batches, so that records flow freely between threads and none is
-// allocated once the run has as many as it uses at once.
+// allocated once the run has as many as it uses at once. A handle is a
+// number, so that a message needs 31 bits for it, not a pointer.
 //
 // Thread safety: any thread; a record is handed back by whichever thread
-// holds its message then.
+// holds its message then, and read by whichever holds it (the hand-off
+// publishes the record with the message).
 //
 // A record all zeros over 1..num_nodes. Throws std::bad_alloc when the store
 // is empty and no block can be had.
 tr obte_rec(std::int32_t num_nodes);
-// Gives r back to the pool; nothing for a null r.
+// Gives r back to the pool; nothing for kSenseRec.
 void torna_rec(tr r);
+// The record r names.
+// REQUIRES: r came from obte_rec and has not been given back.
+taula_rec& taula_de(tr r);
 
 // A message as it travels: the route and what the routing keeps. The text the
 // generator gives every message ('h' and 19 blanks) is the same in all of
 // them and read by none, so it is not carried; it is kInfo.
 //
-// Its route record, as the routing sees it, is the mark in `primera_marca`
-// and those in `rec`: the first mark costs nothing (it fills the record's
-// padding), a message holds a record from the pool only from its second
-// mark on. Read and change it through marcat, marca and esborra_marques.
+// 24 bytes. Its route record, as the routing sees it, is the mark in
+// `primera_marca` and those in `rec`: a message holds a record from the pool
+// only from its second mark on. Read and change it through marcat, marca and
+// esborra_marques.
 struct missatge {
   std::int64_t dist_max = 0;        // hand-offs made so far
   std::int32_t font = 0;            // the source node, 1..N once generated
   std::int32_t desti = 0;           // the destination node, 1..N once generated
-  tr rec = nullptr;                 // marks after the first; null if none
   std::int32_t primera_marca = 0;   // the first mark; 0 if none
-  bool origen = false;              // the source has counted it as originated
+  tr rec : 31 = kSenseRec;          // the marks after the first, if any
+  std::uint32_t origen : 1 = false;  // the source has counted it as originated
 };
 
 // Element k of e's route record: 1 if marked, 0 otherwise.
 inline std::int32_t marcat(const missatge& e, std::int32_t k) {
   if (e.primera_marca == k) return 1;
-  return e.rec != nullptr ? (*e.rec)(k) : 0;
+  return e.rec != kSenseRec ? taula_de(e.rec)(k) : 0;
 }
 // Sets element k of e's route record to 1. Throws std::bad_alloc, changing
 // nothing, when a record is needed and none can be had.

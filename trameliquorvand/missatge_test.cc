@@ -31,46 +31,49 @@ missatge exemple(tr rec) {
 }
 
 TEST(CopiarMissatge, CopiesEveryField) {
-  taula_rec rec(5);
-  const missatge e1 = exemple(&rec);
+  const tr rec = obte_rec(5);
+  const missatge e1 = exemple(rec);
   missatge e2;
   copiar_missatge(e1, e2);
   EXPECT_EQ(e2.font, 3);
   EXPECT_EQ(e2.desti, 5);
   EXPECT_TRUE(e2.origen);
-  EXPECT_EQ(e2.rec, &rec);
+  EXPECT_EQ(tr{e2.rec}, rec);
   EXPECT_EQ(e2.dist_max, 1234567890123);
+  torna_rec(rec);
 }
 
 TEST(CopiarMissatge, ACopySharesTheRouteRecord) {
-  taula_rec rec(5);
-  missatge e1 = exemple(&rec), e2;
+  const tr rec = obte_rec(5);
+  missatge e1 = exemple(rec), e2;
   copiar_missatge(e1, e2);
-  e2.rec->marca(4);
-  EXPECT_EQ((*e1.rec)(4), 1);
-  EXPECT_EQ(valors(*e1.rec), (std::vector<std::int32_t>{0, 0, 0, 1, 0}));
+  taula_de(e2.rec).marca(4);
+  EXPECT_EQ(taula_de(e1.rec)(4), 1);
+  EXPECT_EQ(valors(taula_de(e1.rec)), (std::vector<std::int32_t>{0, 0, 0, 1, 0}));
   // Giving the copy a record of its own leaves the original's alone.
-  taula_rec altre(5);
-  e2.rec = &altre;
-  e2.rec->marca(2);
-  e2.rec->esborra_tot();
-  EXPECT_EQ(e1.rec, &rec);
-  EXPECT_EQ(valors(rec), (std::vector<std::int32_t>{0, 0, 0, 1, 0}));
+  const tr altre = obte_rec(5);
+  e2.rec = altre;
+  taula_de(e2.rec).marca(2);
+  EXPECT_EQ(tr{e1.rec}, rec);
+  EXPECT_EQ(valors(taula_de(rec)), (std::vector<std::int32_t>{0, 0, 0, 1, 0}));
+  torna_rec(altre);
+  torna_rec(rec);
 }
 
 // A message taken out of a mailbox still shares the record of the one put in.
 TEST(CopiarMissatge, TheListCopiesShareTheRecordToo) {
   std::ostringstream avisos;
   llista_missatge bustia(avisos);
-  taula_rec rec(3);
-  bustia.insertar(exemple(&rec));
+  const tr rec = obte_rec(3);
+  bustia.insertar(exemple(rec));
   bustia.principi();
   missatge tret;
   bustia.consulta(tret);
   EXPECT_EQ(tret.font, 3);
   EXPECT_EQ(tret.dist_max, 1234567890123);
-  tret.rec->marca(3);
-  EXPECT_EQ(rec(3), 1);
+  taula_de(tret.rec).marca(3);
+  EXPECT_EQ(taula_de(rec)(3), 1);
+  torna_rec(rec);
   EXPECT_EQ(avisos.str(), "");
 }
 
@@ -112,8 +115,8 @@ TEST(TaulaRec, PooledRecordsComeCleanAndTravelBetweenThreads) {
   std::vector<tr> presos;
   for (int i = 0; i < 300; ++i) {
     tr r = obte_rec(6);
-    ASSERT_EQ(valors(*r), std::vector<std::int32_t>(6, 0));
-    r->marca(1 + i % 6);
+    ASSERT_EQ(valors(taula_de(r)), std::vector<std::int32_t>(6, 0));
+    taula_de(r).marca(1 + i % 6);
     presos.push_back(r);
   }
   std::sort(presos.begin(), presos.end());
@@ -122,11 +125,11 @@ TEST(TaulaRec, PooledRecordsComeCleanAndTravelBetweenThreads) {
   std::thread([&] {
     for (tr r : presos) torna_rec(r);
   }).join();
-  torna_rec(nullptr);
+  torna_rec(kSenseRec);
   for (int i = 0; i < 300; ++i) {
     tr r = obte_rec(3);
-    EXPECT_EQ(r->ultim(), 3);
-    EXPECT_EQ(valors(*r), std::vector<std::int32_t>(3, 0));
+    EXPECT_EQ(taula_de(r).ultim(), 3);
+    EXPECT_EQ(valors(taula_de(r)), std::vector<std::int32_t>(3, 0));
     torna_rec(r);
   }
 }
@@ -142,18 +145,18 @@ TEST(MarquesDelMissatge, MarkReadAndClearAcrossTheFirstMarkAndTheRecord) {
   };
   EXPECT_EQ(totes(), std::vector<std::int32_t>(5, 0));
   marca(e, 4, 5);
-  EXPECT_EQ(e.rec, nullptr) << "one mark needs no record";
+  EXPECT_EQ(tr{e.rec}, kSenseRec) << "one mark needs no record";
   marca(e, 4, 5);
-  EXPECT_EQ(e.rec, nullptr) << "marking it again changes nothing";
+  EXPECT_EQ(tr{e.rec}, kSenseRec) << "marking it again changes nothing";
   marca(e, 2, 5);
   marca(e, 5, 5);
-  ASSERT_NE(e.rec, nullptr);
+  ASSERT_NE(tr{e.rec}, kSenseRec);
   EXPECT_EQ(totes(), (std::vector<std::int32_t>{0, 1, 0, 1, 1}));
   missatge copia;
   copiar_missatge(e, copia);
-  EXPECT_EQ(copia.rec, e.rec);
+  EXPECT_EQ(tr{copia.rec}, tr{e.rec});
   esborra_marques(e);
-  EXPECT_EQ(e.rec, nullptr);
+  EXPECT_EQ(tr{e.rec}, kSenseRec);
   EXPECT_EQ(totes(), std::vector<std::int32_t>(5, 0));
   marca(e, 1, 5);
   EXPECT_EQ(totes(), (std::vector<std::int32_t>{1, 0, 0, 0, 0}));

@@ -14,9 +14,9 @@ namespace {
 
 // What one message costs at most while the run holds it: its route in the
 // generated list, then an intake entry and a list node in a mailbox, and a
-// share of a route record under protocol 2 (measured: about 100 bytes a
+// share of a route record under protocol 2 (measured: about 85 bytes a
 // message with 10,000,000 messages on a 1000-node star).
-constexpr std::size_t kBytesPerMissatge = 100;
+constexpr std::size_t kBytesPerMissatge = 88;
 
 // Through a volatile pointer, so the compiler cannot drop the probe below.
 void* (*volatile reserva_sistema)(std::size_t) = std::malloc;

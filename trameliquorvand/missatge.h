@@ -1,8 +1,10 @@
 // The message record that travels from node to node, its route record, and the
 // list of messages used both for the generated messages and for each mailbox.
 //
-// Thread safety: none. A message and its route record belong to one holder at
-// a time; the hand-off between nodes publishes every write made before it.
+// Thread safety: a message and its route record belong to one holder at a
+// time; the hand-off between nodes publishes every write made before it. The
+// pool of route records (obte_rec, torna_rec) may be used from any thread;
+// its shared store takes its own lock.
 #ifndef TRAMELIQUORVAND_MISSATGE_H_
 #define TRAMELIQUORVAND_MISSATGE_H_
 

@@ -41,9 +41,9 @@ class taula_rec {
  private:
   friend class reserva_rec;
 
-  std::int32_t num_nodes_;
-  std::int32_t missatge_;
   std::vector<std::int32_t> marques_;  // the positions holding 1, unordered
+  std::int32_t num_nodes_;
+  std::int32_t missatge_ = 0;          // the message's number, 0 if none
   std::uint32_t seguent_ = 0;          // while it waits in the pool
 };
 

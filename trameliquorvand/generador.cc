@@ -60,11 +60,16 @@ void genera(estat_simulacio& sim, missatges_generats& g,
 }
 
 void injecta(estat_simulacio& sim, missatges_generats& g) {
+  std::int32_t numero = 0;
   for (const ruta_missatge& r : g.taula_generats) {
     if (sim.acabada()) break;
     missatge mis;
     mis.font = r.font;
     mis.desti = r.desti;
+    // A run that records its hops names each message by its number, which
+    // its route record holds from the start.
+    ++numero;
+    if (sim.salts != nullptr) mis.rec = obte_rec(sim.num_nodes, numero);
     sim.p(mis.font).rep(mis);
   }
 }

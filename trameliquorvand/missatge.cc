@@ -109,11 +109,12 @@ class reserva_rec {
 
   ~reserva_rec() { comu().rep(propies_); }
 
-  tr obte(std::int32_t num_nodes) {
+  tr obte(std::int32_t num_nodes, std::int32_t missatge) {
     if (propies_.cap == kSenseRec) propies_ = comu().dona();
     const tr r = propies_.treu();
     taula_rec& t = registre(r);
     t.num_nodes_ = num_nodes;
+    t.missatge_ = missatge;
     t.marques_.clear();  // keeps its room for marks
     return r;
   }
@@ -143,8 +144,8 @@ reserva_rec& reserva_del_fil() {
 
 }  // namespace
 
-tr obte_rec(std::int32_t num_nodes) {
-  return reserva_del_fil().obte(num_nodes);
+tr obte_rec(std::int32_t num_nodes, std::int32_t missatge) {
+  return reserva_del_fil().obte(num_nodes, missatge);
 }
 
 void torna_rec(tr r) {
@@ -165,6 +166,11 @@ void marca(missatge& e, std::int32_t k, std::int32_t num_nodes) {
 
 void esborra_marques(missatge& e) {
   e.primera_marca = 0;
+  if (e.rec == kSenseRec) return;
+  if (taula_de(e.rec).missatge() != 0) {
+    taula_de(e.rec).esborra_tot();  // it names the message: kept
+    return;
+  }
   torna_rec(e.rec);
   e.rec = kSenseRec;
 }

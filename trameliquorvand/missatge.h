@@ -24,6 +24,11 @@ class taula_rec {
  public:
   explicit taula_rec(std::int32_t num_nodes = 0) : num_nodes_(num_nodes) {}
 
+  // The number of the message the record belongs to (1.., in the order
+  // generated) when the run records its hops, which name messages by it; 0
+  // otherwise. Only then does every message hold a record.
+  std::int32_t missatge() const { return missatge_; }
+
   std::int32_t primer() const { return 1; }
   std::int32_t ultim() const { return num_nodes_; }
 
@@ -64,9 +69,10 @@ inline constexpr tr kSenseRec = 0;
 // holds its message then, and read by whichever holds it (the hand-off
 // publishes the record with the message).
 //
-// A record all zeros over 1..num_nodes. Throws std::bad_alloc when the store
-// is empty and no block can be had.
-tr obte_rec(std::int32_t num_nodes);
+// A record all zeros over 1..num_nodes, belonging to message `missatge` (0:
+// none named). Throws std::bad_alloc when the store is empty and no block
+// can be had.
+tr obte_rec(std::int32_t num_nodes, std::int32_t missatge = 0);
 // Gives r back to the pool; nothing for kSenseRec.
 void torna_rec(tr r);
 // The record r names.
@@ -95,12 +101,16 @@ inline std::int32_t marcat(const missatge& e, std::int32_t k) {
   if (e.primera_marca == k) return 1;
   return e.rec != kSenseRec ? taula_de(e.rec)(k) : 0;
 }
+// The number of message e as its record holds it, 0 if it has none.
+inline std::int32_t numero_missatge(const missatge& e) {
+  return e.rec != kSenseRec ? taula_de(e.rec).missatge() : 0;
+}
 // Sets element k of e's route record to 1. Throws std::bad_alloc, changing
 // nothing, when a record is needed and none can be had.
 // REQUIRES: 1 <= k <= num_nodes.
 void marca(missatge& e, std::int32_t k, std::int32_t num_nodes);
 // Sets every element of e's route record to 0; its record goes back to the
-// pool.
+// pool unless it holds the message's number.
 void esborra_marques(missatge& e);
 
 inline constexpr std::array<char, 20> kInfo = {'h', ' ', ' ', ' ', ' ', ' ', ' ',

@@ -127,7 +127,7 @@ void node::processa(missatge& e) {
   switch (d.que) {
     case decisio::accio::lliura:
       if (sim_.salts != nullptr)
-        sim_.salts->salt(e.rec->missatge(), id_, id_, true);
+        sim_.salts->salt(numero_missatge(e), id_, id_, true);
       if (lliura(sim_, id_, e, comptadors_)) {
         // The driver writes the report once every agent has ended.
         sim_.darrer_lliurament(id_);
@@ -137,7 +137,7 @@ void node::processa(missatge& e) {
     case decisio::accio::passa:
       if (d.compta_pas) compta_pas(sim_, id_, comptadors_);
       if (sim_.salts != nullptr)
-        sim_.salts->salt(e.rec->missatge(), id_, d.seguent, false);
+        sim_.salts->salt(numero_missatge(e), id_, d.seguent, false);
       sim_.p(d.seguent).rep(e, *this);
       return;
     case decisio::accio::encallat:

@@ -124,6 +124,14 @@ void piscina::executa(const std::function<void()>& feina) {
 void piscina::espera() {
   for (std::uint32_t v; (v = vius_.load(std::memory_order_acquire)) != 0;)
     vius_.wait(v, std::memory_order_acquire);
+  // A worker's tocant = 1 came before its last parked mark, which the thread
+  // that ran that agent to its end read, before vius_ reached 0: so it is
+  // seen here, or the 0 the worker stored once done with the agent.
+  for (unsigned k = 0; k < n_; ++k) {
+    std::atomic<std::uint32_t>& t = treballadors_[k].tocant;
+    while (t.load(std::memory_order_acquire) == 1)
+      t.wait(1, std::memory_order_acquire);
+  }
 }
 
 std::size_t piscina::posa(cua& c, agent& a) {
@@ -256,9 +264,14 @@ void piscina::torn(agent& a) {
 void piscina::treballa(unsigned i) {
   actual = {this, i};
   cua& propia = treballadors_[i].torns;
+  std::atomic<std::uint32_t>& tocant = treballadors_[i].tocant;
   bool cercant = false;  // counted in cercant_
   for (;;) {
     agent* a = treu(propia);
+    if (a == nullptr && tocant.load(std::memory_order_relaxed) == 1) {
+      tocant.store(0, std::memory_order_release);
+      tocant.notify_all();  // a driver in espera()
+    }
     if (a == nullptr) {
       if (!cercant) {
         cercant_.fetch_add(1, std::memory_order_seq_cst);
@@ -275,6 +288,9 @@ void piscina::treballa(unsigned i) {
             num_adormits_.load(std::memory_order_seq_cst) != 0)
           desperta_un();
       }
+      // Before torn() touches the agent, so before any parked mark of it.
+      if (tocant.load(std::memory_order_relaxed) == 0)
+        tocant.store(1, std::memory_order_relaxed);
       torn(*a);
       continue;
     }

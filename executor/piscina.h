@@ -30,6 +30,10 @@
 //  - What a turn of an agent wrote is visible to whoever runs its next turn:
 //    the turn's end and the next start are ordered through the parked mark
 //    (executor.h) and the run queue's lock.
+//  - espera() returns only once no worker can still read an agent: after
+//    the last body has returned, and after every worker has let go of the
+//    agents it ran (a worker parking an agent reads it after the parked
+//    mark, when another worker may already be running it to its end).
 //  - Shutdown is in one place, the destructor: it waits for every body
 //    (espera), tells the workers to stop, wakes the sleeping ones and joins
 //    them all.
@@ -90,6 +94,12 @@ class piscina final : public executor {
     // The futex word the worker sleeps on: 1 while it is listed asleep.
     // Written under mutex_adormits_.
     std::atomic<std::uint32_t> dorm{0};
+    // 1 from before the worker takes an agent until its own queue is found
+    // empty: it may still be reading an agent it has just parked, which
+    // another worker may meanwhile have run to its end. espera() waits for
+    // it to be 0, so that no agent is freed under a worker. Written by the
+    // worker only.
+    std::atomic<std::uint32_t> tocant{0};
   };
 
   void treballa(unsigned i);

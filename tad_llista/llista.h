@@ -26,9 +26,11 @@ template <class element, void (*copiar)(const element&, element&)>
 class llista {
  public:
   // crear_llista: an empty list at its end. The "Error relacionat amb
-  // memoria" lines go to `avisos`, which must outlive the list.
+  // memoria" lines go to `avisos`, which must outlive the list. Allocates
+  // nothing: the first block of nodes is taken at the first insertion, so
+  // an idle mailbox costs no block.
   explicit llista(std::ostream& avisos = std::cout)
-      : avisos_(&avisos), primer_(nou_node()), ant_(primer_) {}
+      : avisos_(&avisos), ant_(&cap_) {}
 
   llista(const llista&) = delete;
   llista& operator=(const llista&) = delete;
@@ -92,8 +94,11 @@ class llista {
   // Nodes come from blocks and released nodes are kept for reuse, so a busy
   // mailbox does not visit the general allocator per message.
   reserva_blocs<node> reserva_;
-  node* primer_;  // the header node: holds no element
-  node* ant_;     // the node just before the current element
+  // The header node: holds no element. A member, not from the reserve, so
+  // an empty list holds no block; ant_ may point at it.
+  node cap_;
+  node* const primer_ = &cap_;
+  node* ant_;  // the node just before the current element
   std::int64_t total_elements_ = 0;
 };
 

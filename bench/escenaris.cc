@@ -22,7 +22,6 @@
 // destination (the source's first hand-off is not counted there). The
 // messages are drawn again from the same seed for that, since the generator
 // draws before any agent does.
-#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -46,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/heap_viu.h"
 #include "llegir_fitxer/fitxers.h"
 #include "tools/genera_xarxa_lib.h"
 #include "random/random.h"
@@ -58,46 +58,6 @@
 namespace {
 
 namespace gx = generador_xarxes;
-
-// The heap bytes live in this process, for the memory of an idle agent.
-std::atomic<long long> g_heap_viu{0};
-
-}  // namespace
-
-// GCC sees free() given a pointer from operator new once these are inlined
-// into a caller; here that is the point, they are the pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  void* p = std::malloc(n == 0 ? 1 : n);
-  if (p == nullptr) throw std::bad_alloc();
-  g_heap_viu.fetch_add(static_cast<long long>(malloc_usable_size(p)),
-                       std::memory_order_relaxed);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  g_heap_viu.fetch_sub(static_cast<long long>(malloc_usable_size(p)),
-                       std::memory_order_relaxed);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-// The aligned forms too: a node (its mailbox's members are cache-line
-// aligned) is allocated through them.
-void* operator new(std::size_t n, std::align_val_t a) {
-  const auto al = static_cast<std::size_t>(a);
-  void* p = std::aligned_alloc(al, (n + al - 1) / al * al);
-  if (p == nullptr) throw std::bad_alloc();
-  g_heap_viu.fetch_add(static_cast<long long>(malloc_usable_size(p)),
-                       std::memory_order_relaxed);
-  return p;
-}
-void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  operator delete(p);
-}
-
-namespace {
 
 using rellotge = std::chrono::steady_clock;
 
@@ -219,7 +179,7 @@ class pica : public std::streambuf {
         if (t_primer_lliurament == rellotge::time_point{}) {
           t_primer_lliurament = ara;
           cpu_primer = cpu_segons();
-          heap_primer = g_heap_viu.load();
+          heap_primer = bench::heap_viu();
         }
         return n;
       }
@@ -233,7 +193,7 @@ class pica : public std::streambuf {
     if (a_la_matriu) {
       t_fi_matriu = rellotge::now();
       cpu_fi_matriu = cpu_segons();
-      heap_fi_matriu = g_heap_viu.load();
+      heap_fi_matriu = bench::heap_viu();
     }
     return n;
   }

@@ -2,7 +2,6 @@
 // agents on either executor, the random source under contention, the mailbox list, one
 // delivery, one routing decision and starting an agent's thread.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "base/sincronitzacio.h"
+#include "bench/heap_viu.h"
 #include "executor/executor.h"
 #include "executor/piscina.h"
 #include "llegir_fitxer/fitxers.h"
@@ -37,44 +37,6 @@
 #include "trameliquorvand/matriu.h"
 #include "trameliquorvand/missatge.h"
 #include "trameliquorvand/node.h"
-
-namespace {
-// Heap bytes in use in this process, for the memory of an idle agent.
-std::atomic<long long> g_heap_viu{0};
-}  // namespace
-
-// GCC sees free() given a pointer from operator new once these are inlined
-// into a caller; here that is the point, they are the pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  void* p = std::malloc(n == 0 ? 1 : n);
-  if (p == nullptr) throw std::bad_alloc();
-  g_heap_viu.fetch_add(static_cast<long long>(malloc_usable_size(p)),
-                       std::memory_order_relaxed);
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  g_heap_viu.fetch_sub(static_cast<long long>(malloc_usable_size(p)),
-                       std::memory_order_relaxed);
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-// The aligned forms too: a node (its mailbox's members are cache-line
-// aligned) is allocated through them.
-void* operator new(std::size_t n, std::align_val_t a) {
-  const auto al = static_cast<std::size_t>(a);
-  void* p = std::aligned_alloc(al, (n + al - 1) / al * al);
-  if (p == nullptr) throw std::bad_alloc();
-  g_heap_viu.fetch_add(static_cast<long long>(malloc_usable_size(p)),
-                       std::memory_order_relaxed);
-  return p;
-}
-void operator delete(void* p, std::align_val_t) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  operator delete(p);
-}
 
 namespace {
 
@@ -207,18 +169,18 @@ void BM_MemoriaAgentInactiu(benchmark::State& st) {
   double per_agent = 0, bloc = 0;
   for (auto _ : st) {
     context c(1, kN);
-    long long abans = g_heap_viu.load();
+    long long abans = bench::heap_viu();
     {
       std::ostringstream avisos;
-      const long long a0 = g_heap_viu.load();
+      const long long a0 = bench::heap_viu();
       trameliquorvand::llista_missatge buida(avisos);
-      bloc = static_cast<double>(g_heap_viu.load() - a0);
+      bloc = static_cast<double>(bench::heap_viu() - a0);
     }
-    abans = g_heap_viu.load();
+    abans = bench::heap_viu();
     trameliquorvand::grup_agents g(c.sim, matriu, {});
     g.inicia();
     c.sim.espera_arrencades();
-    per_agent = static_cast<double>(g_heap_viu.load() - abans) / kN;
+    per_agent = static_cast<double>(bench::heap_viu() - abans) / kN;
     c.sim.acaba();
     g.espera();
   }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "tools/carpeta_prova.h"
 
 extern char** environ;
 
@@ -56,30 +57,7 @@ void escriu(const fs::path& p, const std::string& text) {
   f << text;
 }
 
-// A folder of its own for each test, removed at the end.
-class carpeta {
- public:
-  carpeta() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string nom = "anima_xarxa_" + std::to_string(::getpid()) + "_" +
-                      info->test_suite_name() + "_" + info->name();
-    for (char& c : nom) c = c == '/' ? '_' : c;
-    cami_ = fs::temp_directory_path() / nom;
-    fs::remove_all(cami_);
-    fs::create_directories(cami_);
-  }
-  ~carpeta() {
-    std::error_code ec;
-    fs::remove_all(cami_, ec);
-  }
-  const fs::path& cami() const { return cami_; }
-  std::string operator/(const std::string& nom) const {
-    return (cami_ / nom).string();
-  }
-
- private:
-  fs::path cami_;
-};
+using carpeta = prova_eines::carpeta_temporal;
 
 struct resultat_cli {
   int estat;

@@ -1,10 +1,6 @@
 #include "tools/experimenta_lib.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -24,8 +20,6 @@
 #include "llegir_fitxer/fitxers.h"
 #include "tools/visualitza_xarxa_lib.h"
 #include "trameliquorvand/informe.h"
-
-extern char** environ;
 
 namespace experimenta {
 namespace {
@@ -533,33 +527,6 @@ grafic grafic_distribucio(const ordre& o,
   return g;
 }
 
-// Runs `programa arguments...` in `carpeta`, without a shell, and waits.
-visualitza_xarxa::resultat_execucio executa_a(
-    const std::filesystem::path& programa,
-    const std::vector<std::string>& arguments,
-    const std::filesystem::path& carpeta) {
-  std::vector<std::string> tots{programa.string()};
-  tots.insert(tots.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : tots) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t accions;
-  posix_spawn_file_actions_init(&accions);
-  posix_spawn_file_actions_addchdir_np(&accions, carpeta.c_str());
-  pid_t pid = 0;
-  const int err = posix_spawn(&pid, tots[0].c_str(), &accions, nullptr,
-                              argv.data(), environ);
-  posix_spawn_file_actions_destroy(&accions);
-  if (err != 0)
-    return {-1, std::error_code(err, std::generic_category()).message()};
-  int estat = 0;
-  while (waitpid(pid, &estat, 0) < 0) {
-    if (errno != EINTR)
-      return {-1, std::error_code(errno, std::generic_category()).message()};
-  }
-  return {WIFEXITED(estat) ? WEXITSTATUS(estat) : -1, ""};
-}
-
 // Writes the plots' data and scripts into `carpeta` and has gnuplot draw
 // them. Returns the exit status it adds: 0, 1 (a file not written) or 3.
 int fes_grafics(const ordre& o, const std::vector<grafic>& grafics,
@@ -586,7 +553,7 @@ int fes_grafics(const ordre& o, const std::vector<grafic>& grafics,
     return 3;
   }
   for (const grafic& g : grafics) {
-    const auto r = executa_a(*gnuplot, {g.nom + ".gp"}, carpeta);
+    const auto r = visualitza_xarxa::executa(*gnuplot, {g.nom + ".gp"}, carpeta);
     if (!r.error.empty() || r.estat != 0) {
       errors << kNomPrograma << ": --grafics: gnuplot no ha pogut dibuixar "
              << base::cita((carpeta / (g.nom + ".svg")).string()) << ": "

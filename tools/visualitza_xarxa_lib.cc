@@ -409,16 +409,22 @@ std::optional<std::filesystem::path> troba_programa(const std::string& programa,
 }
 
 resultat_execucio executa(const std::filesystem::path& programa,
-                          const std::vector<std::string>& arguments) {
+                          const std::vector<std::string>& arguments,
+                          const std::filesystem::path& carpeta) {
   std::vector<std::string> tots;
   tots.push_back(programa.string());
   tots.insert(tots.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& a : tots) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t accions;
+  posix_spawn_file_actions_init(&accions);
+  if (!carpeta.empty())
+    posix_spawn_file_actions_addchdir_np(&accions, carpeta.c_str());
   pid_t pid = 0;
-  const int err = posix_spawn(&pid, tots[0].c_str(), nullptr, nullptr,
+  const int err = posix_spawn(&pid, tots[0].c_str(), &accions, nullptr,
                               argv.data(), environ);
+  posix_spawn_file_actions_destroy(&accions);
   if (err != 0)
     return {-1, std::error_code(err, std::generic_category()).message()};
   int estat = 0;

@@ -80,14 +80,16 @@ std::string escriu_dot(const xarxa& x,
 std::optional<std::filesystem::path> troba_programa(const std::string& programa,
                                                     const std::string& path);
 
-// Runs `programa` with `arguments` and no shell between, waiting for it.
-// Gives its exit status, or the reason it could not be started.
+// Runs `programa` with `arguments` and no shell between, waiting for it; in
+// the folder `carpeta` when one is given, else in this process's. Gives its
+// exit status, or the reason it could not be started.
 struct resultat_execucio {
   int estat = -1;     // the exit status; -1 when it did not exit normally
   std::string error;  // why it could not start; empty when it started
 };
 resultat_execucio executa(const std::filesystem::path& programa,
-                          const std::vector<std::string>& arguments);
+                          const std::vector<std::string>& arguments,
+                          const std::filesystem::path& carpeta = {});
 
 // The arguments of `programa -Tformat -o sortida entrada`; names that begin
 // with '-' are given as ./name so that they are not taken for options.

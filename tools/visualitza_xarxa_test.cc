@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "base/format.h"
+#include "tools/carpeta_prova.h"
 #include "tools/visualitza_xarxa_lib.h"
 #include "trameliquorvand/informe.h"
 
@@ -49,33 +50,7 @@ const std::string kResultats = kCap + fila(3, 3, 4, 5, 1) +
                                fila(2, 2, 2, 10, 3) + fila(1, 1, 6, 0, 2) +
                                fila(1, 4, 0, 0, 4);
 
-// A folder of its own for each test, removed at the end.
-class carpeta_temporal {
- public:
-  carpeta_temporal() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string nom = "visualitza_xarxa_" + std::to_string(::getpid()) + "_" +
-                      info->test_suite_name() + "_" + info->name();
-    for (char& c : nom) c = c == '/' ? '_' : c;
-    cami_ = fs::temp_directory_path() / nom;
-    fs::remove_all(cami_);
-    fs::create_directories(cami_);
-  }
-  ~carpeta_temporal() {
-    std::error_code ec;
-    fs::remove_all(cami_, ec);
-  }
-  std::string posa(const std::string& nom, const std::string& contingut) const {
-    std::ofstream(cami_ / nom, std::ios::binary) << contingut;
-    return (cami_ / nom).string();
-  }
-  std::string ruta(const std::string& nom) const {
-    return (cami_ / nom).string();
-  }
-
- private:
-  fs::path cami_;
-};
+using carpeta_temporal = prova_eines::carpeta_temporal;
 
 std::string llegeix(const std::string& ruta) {
   std::ifstream f(ruta, std::ios::binary);

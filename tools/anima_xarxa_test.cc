@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "tools/carpeta_prova.h"
+#include "tools/prova_eines.h"
 
 extern char** environ;
 
@@ -32,25 +32,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string xarxa_de(int n, const std::string& arestes) {
-  std::string s = "*Vertices " + std::to_string(n) + "\n";
-  for (int i = 1; i <= n; ++i)
-    s += std::to_string(i) + " \"" + std::to_string(i) + "\"\n";
-  return s + "*Edges\n" + arestes;
-}
+using prova_eines::llegeix;
+using prova_eines::xarxa_de;
 
 // A 3 x 3 grid, a star with a self loop at its centre, a ring with a chord.
 const std::string kMalla = xarxa_de(
     9, "1 2\n2 3\n4 5\n5 6\n7 8\n8 9\n1 4\n4 7\n2 5\n5 8\n3 6\n6 9\n");
 const std::string kEstrella = xarxa_de(6, "1 2\n1 3\n1 4\n1 5\n1 6\n1 1\n");
 const std::string kAnell = xarxa_de(8, "1 2\n2 3\n3 4\n4 5\n5 6\n6 7\n7 8\n8 1\n2 6\n");
-
-std::string llegeix(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 void escriu(const fs::path& p, const std::string& text) {
   std::ofstream f(p, std::ios::binary);

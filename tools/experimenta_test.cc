@@ -16,7 +16,7 @@
 #include "base/format.h"
 #include "base/frases.h"
 #include "llegir_fitxer/fitxers.h"
-#include "tools/carpeta_prova.h"
+#include "tools/prova_eines.h"
 #include "tools/experimenta_lib.h"
 #include "tools/visualitza_xarxa_lib.h"
 #include "trameliquorvand/informe.h"
@@ -26,6 +26,8 @@ namespace ex = experimenta;
 namespace fs = std::filesystem;
 
 namespace {
+
+using prova_eines::llegeix;
 
 // A network file of n nodes with the given edges.
 std::string xarxa_de(int n, const std::vector<std::pair<int, int>>& arestes) {
@@ -51,13 +53,6 @@ std::string malla() {
 }
 
 using carpeta_temporal = prova_eines::carpeta_temporal;
-
-std::string llegeix(const std::string& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // An RFC 4180 reader: records end in CRLF; a quoted field may hold commas,
 // CRLF and doubled quotes. Fails the test on anything else.

@@ -11,7 +11,7 @@
 
 #include "base/error.h"
 #include "base/format.h"
-#include "tools/carpeta_prova.h"
+#include "tools/prova_eines.h"
 #include "tools/visualitza_xarxa_lib.h"
 #include "trameliquorvand/informe.h"
 
@@ -20,13 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A network file of n nodes with the given edge lines.
-std::string xarxa_de(int n, const std::string& arestes) {
-  std::string s = "*Vertices " + std::to_string(n) + "\n";
-  for (int i = 1; i <= n; ++i)
-    s += std::to_string(i) + " \"" + std::to_string(i) + "\"\n";
-  return s + "*Edges\n" + arestes;
-}
+using prova_eines::llegeix;
+using prova_eines::xarxa_de;
 
 // One row of a results file as the main program writes it.
 std::string fila(std::int64_t rang, std::int64_t id, std::int64_t origen,
@@ -51,13 +46,6 @@ const std::string kResultats = kCap + fila(3, 3, 4, 5, 1) +
                                fila(1, 4, 0, 0, 4);
 
 using carpeta_temporal = prova_eines::carpeta_temporal;
-
-std::string llegeix(const std::string& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 struct execucio {
   int estat;

@@ -1,21 +1,39 @@
-// A folder of its own for each test of the tools: made empty under the
-// system's temporary folder, named after the process and the running test
-// so that tests run side by side never share one, and removed with
-// everything in it at the end. For GoogleTest tests only.
+// What the tools' tests share: a folder of its own for each test (made
+// empty under the system's temporary folder, named after the process and
+// the running test so that tests run side by side never share one, and
+// removed with everything in it at the end), a network file's text, and a
+// whole file read back. For GoogleTest tests only.
 //
 // Thread safety: one test's thread.
-#ifndef TOOLS_CARPETA_PROVA_H_
-#define TOOLS_CARPETA_PROVA_H_
+#ifndef TOOLS_PROVA_EINES_H_
+#define TOOLS_PROVA_EINES_H_
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 namespace prova_eines {
+
+// A network file of n nodes with the given edge lines.
+inline std::string xarxa_de(int n, const std::string& arestes) {
+  std::string s = "*Vertices " + std::to_string(n) + "\n";
+  for (int i = 1; i <= n; ++i)
+    s += std::to_string(i) + " \"" + std::to_string(i) + "\"\n";
+  return s + "*Edges\n" + arestes;
+}
+
+// The whole of the file at p; empty when it cannot be read.
+inline std::string llegeix(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
 
 class carpeta_temporal {
  public:
@@ -55,4 +73,4 @@ class carpeta_temporal {
 
 }  // namespace prova_eines
 
-#endif  // TOOLS_CARPETA_PROVA_H_
+#endif  // TOOLS_PROVA_EINES_H_

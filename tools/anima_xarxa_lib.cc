@@ -84,13 +84,7 @@ std::string neteja_resum(std::string_view l) {
 
 // --- Numbers on the page -------------------------------------------------------
 
-std::string decimal(double v, int xifres) {
-  char buf[64];
-  const auto [fi, ec] =
-      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, xifres);
-  (void)ec;  // 64 characters hold every coordinate drawn here
-  return std::string(buf, fi);
-}
+using visualitza_xarxa::decimal;
 
 // --- Arguments -----------------------------------------------------------------
 

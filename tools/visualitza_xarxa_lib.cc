@@ -148,14 +148,6 @@ std::string color(double t) {
   return s;
 }
 
-std::string decimal(double v, int xifres) {
-  char buf[64];
-  const auto [fi, ec] =
-      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, xifres);
-  (void)ec;  // 64 characters hold every value drawn here
-  return std::string(buf, fi);
-}
-
 // A DOT quoted string.
 std::string cometes(std::string_view s) {
   std::string r = "\"";
@@ -196,6 +188,14 @@ std::string nom_base(const std::string& ruta) {
 }
 
 }  // namespace
+
+std::string decimal(double v, int xifres) {
+  char buf[64];
+  const auto [fi, ec] =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, xifres);
+  (void)ec;  // 64 characters hold every value drawn here
+  return std::string(buf, fi);
+}
 
 xarxa llegeix_xarxa(const std::string& nom, const std::string& contingut) {
   llegir_fitxer::sistema_memoria fitxers;

@@ -91,6 +91,10 @@ resultat_execucio executa(const std::filesystem::path& programa,
                           const std::vector<std::string>& arguments,
                           const std::filesystem::path& carpeta = {});
 
+// v with exactly `xifres` decimals, a point and no exponent, whatever the
+// locale: the numbers written into Graphviz input and into pages.
+std::string decimal(double v, int xifres);
+
 // The arguments of `programa -Tformat -o sortida entrada`; names that begin
 // with '-' are given as ./name so that they are not taken for options.
 std::vector<std::string> arguments_graphviz(const std::string& format,

@@ -1,18 +1,14 @@
 #include "trameliquorvand/comptabilitat.h"
 
-
 #include "base/format.h"
 
 namespace trameliquorvand {
 
-void compta_origen(estat_simulacio& sim, std::int32_t id, comptadors_node& c) {
-  ++c.mis_origen;
-  sim.llista_resultats(id).mis_origen = c.mis_origen;
-}
-
-void compta_pas(estat_simulacio& sim, std::int32_t id, comptadors_node& c) {
-  ++c.mis_inter;
-  sim.llista_resultats(id).mis_intermediari = c.mis_inter;
+void publica(estat_simulacio& sim, std::int32_t id, const comptadors_node& c) {
+  resultat& fila = sim.llista_resultats(id);
+  fila.mis_origen = c.mis_origen;
+  fila.mis_intermediari = c.mis_inter;
+  fila.mis_desti = c.mis_desti;
 }
 
 bool lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
@@ -31,7 +27,6 @@ bool lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
       static_cast<float>(c.dist_mitj_ant) / static_cast<float>(c.m_reb);
   dades::set_distancia_mitjana(d, c.dist_mitj);
   ++c.mis_desti;
-  sim.llista_resultats(id).mis_desti = c.mis_desti;
   char linia[64];
   std::size_t n = sizeof kTraca - 1;
   std::copy(kTraca, kTraca + n, linia);

@@ -1,6 +1,9 @@
 // The accounting a node does while it processes a message: origins and
-// hand-offs in its own row of the results table, and deliveries, which also
-// update the statistics monitor and print the trace line.
+// hand-offs in its own counters, and deliveries, which also update the
+// statistics monitor and print the trace line. The counters reach the node's
+// row of the results table once, when its agent ends (publica): a write per
+// hop to a table that every processor writes would cost a cache miss a hop,
+// and only the report, after every agent has ended, reads the rows.
 //
 // Thread safety: each function is called by the node's own agent only.
 // lliura() takes the run's delivery lock for its whole sequence, so
@@ -28,8 +31,11 @@ struct comptadors_node {
   float dist_mitj = 0.0f;
 };
 
-void compta_origen(estat_simulacio& sim, std::int32_t id, comptadors_node& c);
-void compta_pas(estat_simulacio& sim, std::int32_t id, comptadors_node& c);
+inline void compta_origen(comptadors_node& c) { ++c.mis_origen; }
+inline void compta_pas(comptadors_node& c) { ++c.mis_inter; }
+
+// Writes the counts of origins, hand-offs and deliveries into row id.
+void publica(estat_simulacio& sim, std::int32_t id, const comptadors_node& c);
 
 // Delivers e at node id. Returns true when it was the run's last message.
 bool lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,

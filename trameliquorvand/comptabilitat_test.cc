@@ -47,7 +47,6 @@ TEST_F(Comptabilitat, FirstDeliveryOfFive) {
   EXPECT_EQ(c.m_cir, 4);
   EXPECT_EQ(c.m_reb, 1);
   EXPECT_EQ(c.mis_desti, 1);
-  EXPECT_EQ(sim.llista_resultats(7).mis_desti, 1);
   EXPECT_EQ(sortida_.str(), "REP UN MISSATGE PER A ELL          7\n");
 }
 
@@ -67,13 +66,17 @@ TEST_F(Comptabilitat, SuccessiveDeliveriesKeepMaximumSumAndAverage) {
   EXPECT_EQ(sortida_.str(), traca + traca + traca);
 }
 
-TEST_F(Comptabilitat, OriginsAndPassingOnGoToTheNodesOwnRow) {
+TEST_F(Comptabilitat, CountsReachOnlyTheNodesOwnRowWhenPublished) {
   estat_simulacio& sim = nou(1, 3);
   comptadors_node c;
-  compta_origen(sim, 2, c);
-  compta_pas(sim, 2, c);
-  compta_pas(sim, 2, c);
+  compta_origen(c);
+  compta_pas(c);
+  compta_pas(c);
+  lliura(sim, 2, amb_distancia(1), c);
+  EXPECT_EQ(sim.llista_resultats(2).mis_intermediari, 0) << "before publica";
+  publica(sim, 2, c);
   EXPECT_EQ(sim.llista_resultats(2).mis_origen, 1);
+  EXPECT_EQ(sim.llista_resultats(2).mis_desti, 1);
   EXPECT_EQ(sim.llista_resultats(2).mis_intermediari, 2);
   EXPECT_EQ(sim.llista_resultats(1).mis_intermediari, 0);
   EXPECT_EQ(sim.llista_resultats(3).mis_origen, 0);

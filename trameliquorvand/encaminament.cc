@@ -8,8 +8,7 @@ taules_node calcula_taules(std::int32_t id, const tt& matriz) {
   taules_node t;
   t.id = id;
   t.num_n = matriz.num_nodes();
-  const auto veins = matriz.veins(id);
-  t.veins.assign(veins.begin(), veins.end());
+  t.veins = matriz.veins(id);
   std::int32_t max = 0;
   for (std::int32_t v : t.veins) {
     if (matriz.uns(v) > max) {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "random/random.h"
@@ -29,7 +30,11 @@ namespace trameliquorvand {
 // What a node knows about itself after its start-up.
 struct taules_node {
   std::int32_t id = 0;
-  std::vector<std::int32_t> veins;  // the neighbours, ascending
+  // The neighbours, ascending: a view of the matrix's own row, which must
+  // outlive the tables. One array read by every agent, never written while
+  // they run, instead of a copy per agent on the heap beside blocks that
+  // other processors write.
+  std::span<const std::int32_t> veins;
   std::int32_t vei_mes_rang = 0;    // 0 when there is no neighbour
   std::int32_t num_n = 0;           // the network's node count
   std::int32_t rang() const { return static_cast<std::int32_t>(veins.size()); }
@@ -38,6 +43,7 @@ struct taules_node {
 // The neighbours of `id` from its adjacency list, and among them the one of
 // highest rank (the lowest number among equals). Ranks are the lists'
 // lengths, so the work is the node's own degree.
+// REQUIRES: matriz outlives the tables (they view its rows).
 taules_node calcula_taules(std::int32_t id, const tt& matriz);
 
 struct decisio {

@@ -44,7 +44,7 @@ TEST(CalculaTaules, NeighboursRankAndHighestRankNeighbour) {
     const tt m = matriu(c.n, c.arestes);
     const taules_node t = calcula_taules(c.id, m);
     EXPECT_EQ(t.id, c.id);
-    EXPECT_EQ(t.veins, c.veins);
+    EXPECT_EQ(std::vector<std::int32_t>(t.veins.begin(), t.veins.end()), c.veins);
     EXPECT_EQ(t.rang(), static_cast<std::int32_t>(c.veins.size()));
     EXPECT_EQ(t.vei_mes_rang, c.vei_mes_rang);
   }

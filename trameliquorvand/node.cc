@@ -48,10 +48,17 @@ void bustia::posa(const missatge& e, bustia& remitent) {
   empeny(n);
 }
 
-bool bustia::prepara() {
-  if (entrada_.load(std::memory_order_relaxed) == nullptr)
-    return !llista_.buida();
-  entrada* n = entrada_.exchange(nullptr, std::memory_order_acquire);
+bool bustia::pren(missatge& e) {
+  entrada* n = entrada_.load(std::memory_order_relaxed) == nullptr
+                   ? nullptr
+                   : entrada_.exchange(nullptr, std::memory_order_acquire);
+  if (n == nullptr) {
+    if (llista_.buida()) return false;
+    llista_.principi();
+    llista_.consulta(e);
+    llista_.esborrar();
+    return true;
+  }
   entrada* antic = nullptr;  // the intake reversed: oldest first
   while (n != nullptr) {
     entrada* s = n->seguent;
@@ -59,38 +66,35 @@ bool bustia::prepara() {
     antic = n;
     n = s;
   }
-  while (antic != nullptr) {
-    entrada* s = antic->seguent;
+  copiar_missatge(antic->m, e);
+  entrada* resta = antic->seguent;
+  propies_.allibera(antic);
+  while (resta != nullptr) {
+    entrada* s = resta->seguent;
     try {
-      llista_.insertar(antic->m);
+      llista_.insertar(resta->m);
     } catch (...) {
       // Keep the entries; the messages not inserted are lost with the run.
-      for (entrada* r = antic; r != nullptr;) {
+      for (entrada* r = resta; r != nullptr;) {
         entrada* t = r->seguent;
         propies_.allibera(r);
         r = t;
       }
       throw;
     }
-    propies_.allibera(antic);
-    antic = s;
+    propies_.allibera(resta);
+    resta = s;
   }
-  return !llista_.buida();
-}
-
-void bustia::treu(missatge& e) {
-  llista_.principi();
-  llista_.consulta(e);
-  llista_.esborrar();
+  llista_.principi();  // back at the header, where the next take expects it
+  return true;
 }
 
 bool node::agafa::await_resume() {
   if (n.sim_.acabada()) return false;
   // The executor resumes a parked agent only once its intake holds a
   // message (or the run has ended), and only its own body empties it.
-  if (!a_punt && !n.bustia_.prepara())
+  if (!pres && !n.bustia_.pren(e))
     throw std::logic_error("represa sense cap missatge");
-  n.bustia_.treu(e);
   return true;
 }
 
@@ -100,6 +104,7 @@ execucio::cos node::cos() {
     sim_.agent_arrencat();
     missatge e;
     while (co_await agafa{*this, e}) processa(e);
+    publica(sim_, id_, comptadors_);  // the run has ended
   } catch (const base::error_programa& err) {
     sim_.falla(err.what());
   } catch (const std::bad_alloc&) {
@@ -123,7 +128,7 @@ void node::arrencada() {
 
 void node::processa(missatge& e) {
   const decisio d = encamina(protocol_, taules_, e, random_);
-  if (d.origen) compta_origen(sim_, id_, comptadors_);
+  if (d.origen) compta_origen(comptadors_);
   switch (d.que) {
     case decisio::accio::lliura:
       if (sim_.salts != nullptr)
@@ -135,7 +140,7 @@ void node::processa(missatge& e) {
       }
       return;
     case decisio::accio::passa:
-      if (d.compta_pas) compta_pas(sim_, id_, comptadors_);
+      if (d.compta_pas) compta_pas(comptadors_);
       if (sim_.salts != nullptr)
         sim_.salts->salt(numero_missatge(e), id_, d.seguent, false);
       sim_.p(d.seguent).rep(e, *this);

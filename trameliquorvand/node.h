@@ -69,13 +69,18 @@ class bustia {
     return entrada_.load(std::memory_order_seq_cst) != nullptr;
   }
 
-  // Owner only: moves the intake into the list; true when a message is
-  // there to take.
-  bool prepara();
-
-  // Owner only: takes the front message into e.
-  // REQUIRES: prepara() returned true and nothing was taken since.
-  void treu(missatge& e);
+  // Owner only: takes the next message into e; false when there is none.
+  // The next message is the oldest of the latest arrivals, if any came,
+  // else the list's front: the arrivals join the list just after its
+  // cursor, which every take leaves at the header, so they go in at the
+  // front in arrival order and the oldest of them is taken first. That one
+  // is taken straight from its intake entry and only the others are
+  // inserted, so a lone arrival never touches the list's nodes (which the
+  // processor that last ran the agent may hold): the list ends as it would
+  // had every arrival been inserted and the front then taken.
+  // Throws std::bad_alloc when an arrival cannot be inserted; e then holds
+  // the message taken.
+  bool pren(missatge& e);
 
  private:
   static constexpr std::size_t kEntradesPerBloc = 64;
@@ -139,14 +144,14 @@ class node final : public execucio::agent {
  private:
   // co_await agafa(e): suspends while the mailbox is empty and the run goes
   // on; then false once the run has ended (messages still in are left), or
-  // true with the front message taken into e.
+  // true with the next message taken into e.
   struct agafa {
     node& n;
     missatge& e;
-    bool a_punt = false;  // a message was there when await_ready looked
+    bool pres = false;  // await_ready took a message into e
     bool await_ready() {
-      a_punt = n.bustia_.prepara();
-      return a_punt || n.sim_.acabada();
+      pres = n.bustia_.pren(e);
+      return pres || n.sim_.acabada();
     }
     void await_suspend(std::coroutine_handle<>) const noexcept {}
     bool await_resume();

@@ -1,11 +1,13 @@
-// The agents themselves: parked agents wake when the run ends or stops,
-// hand-offs in cycles and to oneself never wait forever, and a message lands
-// in the receiver's mailbox exactly once.
+// The agents themselves: the mailbox's order, parked agents wake when the run
+// ends or stops, hand-offs in cycles and to oneself never wait forever, and a
+// message lands in the receiver's mailbox exactly once.
 #include "trameliquorvand/node.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "trameliquorvand/agents.h"
 #include "trameliquorvand/consola.h"
@@ -13,6 +15,74 @@
 
 namespace trameliquorvand {
 namespace {
+
+// Plays `passos` on a mailbox and on a bare list used as the mailbox's
+// cursor rule says (insert each arrival; take = principi, consulta,
+// esborrar), and returns the sources of the messages each took, in order.
+// A digit is an arrival from that source, '.' a take, '*' 70 arrivals
+// (more than a block of entries) with sources 10 to 79.
+std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> juga(
+    const std::string& passos) {
+  std::ostringstream avisos;
+  bustia b(avisos);
+  bustia remitent(avisos);  // its entries carry the odd-numbered arrivals
+  llista_missatge model(avisos);
+  std::vector<std::int32_t> de_bustia, de_model;
+  auto arriba = [&](std::int32_t font) {
+    missatge e;
+    e.font = font;
+    if (font % 2 == 1)
+      b.posa(e, remitent);
+    else
+      b.posa(e);
+    model.insertar(e);
+  };
+  for (char c : passos) {
+    if (c == '*') {
+      for (std::int32_t k = 10; k < 80; ++k) arriba(k);
+    } else if (c != '.') {
+      arriba(c - '0');
+    } else {
+      missatge e;
+      if (b.pren(e)) de_bustia.push_back(e.font);
+      if (!model.buida()) {
+        model.principi();
+        model.consulta(e);
+        model.esborrar();
+        de_model.push_back(e.font);
+      }
+    }
+  }
+  EXPECT_EQ(avisos.str(), "");
+  return {de_bustia, de_model};
+}
+
+TEST(Bustia, TakesInTheOrderOfTheListsCursorRule) {
+  const std::vector<std::pair<std::string, std::vector<std::int32_t>>> casos = {
+      {"..", {}},                      // empty: nothing to take
+      {"1.", {1}},                     // a lone arrival
+      {"12.3..", {1, 3, 2}},           // newer arrivals before older ones
+      {"123..45...", {1, 2, 4, 5, 3}},
+      {"1.2.3.4.", {1, 2, 3, 4}},
+      {"123.45....", {1, 4, 5, 2, 3}},  // a batch while older ones wait
+      {"1234.....", {1, 2, 3, 4}},     // a batch, then more takes than messages
+      {"12.34.5.6..", {1, 3, 5, 6, 4}},
+  };
+  for (const auto& [passos, esperat] : casos) {
+    SCOPED_TRACE(passos);
+    const auto [de_bustia, de_model] = juga(passos);
+    EXPECT_EQ(de_model, esperat) << "the model itself";
+    EXPECT_EQ(de_bustia, esperat);
+  }
+  // Batches beyond a block of entries, between and around other arrivals.
+  for (const std::string& passos :
+       {"*" + std::string(70, '.'), "1*." + std::string(5, '.') + "2*" +
+                                        std::string(150, '.')}) {
+    const auto [de_bustia, de_model] = juga(passos);
+    EXPECT_EQ(de_bustia, de_model);
+    EXPECT_GE(de_model.size(), 70u);
+  }
+}
 
 class Agents : public ::testing::Test {
  protected:

@@ -76,9 +76,10 @@ class agent {
   // sequentially consistent loads.
   virtual bool te_feina() const = 0;
 
-  // Called by the executor once the body has returned and been destroyed,
-  // as the last thing it does with this object; on the thread that ran the
-  // body's last turn. By default nothing.
+  // Called by the executor once the body has returned, as the last thing it
+  // does with this object but destroy the body's frame (which it may leave
+  // to espera()); on the thread that ran the body's last turn. By default
+  // nothing.
   virtual void acabat() {}
 
   // The executor's bookkeeping. Only executors touch it.

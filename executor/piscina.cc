@@ -118,6 +118,7 @@ void piscina::executa(const std::function<void()>& feina) {
   vius_.fetch_add(1, std::memory_order_relaxed);
   encua(f);
   f.espera();
+  destrueix_cos(f);  // its worker is done with it: acabat() has run
   if (f.error) std::rethrow_exception(f.error);
 }
 
@@ -132,6 +133,16 @@ void piscina::espera() {
     while (t.load(std::memory_order_acquire) == 1)
       t.wait(1, std::memory_order_acquire);
   }
+  // Every agent started so far has ended and its owner may free it once
+  // this returns: none is left for desperta_tots() or a later espera().
+  base::bloqueig l(mutex_agents_);
+  for (agent* a : agents_) destrueix_cos(*a);
+  agents_.clear();
+}
+
+void piscina::destrueix_cos(agent& a) {
+  if (a.exec.cos) a.exec.cos.destroy();
+  a.exec.cos = {};
 }
 
 std::size_t piscina::posa(cua& c, agent& a) {
@@ -160,7 +171,7 @@ agent* piscina::treu(cua& c) {
   return a;
 }
 
-agent* piscina::roba(cua& victima, unsigned i) {
+agent* piscina::roba(cua& victima, unsigned i, std::size_t maxim) {
   if (victima.mida.load(std::memory_order_relaxed) == 0) return nullptr;
   agent* primer;
   agent* ultim;
@@ -170,7 +181,7 @@ agent* piscina::roba(cua& victima, unsigned i) {
     primer = victima.primer;
     if (primer == nullptr) return nullptr;
     const std::size_t mida = victima.mida.load(std::memory_order_relaxed);
-    presos = (mida + 1) / 2;
+    presos = std::min((mida + 1) / 2, maxim);
     ultim = primer;
     for (std::size_t k = 1; k < presos; ++k) ultim = ultim->exec.seguent;
     victima.primer = ultim->exec.seguent;
@@ -235,7 +246,12 @@ bool piscina::hi_ha_feina() const {
 
 agent* piscina::cerca(unsigned i) {
   for (int ronda = 0; ronda < kRondesDeCerca; ++ronda) {
-    if (agent* a = treu(treballadors_[n_].torns)) return a;
+    // A run of the driver's queue, not one agent: when the driver starts
+    // thousands of agents every worker would otherwise come back to its
+    // lock for each one. Not half of it: the run taken is walked under the
+    // lock, and the driver may have queued thousands.
+    if (agent* a = roba(treballadors_[n_].torns, i, kMaxPresosDelConductor))
+      return a;
     for (unsigned k = 1; k < n_; ++k)
       if (agent* a = roba(treballadors_[(i + k) % n_].torns, i)) return a;
   }
@@ -254,8 +270,9 @@ void piscina::torn(agent& a) {
     if (aparca(a) && posa(treballadors_[actual.index].torns, a) >= 2) avisa();
     return;
   }
-  a.exec.cos.destroy();
-  a.exec.cos = {};
+  // The frame is left for espera() to destroy on the driver: it came from
+  // the driver's allocator, and thousands of workers' frees at the end of
+  // a run queue for that allocator's lock.
   a.acabat();
   // After this the agent may be gone: the driver's espera() can return.
   if (vius_.fetch_sub(1, std::memory_order_acq_rel) == 1) vius_.notify_all();

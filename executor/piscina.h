@@ -33,7 +33,9 @@
 //  - espera() returns only once no worker can still read an agent: after
 //    the last body has returned, and after every worker has let go of the
 //    agents it ran (a worker parking an agent reads it after the parked
-//    mark, when another worker may already be running it to its end).
+//    mark, when another worker may already be running it to its end). It
+//    then destroys the bodies' frames itself, on the driver that allocated
+//    them.
 //  - Shutdown is in one place, the destructor: it waits for every body
 //    (espera), tells the workers to stop, wakes the sleeping ones and joins
 //    them all.
@@ -61,6 +63,8 @@ class piscina final : public executor {
  public:
   // A worker looks this many times through every queue before it sleeps.
   static constexpr int kRondesDeCerca = 2;
+  // The most agents a worker takes at once from the driver's queue.
+  static constexpr std::size_t kMaxPresosDelConductor = 64;
 
   // Starts `treballadors` workers, or processadors_disponibles() when 0.
   // Throws std::system_error when a thread cannot be started, after
@@ -107,13 +111,17 @@ class piscina final : public executor {
   void encua(agent& a);
   static std::size_t posa(cua& c, agent& a);
   static agent* treu(cua& c);
-  agent* roba(cua& victima, unsigned i);
+  // Moves the front half of `victima`, at most `maxim` agents, to worker
+  // i's queue and returns the first of them, or nullptr.
+  agent* roba(cua& victima, unsigned i, std::size_t maxim = SIZE_MAX);
   agent* cerca(unsigned i);
   void dorm(unsigned i);
   bool hi_ha_feina() const;
   void avisa();
   void desperta_un();
   void atura();
+  // Destroys the frame of a body that has returned, once.
+  static void destrueix_cos(agent& a);
 
   // Constant after construction: the workers' state (index n is the
   // driver's queue) and their threads.

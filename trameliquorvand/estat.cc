@@ -67,14 +67,16 @@ std::optional<std::string> estat_simulacio::error() const {
 }
 
 void estat_simulacio::agent_arrencat() {
+  if (pendents_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   base::bloqueig l(mutex_);
-  if (--pendents_ == 0) arrencades_cv_.notify_all();
+  arrencades_cv_.notify_all();
 }
 
 void estat_simulacio::espera_arrencades() {
   base::bloqueig l(mutex_);
   l.espera(arrencades_cv_, [this]() REQUIRES(mutex_) {
-    return pendents_ == 0 || error_.has_value();
+    return pendents_.load(std::memory_order_acquire) == 0 ||
+           error_.has_value();
   });
 }
 

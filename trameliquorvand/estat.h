@@ -141,7 +141,11 @@ class estat_simulacio {
   mutable base::mutex mutex_;
   execucio::executor* executor_ GUARDED_BY(mutex_) = nullptr;
   std::condition_variable arrencades_cv_;
-  std::int32_t pendents_ GUARDED_BY(mutex_);
+  // Agents not yet started up. Counted down without the lock, so that
+  // thousands of agents starting on every processor do not queue for it;
+  // the last one notifies under the lock, so the driver's wait cannot miss
+  // it.
+  std::atomic<std::int32_t> pendents_;
   std::optional<std::string> error_ GUARDED_BY(mutex_);
 };
 

@@ -21,7 +21,7 @@ node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
       random_(sim.random),
       bustia_(sim.sortida) {}
 
-void bustia::empeny(entrada* n) {
+bool bustia::empeny(entrada* n) {
   entrada* cap = entrada_.load(std::memory_order_relaxed);
   do {
     n->seguent = cap;
@@ -30,22 +30,23 @@ void bustia::empeny(entrada* n) {
   // Sequentially consistent, as the executor's parking needs (executor.h):
   // either the owner's last look finds this push or the sender's wake
   // finds the owner parked.
+  return cap == nullptr;
 }
 
-void bustia::posa(const missatge& e) {
+bool bustia::posa(const missatge& e) {
   entrada* n;
   {
     base::bloqueig l(mutex_externs_);
     n = externes_.obte();
   }
   copiar_missatge(e, n->m);
-  empeny(n);
+  return empeny(n);
 }
 
-void bustia::posa(const missatge& e, bustia& remitent) {
+bool bustia::posa(const missatge& e, bustia& remitent) {
   entrada* n = remitent.propies_.obte();
   copiar_missatge(e, n->m);
-  empeny(n);
+  return empeny(n);
 }
 
 bool bustia::pren(missatge& e) {

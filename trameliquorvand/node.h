@@ -56,12 +56,16 @@ class bustia {
   bustia(const bustia&) = delete;
   bustia& operator=(const bustia&) = delete;
 
-  // Hands in a copy of e. Any thread.
-  void posa(const missatge& e);
+  // Hands in a copy of e. Any thread. True when the intake was empty: only
+  // then must the caller wake the owner. A push onto a non-empty intake
+  // finds a message the owner has not yet taken, whose sender made (or is
+  // about to make) the wake that the owner's next look answers, and that
+  // look takes the whole intake, this message with it.
+  bool posa(const missatge& e);
 
   // As posa(e), with the intake entry taken from `remitent`, the mailbox of
   // the agent making the hand-off. Only in remitent's owner's body.
-  void posa(const missatge& e, bustia& remitent);
+  bool posa(const missatge& e, bustia& remitent);
 
   // True when a message has been handed in and not yet moved into the list.
   // Any thread; sequentially consistent.
@@ -90,7 +94,7 @@ class bustia {
     entrada* seguent = nullptr;
   };
 
-  void empeny(entrada* n);
+  bool empeny(entrada* n);
 
   // Written by senders: the intake stack, newest first.
   alignas(64) std::atomic<entrada*> entrada_{nullptr};
@@ -116,16 +120,16 @@ class node final : public execucio::agent {
   node& operator=(const node&) = delete;
 
   // The entry for messages: returns once a copy of e is in the mailbox, and
-  // has the executor run the agent if it was parked. Any thread.
+  // has the executor run the agent if it was parked. Any thread. A busy
+  // agent is not woken again (bustia::posa): that saves the sender a look
+  // at the cache line the executor's parked mark is on.
   void rep(const missatge& e) {
-    bustia_.posa(e);
-    executor_.desperta(*this);
+    if (bustia_.posa(e)) executor_.desperta(*this);
   }
 
   // The same from the agent `remitent`, in remitent's own body.
   void rep(const missatge& e, node& remitent) {
-    bustia_.posa(e, remitent.bustia_);
-    executor_.desperta(*this);
+    if (bustia_.posa(e, remitent.bustia_)) executor_.desperta(*this);
   }
 
   // A message waits in the intake, or the run has ended.

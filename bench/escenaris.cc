@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "bench/heap_viu.h"
+#include "bench/linia.h"
 #include "llegir_fitxer/fitxers.h"
 #include "tools/genera_xarxa_lib.h"
 #include "random/random.h"
@@ -438,7 +439,20 @@ int taula(int repeticions, const std::vector<std::string>& noms,
   std::cout << "cores available: " << cores_disponibles()
             << ", repetitions: " << repeticions
             << " (medians; p1-regular at least 10), networks from "
-               "tools/genera_xarxa_lib\n\n";
+               "tools/genera_xarxa_lib\n";
+  // Read the figures of two or more processors against this: every hand-off
+  // between processors pays the trip at least twice, and on a virtual
+  // machine it changes as the host moves the processors.
+  const auto dos = bench::dos_processadors();
+  auto viatge = [&dos] {
+    return dos ? fmt("%.0f ns", bench::viatge_linia_ns(dos->first, dos->second))
+               : std::string("-");
+  };
+  std::cout << "a cache line's trip between processors "
+            << (dos ? std::to_string(dos->first) + " and " +
+                          std::to_string(dos->second)
+                    : std::string("(one processor)"))
+            << ": " << viatge() << " one way\n\n";
   std::cout << "| scenario | executor | nodes | messages | protocol | hops | wall s "
                "| CPU s | routing s | hops/s | peak MiB | limit hops/s | ratio |\n"
                "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: "
@@ -555,6 +569,8 @@ int taula(int repeticions, const std::vector<std::string>& noms,
            << fmt("%.4f", M(l, "limit_taules")) << " s)\n";
   }
   std::cout << "\n" << detall.str();
+  std::cout << "- the cache line's trip between processors after the table: "
+            << viatge() << " one way\n";
   return 0;
 }
 

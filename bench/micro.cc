@@ -1,6 +1,7 @@
 // Micro-benchmarks of the program's hot paths: hand-offs around a ring of
 // agents on either executor, the random source under contention, the mailbox list, one
-// delivery, one routing decision and starting an agent's thread.
+// delivery, one routing decision, starting an agent's thread, and the trip of
+// a cache line between two processors.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <sched.h>
@@ -23,6 +24,7 @@
 
 #include "base/sincronitzacio.h"
 #include "bench/heap_viu.h"
+#include "bench/linia.h"
 #include "executor/executor.h"
 #include "executor/piscina.h"
 #include "llegir_fitxer/fitxers.h"
@@ -374,6 +376,22 @@ void BM_CanviDeFil(benchmark::State& st) {
   st.SetItemsProcessed(c + canvis.load());
 }
 BENCHMARK(BM_CanviDeFil)->ArgName("fils")->Arg(2)->Arg(64)->UseRealTime();
+
+// The floor under every hand-off between agents on two processors: one cache
+// line passed back and forth between the first two processors this process
+// may use (taskset's). A hand-off across processors costs at least two trips
+// (the receiver's intake, then the copy of the message).
+void BM_LiniaEntreProcessadors(benchmark::State& st) {
+  const auto dos = bench::dos_processadors();
+  if (!dos) {
+    st.SkipWithError("cal poder fer servir dos processadors");
+    return;
+  }
+  double ns = 0;
+  for (auto _ : st) ns = bench::viatge_linia_ns(dos->first, dos->second, 10'000);
+  st.counters["ns_per_viatge"] = ns;
+}
+BENCHMARK(BM_LiniaEntreProcessadors)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -68,7 +68,7 @@ unsigned processadors_disponibles() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-piscina::piscina(unsigned treballadors)
+piscina::piscina(unsigned treballadors, const inicia_treballador_fn& inicia)
     : n_(treballadors != 0 ? treballadors : processadors_disponibles()) {
   treballadors_ = std::make_unique<treballador[]>(n_ + 1);
   {
@@ -78,8 +78,10 @@ piscina::piscina(unsigned treballadors)
   }
   fils_.reserve(n_);
   try {
-    for (unsigned i = 0; i < n_; ++i)
-      fils_.emplace_back([this, i] { treballa(i); });
+    for (unsigned i = 0; i < n_; ++i) {
+      std::function<void()> cos = [this, i] { treballa(i); };
+      fils_.push_back(inicia ? inicia(std::move(cos)) : std::thread(cos));
+    }
   } catch (...) {
     atura();
     for (std::thread& f : fils_) f.join();

@@ -59,6 +59,12 @@ namespace execucio {
 // counts); at least 1.
 unsigned processadors_disponibles();
 
+// Starts a thread that runs `cos`; throws std::system_error when it cannot.
+// The pool starts its workers with one (by default std::thread's own
+// constructor), so that tests can refuse a worker.
+using inicia_treballador_fn =
+    std::function<std::thread(std::function<void()> cos)>;
+
 class piscina final : public executor {
  public:
   // A worker looks this many times through every queue before it sleeps.
@@ -66,10 +72,12 @@ class piscina final : public executor {
   // The most agents a worker takes at once from the driver's queue.
   static constexpr std::size_t kMaxPresosDelConductor = 64;
 
-  // Starts `treballadors` workers, or processadors_disponibles() when 0.
-  // Throws std::system_error when a thread cannot be started, after
-  // stopping and joining the ones that were.
-  explicit piscina(unsigned treballadors = 0);
+  // Starts `treballadors` workers, or processadors_disponibles() when 0,
+  // through `inicia` (std::thread when empty). Throws std::system_error
+  // when a thread cannot be started, after stopping and joining the ones
+  // that were.
+  explicit piscina(unsigned treballadors = 0,
+                   const inicia_treballador_fn& inicia = nullptr);
   ~piscina() override;
 
   piscina(const piscina&) = delete;

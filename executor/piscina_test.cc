@@ -8,6 +8,9 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace execucio {
@@ -146,6 +149,28 @@ TEST(Piscina, ParkedAgentsEndWhenToldAndThePoolStopsWithNoBodies) {
   x.espera();
   EXPECT_EQ(r.acabats.load(), 100);
   EXPECT_EQ(r.salts.load(), 0);
+}
+
+TEST(Piscina, AWorkerThatCannotStartStopsTheOnesThatDid) {
+  for (const int falla_a : {1, 3}) {
+    SCOPED_TRACE("worker " + std::to_string(falla_a) + " refused");
+    int iniciats = 0;
+    std::atomic<int> acabats{0};
+    auto inicia = [&](std::function<void()> cos) {
+      if (++iniciats == falla_a)
+        throw std::system_error(
+            std::make_error_code(std::errc::resource_unavailable_try_again),
+            "fil refusat");
+      return std::thread([&acabats, cos = std::move(cos)] {
+        cos();
+        ++acabats;
+      });
+    };
+    EXPECT_THROW(piscina(4, inicia), std::system_error);
+    // The constructor has joined every worker it started: each has left
+    // its loop (a thread left running would also end the test binary).
+    EXPECT_EQ(acabats.load(), falla_a - 1);
+  }
 }
 
 }  // namespace

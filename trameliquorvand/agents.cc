@@ -100,7 +100,8 @@ grup_agents::~grup_agents() {
 void grup_agents::inicia() {
   if (opcions_.tipus == tipus_executor::piscina) {
     try {
-      executor_ = std::make_unique<execucio::piscina>(opcions_.treballadors);
+      executor_ = std::make_unique<execucio::piscina>(
+          opcions_.treballadors, opcions_.inicia_treballador);
     } catch (const std::system_error& e) {
       throw base::error_programa(
           base::frases::fils_piscina_no_iniciats(e.what()));

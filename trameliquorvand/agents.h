@@ -23,6 +23,7 @@ struct opcions_executor {
   tipus_executor tipus = tipus_executor::piscina;
   unsigned treballadors = 0;  // pool workers; 0: one per usable processor
   inicia_fil_fn inicia_fil = inicia_fil_pila_petita;  // one thread per agent
+  execucio::inicia_treballador_fn inicia_treballador = nullptr;  // the pool's
 };
 
 // The executor that gives every agent a thread of its own, started by

@@ -118,6 +118,31 @@ TEST(FalladaFil, UnFilQueNoEsPotIniciarAcabaLExecucioAmbUnError) {
   }
 }
 
+TEST(FalladaFil, UnTreballadorQueNoEsPotIniciarAcabaLExecucioAmbUnError) {
+  llegir_fitxer::sistema_memoria fitxers;
+  fitxers.posa("x.net", anell());
+  int iniciats = 0;
+  const resultat_execucio r =
+      executa(fitxers, "20\n1\nx.net\na\nb\n", 7, [&](entorn& env) {
+        env.executor = tipus_executor::piscina;
+        env.treballadors = 3;
+        env.inicia_treballador = [&](std::function<void()> cos) {
+          if (++iniciats == 2)
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again),
+                "fil refusat");
+          return std::thread(std::move(cos));
+        };
+      });
+  espera_error(r);
+  EXPECT_NE(r.errors.find("no s'han pogut iniciar els fils de la piscina: "
+                          "fil refusat"),
+            std::string::npos)
+      << r.errors;
+  EXPECT_EQ(r.sortida.find("GENERADOR DE MISSATGES"), std::string::npos);
+  EXPECT_FALSE(r.resultats.has_value());
+}
+
 // Memory refused while agent 3 starts (its stack, or any allocation of its
 // start) is the agents' memory failure, named with how many had started;
 // any other refusal of a thread stays a thread failure with its reason.

@@ -153,7 +153,8 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
     return f;
   };
   grup_agents agents(sim, *matriu,
-                     {env.executor, env.treballadors, inicia_comptant});
+                     {env.executor, env.treballadors, inicia_comptant,
+                      env.inicia_treballador});
   agents.inicia();
   on.on = progres::fase::missatges;
   genera(sim, g, [&env] { reserva(env, "missatge"); });

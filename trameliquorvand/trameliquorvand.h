@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "executor/piscina.h"
 #include "llegir_fitxer/fitxers.h"
 #include "trameliquorvand/fil.h"
 #include "trameliquorvand/registre_salts.h"
@@ -78,6 +79,8 @@ struct entorn {
   unsigned treballadors = 0;  // pool workers; 0: one per processor the process may use
   // How the thread-per-agent executor starts its threads.
   inicia_fil_fn inicia_fil = inicia_fil_pila_petita;
+  // How the pool starts its workers; empty: std::thread.
+  execucio::inicia_treballador_fn inicia_treballador = nullptr;
   // Called before each large allocation ("matriu" before the adjacency
   // matrix, "missatge" before each generated message); a std::bad_alloc
   // thrown from it stands for memory that cannot be had. Empty: no check.

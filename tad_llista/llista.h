@@ -25,6 +25,15 @@ inline constexpr char kMissatgeMemPlena[] = "Error relacionat amb memoria";
 template <class element, void (*copiar)(const element&, element&)>
 class llista {
  public:
+  // A node of the list. Public so that a caller that holds nodes of its own
+  // can link them in (insereix_node) and take them out (extreu_node) with no
+  // copy and no allocation: a mailbox moves in the very nodes its senders
+  // filled.
+  struct node {
+    element info{};
+    node* seguent = nullptr;
+  };
+
   // crear_llista: an empty list at its end. The "Error relacionat amb
   // memoria" lines go to `avisos`, which must outlive the list. Allocates
   // nothing: the first block of nodes is taken at the first insertion, so
@@ -44,6 +53,30 @@ class llista {
     ant_->seguent = n;
     ant_ = n;
     ++total_elements_;
+  }
+
+  // As insertar(n->info), with n itself as the new node: the list holds n
+  // until extreu_node() hands it back, and never frees it.
+  void insereix_node(node* n) {
+    n->seguent = ant_->seguent;
+    ant_->seguent = n;
+    ant_ = n;
+    ++total_elements_;
+  }
+
+  // As esborrar(), but returns the current element's node, which the caller
+  // then owns; with no current element, prints the memory error line and
+  // returns nullptr.
+  // REQUIRES: the current node came in through insereix_node.
+  node* extreu_node() {
+    node* n = ant_->seguent;
+    if (n == nullptr) {
+      mem_plena();
+      return nullptr;
+    }
+    ant_->seguent = n->seguent;
+    --total_elements_;
+    return n;
   }
 
   // Removes the current element; the one after it becomes current. With no
@@ -75,11 +108,6 @@ class llista {
   std::int64_t num_elems() const { return total_elements_; }
 
  private:
-  struct node {
-    element info{};
-    node* seguent = nullptr;
-  };
-
   node* nou_node() {
     node* n = reserva_.obte();  // may throw
     *n = node{};

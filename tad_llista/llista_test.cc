@@ -115,6 +115,34 @@ TEST_F(Llista, AMailboxTakesNewArrivalsAheadOfOlderOnes) {
   EXPECT_EQ(l_.num_elems(), 2);
 }
 
+// Nodes the caller holds go in and come out where insertar and esborrar
+// would put and take copies, mixed with the list's own nodes, and come back
+// as the very nodes handed in.
+TEST_F(Llista, NodesHandedInAreLinkedAndHandedBackWhereCopiesWouldBe) {
+  llista_prova::node propis[3];
+  for (int k = 0; k < 3; ++k) propis[k].info = el(10 + k);
+  l_.insereix_node(&propis[0]);
+  insereix({1});
+  l_.insereix_node(&propis[1]);
+  l_.principi();
+  EXPECT_EQ(l_.extreu_node(), &propis[0]);
+  EXPECT_EQ(actual(), 1);
+  l_.esborrar();
+  l_.insereix_node(&propis[2]);  // after the cursor: before 11
+  EXPECT_EQ(l_.num_elems(), 2);
+  l_.principi();
+  EXPECT_EQ(actual(), 12);
+  l_.avançar();
+  EXPECT_EQ(actual(), 11);
+  l_.principi();
+  EXPECT_EQ(l_.extreu_node(), &propis[2]);
+  EXPECT_EQ(l_.extreu_node(), &propis[1]);
+  EXPECT_TRUE(l_.buida());
+  EXPECT_EQ(avisos_.str(), "");
+  EXPECT_EQ(l_.extreu_node(), nullptr);  // none left: the error line
+  EXPECT_EQ(avisos_.str(), kAvis);
+}
+
 TEST_F(Llista, RemovingTheLastElementEmptiesTheListWhereverTheCursorWas) {
   // Removed from the front, one after the other.
   insereix({1, 2});

@@ -39,13 +39,13 @@ bool bustia::posa(const missatge& e) {
     base::bloqueig l(mutex_externs_);
     n = externes_.obte();
   }
-  copiar_missatge(e, n->m);
+  copiar_missatge(e, n->info);
   return empeny(n);
 }
 
 bool bustia::posa(const missatge& e, bustia& remitent) {
   entrada* n = remitent.propies_.obte();
-  copiar_missatge(e, n->m);
+  copiar_missatge(e, n->info);
   return empeny(n);
 }
 
@@ -56,8 +56,9 @@ bool bustia::pren(missatge& e) {
   if (n == nullptr) {
     if (llista_.buida()) return false;
     llista_.principi();
-    llista_.consulta(e);
-    llista_.esborrar();
+    entrada* primera = llista_.extreu_node();
+    copiar_missatge(primera->info, e);
+    propies_.allibera(primera);
     return true;
   }
   entrada* antic = nullptr;  // the intake reversed: oldest first
@@ -67,23 +68,12 @@ bool bustia::pren(missatge& e) {
     antic = n;
     n = s;
   }
-  copiar_missatge(antic->m, e);
+  copiar_missatge(antic->info, e);
   entrada* resta = antic->seguent;
   propies_.allibera(antic);
   while (resta != nullptr) {
     entrada* s = resta->seguent;
-    try {
-      llista_.insertar(resta->m);
-    } catch (...) {
-      // Keep the entries; the messages not inserted are lost with the run.
-      for (entrada* r = resta; r != nullptr;) {
-        entrada* t = r->seguent;
-        propies_.allibera(r);
-        r = t;
-      }
-      throw;
-    }
-    propies_.allibera(resta);
+    llista_.insereix_node(resta);
     resta = s;
   }
   llista_.principi();  // back at the header, where the next take expects it

@@ -79,20 +79,18 @@ class bustia {
   // cursor, which every take leaves at the header, so they go in at the
   // front in arrival order and the oldest of them is taken first. That one
   // is taken straight from its intake entry and only the others are
-  // inserted, so a lone arrival never touches the list's nodes (which the
-  // processor that last ran the agent may hold): the list ends as it would
-  // had every arrival been inserted and the front then taken.
-  // Throws std::bad_alloc when an arrival cannot be inserted; e then holds
-  // the message taken.
+  // inserted, so a lone arrival never touches the list: the list ends as it
+  // would had every arrival been inserted and the front then taken. The
+  // arrivals go into the list as the intake entries that hold them.
   bool pren(missatge& e);
 
  private:
   static constexpr std::size_t kEntradesPerBloc = 64;
 
-  struct entrada {
-    missatge m;
-    entrada* seguent = nullptr;
-  };
+  // An intake entry is a node of the list: the owner links the entries its
+  // senders filled into its list as they are, with no copy and no
+  // allocation, and takes them out again to hand its own messages on.
+  using entrada = llista_missatge::node;
 
   bool empeny(entrada* n);
 

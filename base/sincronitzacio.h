@@ -27,6 +27,7 @@
 #define EXCLUDES(...) TL_ANOTACIO(locks_excluded(__VA_ARGS__))
 #define ACQUIRE(...) TL_ANOTACIO(acquire_capability(__VA_ARGS__))
 #define RELEASE(...) TL_ANOTACIO(release_capability(__VA_ARGS__))
+#define TRY_ACQUIRE(...) TL_ANOTACIO(try_acquire_capability(__VA_ARGS__))
 #define NO_THREAD_SAFETY_ANALYSIS TL_ANOTACIO(no_thread_safety_analysis)
 
 namespace base {
@@ -38,6 +39,7 @@ class CAPABILITY("mutex") mutex {
   mutex& operator=(const mutex&) = delete;
 
   void lock() ACQUIRE() { m_.lock(); }
+  bool try_lock() TRY_ACQUIRE(true) { return m_.try_lock(); }
   void unlock() RELEASE() { m_.unlock(); }
 
  private:

@@ -6,8 +6,10 @@
 // and only the report, after every agent has ended, reads the rows.
 //
 // Thread safety: each function is called by the node's own agent only.
-// lliura() takes the run's delivery lock for its whole sequence, so
-// deliveries at different nodes never interleave.
+// Deliveries are made one at a time under the run's delivery lock, each
+// whole, so deliveries at different nodes never interleave; lliura() waits
+// until its own has been made, by its thread or by the one that held the
+// lock meanwhile.
 #ifndef TRAMELIQUORVAND_COMPTABILITAT_H_
 #define TRAMELIQUORVAND_COMPTABILITAT_H_
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <latch>
 #include <sstream>
 #include <thread>
@@ -97,14 +99,30 @@ TEST_F(Comptabilitat, DeliveriesAtTheSameMomentAreAllCounted) {
   std::latch sortida(kFils);
   std::vector<std::thread> fils;
   std::vector<int> ultims(kFils, 0);
+  // The received count each delivery left in its own agent's counters.
+  std::vector<std::vector<std::int64_t>> rebuts(kFils);
   for (int f = 0; f < kFils; ++f)
     fils.emplace_back([&, f] {
       comptadors_node c;
       sortida.arrive_and_wait();
-      for (int i = 0; i < kPerFil; ++i)
+      for (int i = 0; i < kPerFil; ++i) {
         ultims[f] += lliura(sim, f + 1, amb_distancia(f), c);
+        rebuts[f].push_back(c.m_reb);
+        ASSERT_EQ(c.m_cir, kFils * kPerFil - c.m_reb);
+        ASSERT_EQ(c.mis_desti, i + 1);
+      }
     });
   for (auto& f : fils) f.join();
+  // Each agent's deliveries got rising places in the one sequence, and the
+  // places of all of them are 1..N, each once.
+  std::vector<std::int64_t> tots;
+  for (const auto& r : rebuts) {
+    EXPECT_TRUE(std::is_sorted(r.begin(), r.end()));
+    tots.insert(tots.end(), r.begin(), r.end());
+  }
+  std::sort(tots.begin(), tots.end());
+  for (std::size_t k = 0; k < tots.size(); ++k)
+    ASSERT_EQ(tots[k], static_cast<std::int64_t>(k) + 1);
   EXPECT_EQ(dades::get_mis_rebuts(sim.dades), kFils * kPerFil);
   EXPECT_EQ(dades::get_mis_circulant(sim.dades), 0);
   EXPECT_EQ(dades::get_distancia_maxima(sim.dades), kFils - 1);

@@ -33,6 +33,7 @@ namespace trameliquorvand {
 
 class node;
 class entrada_consola;
+struct peticio_lliurament;
 
 struct resultat {
   std::int32_t rang = 0;
@@ -97,8 +98,15 @@ class estat_simulacio {
   directori p;
 
   // The delivery lock: one delivery at a time, monitor sequence and trace
-  // line included; also guards `sortida` while agents run.
+  // line included; also guards `sortida` while agents run. Whoever holds it
+  // makes every delivery waiting in `peticions` (comptabilitat.cc).
   base::mutex lliuraments;
+  // Deliveries waiting to be made, newest first: each agent delivering
+  // pushes its own and waits for it. Lock-free; see comptabilitat.cc.
+  std::atomic<peticio_lliurament*> peticions{nullptr};
+  // Counts the batches of deliveries made; agents waiting for theirs sleep
+  // on it.
+  std::atomic<std::uint32_t> lots_lliurats{0};
 
   // The executor that runs this run's agents; acaba() wakes them through
   // it. Driver only: before the first agent starts, and nullptr once the

@@ -15,6 +15,10 @@
 //    store) then calls desperta(). Either te_feina() sees the work, or
 //    desperta() finds the agent parked, takes the mark and makes it
 //    runnable: a wake is never lost, and only one thread makes it runnable.
+//    A publisher may leave the call out when it sees (in the same
+//    sequentially consistent step) work already published and not yet
+//    taken: whoever published that owes the call, and te_feina() stays true
+//    until the agent takes both.
 //  - A wake can be stale (the agent took the work and parked again before
 //    the mark was taken), so an executor asks te_feina() again just before
 //    it resumes an agent, and parks it again when it is false: a suspended

@@ -4,7 +4,7 @@
 // so a message passed along a chain of parked agents costs no system call
 // and no other processor. Idle workers steal from the front of other
 // workers' queues (half of what is there) and from the queue of the agents
-// started by the driver.
+// started by the driver (half, at most kMaxPresosDelConductor).
 //
 // Idle workers: a worker without work looks in every queue a bounded number
 // of rounds (kRondesDeCerca), then sleeps on a futex word of its own. A

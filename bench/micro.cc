@@ -251,11 +251,15 @@ void BM_Lliura(benchmark::State& st) {
   // One run state for every thread and every repetition; far more messages
   // than can be delivered here, so no delivery is the last.
   static context c(INT32_MAX, 16);
+  // As the run's: queued deliveries may be made after this thread's loop,
+  // so each thread's queue outlives every repetition.
+  static std::vector<trameliquorvand::lliuraments_pendents> pendents(16);
   trameliquorvand::comptadors_node comptadors;
   missatge m;
   m.dist_max = 7;
   const std::int32_t id = static_cast<std::int32_t>(st.thread_index()) + 1;
-  for (auto _ : st) trameliquorvand::lliura(c.sim, id, m, comptadors);
+  for (auto _ : st)
+    trameliquorvand::lliura(c.sim, id, m, comptadors, pendents[id - 1]);
   st.SetItemsProcessed(st.iterations());
 }
 BENCHMARK(BM_Lliura)->Threads(1)->Threads(4)->Threads(15)->UseRealTime();

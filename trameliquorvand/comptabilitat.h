@@ -7,13 +7,16 @@
 //
 // Thread safety: each function is called by the node's own agent only.
 // Deliveries are made one at a time under the run's delivery lock, each
-// whole, so deliveries at different nodes never interleave; lliura() waits
-// until its own has been made, by its thread or by the one that held the
-// lock meanwhile.
+// whole, so deliveries at different nodes never interleave. lliura() does
+// not wait for its delivery: it queues it, and whichever agent holds the
+// delivery lock makes the queued ones in order, the last one of the run
+// included, which records itself in the run and ends it.
 #ifndef TRAMELIQUORVAND_COMPTABILITAT_H_
 #define TRAMELIQUORVAND_COMPTABILITAT_H_
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 
 #include "trameliquorvand/estat.h"
 #include "trameliquorvand/missatge.h"
@@ -22,15 +25,41 @@ namespace trameliquorvand {
 
 inline constexpr char kTraca[] = "REP UN MISSATGE PER A ELL";
 
-// A node's own counters and the values its latest delivery left.
+// A node's own counters and, for the report, the circulating and received
+// counts the run's last delivery left.
 struct comptadors_node {
   std::int64_t mis_origen = 0;
   std::int64_t mis_inter = 0;
   std::int64_t mis_desti = 0;
   std::int64_t m_cir = 0;
   std::int64_t m_reb = 0;
-  std::int64_t dist_mitj_ant = 0;
-  float dist_mitj = 0.0f;
+};
+
+// A delivery queued to be made (comptabilitat.cc says how). 24 bytes: when
+// the deliveries come faster than one thread can make them (a star under
+// protocol 2), millions can wait at once.
+struct peticio_lliurament {
+  std::int32_t id = 0;
+  // 1 once made; its maker touches it no more after that store.
+  std::atomic<std::uint32_t> feta{0};
+  std::int64_t distancia = 0;
+  peticio_lliurament* seguent = nullptr;  // in the run's queue
+};
+
+// A node's deliveries queued and not yet known to be made. Private to the
+// node's agent, but for the flag each one's maker sets.
+class lliuraments_pendents {
+ public:
+  lliuraments_pendents();
+  ~lliuraments_pendents();
+  lliuraments_pendents(const lliuraments_pendents&) = delete;
+  lliuraments_pendents& operator=(const lliuraments_pendents&) = delete;
+
+ private:
+  friend void lliura(estat_simulacio&, std::int32_t, const missatge&,
+                     comptadors_node&, lliuraments_pendents&);
+  // Oldest first; they are made in that order. Elements never move.
+  std::deque<peticio_lliurament> cua_;
 };
 
 inline void compta_origen(comptadors_node& c) { ++c.mis_origen; }
@@ -39,9 +68,14 @@ inline void compta_pas(comptadors_node& c) { ++c.mis_inter; }
 // Writes the counts of origins, hand-offs and deliveries into row id.
 void publica(estat_simulacio& sim, std::int32_t id, const comptadors_node& c);
 
-// Delivers e at node id. Returns true when it was the run's last message.
-bool lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
-            comptadors_node& c);
+// Delivers e at node id: counts it in c and queues the delivery, which is
+// made (the monitor, the trace line; for the run's last message, the record
+// of it and the run's end) by this thread now or by the one holding the
+// delivery lock. Throws std::bad_alloc when it cannot be queued.
+// REQUIRES: `pendents` outlives every delivery queued in it: it is the
+// node's, which lives until every agent of the run has ended.
+void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
+            comptadors_node& c, lliuraments_pendents& pendents);
 
 }  // namespace trameliquorvand
 

@@ -40,41 +40,48 @@ class Comptabilitat : public ::testing::Test {
 TEST_F(Comptabilitat, FirstDeliveryOfFive) {
   estat_simulacio& sim = nou(5, 7);
   comptadors_node c;
-  EXPECT_FALSE(lliura(sim, 7, amb_distancia(3), c));
+  lliuraments_pendents p;
+  lliura(sim, 7, amb_distancia(3), c, p);  // no other thread: made at once
   EXPECT_EQ(dades::get_mis_circulant(sim.dades), 4);
   EXPECT_EQ(dades::get_mis_rebuts(sim.dades), 1);
   EXPECT_EQ(dades::get_distancia_maxima(sim.dades), 3);
   EXPECT_EQ(dades::get_distancia_mitjana_ant(sim.dades), 3);
   EXPECT_EQ(dades::get_distancia_mitjana(sim.dades), 3.0f);
-  EXPECT_EQ(c.m_cir, 4);
-  EXPECT_EQ(c.m_reb, 1);
   EXPECT_EQ(c.mis_desti, 1);
   EXPECT_EQ(sortida_.str(), "REP UN MISSATGE PER A ELL          7\n");
+  EXPECT_FALSE(sim.acabada());
+  EXPECT_EQ(sim.darrer(), 0);
 }
 
-TEST_F(Comptabilitat, SuccessiveDeliveriesKeepMaximumSumAndAverage) {
+TEST_F(Comptabilitat, TheLastDeliveryRecordsItselfAndEndsTheRun) {
   estat_simulacio& sim = nou(3, 12);
   comptadors_node c;
-  EXPECT_FALSE(lliura(sim, 12, amb_distancia(2), c));
-  EXPECT_FALSE(lliura(sim, 12, amb_distancia(0), c));
+  lliuraments_pendents p;
+  lliura(sim, 12, amb_distancia(2), c, p);
+  lliura(sim, 12, amb_distancia(0), c, p);
   EXPECT_EQ(dades::get_distancia_mitjana(sim.dades), 1.0f);
-  EXPECT_TRUE(lliura(sim, 12, amb_distancia(5), c));  // the last one
+  EXPECT_FALSE(sim.acabada());
+  lliura(sim, 12, amb_distancia(5), c, p);  // the last one
   EXPECT_EQ(dades::get_distancia_maxima(sim.dades), 5);
   EXPECT_EQ(dades::get_distancia_mitjana_ant(sim.dades), 7);
   EXPECT_EQ(dades::get_distancia_mitjana(sim.dades), 7.0f / 3.0f);
-  EXPECT_EQ(c.m_cir, 0);
+  EXPECT_TRUE(sim.acabada());
+  EXPECT_EQ(sim.darrer(), 12);
+  EXPECT_EQ(sim.darrer_m_cir(), 0);
+  EXPECT_EQ(sim.darrer_m_reb(), 3);
   EXPECT_EQ(c.mis_desti, 3);
   const std::string traca = "REP UN MISSATGE PER A ELL         12\n";
   EXPECT_EQ(sortida_.str(), traca + traca + traca);
 }
 
 TEST_F(Comptabilitat, CountsReachOnlyTheNodesOwnRowWhenPublished) {
-  estat_simulacio& sim = nou(1, 3);
+  estat_simulacio& sim = nou(2, 3);
   comptadors_node c;
+  lliuraments_pendents p;
   compta_origen(c);
   compta_pas(c);
   compta_pas(c);
-  lliura(sim, 2, amb_distancia(1), c);
+  lliura(sim, 2, amb_distancia(1), c, p);
   EXPECT_EQ(sim.llista_resultats(2).mis_intermediari, 0) << "before publica";
   publica(sim, 2, c);
   EXPECT_EQ(sim.llista_resultats(2).mis_origen, 1);
@@ -87,60 +94,56 @@ TEST_F(Comptabilitat, CountsReachOnlyTheNodesOwnRowWhenPublished) {
 TEST_F(Comptabilitat, DistancesBeyond32BitsAccumulateWithoutWrapping) {
   estat_simulacio& sim = nou(2, 1);
   comptadors_node c;
-  lliura(sim, 1, amb_distancia(2'000'000'000), c);
-  lliura(sim, 1, amb_distancia(2'000'000'000), c);
+  lliuraments_pendents p;
+  lliura(sim, 1, amb_distancia(2'000'000'000), c, p);
+  lliura(sim, 1, amb_distancia(2'000'000'000), c, p);
   EXPECT_EQ(dades::get_distancia_mitjana_ant(sim.dades), 4'000'000'000);
   EXPECT_EQ(dades::get_distancia_mitjana(sim.dades), 2e9f);
 }
 
-TEST_F(Comptabilitat, DeliveriesAtTheSameMomentAreAllCounted) {
+// Many agents delivering at once: every delivery is made exactly once, whole,
+// by whichever thread holds the lock; the last one records itself once and
+// ends the run. Each agent goes on without waiting for its own.
+TEST_F(Comptabilitat, DeliveriesAtTheSameMomentAreAllMadeOnce) {
   constexpr int kFils = 8, kPerFil = 500;
   estat_simulacio& sim = nou(kFils * kPerFil, kFils);
   std::latch sortida(kFils);
   std::vector<std::thread> fils;
-  std::vector<int> ultims(kFils, 0);
-  // The received count each delivery left in its own agent's counters.
-  std::vector<std::vector<std::int64_t>> rebuts(kFils);
+  // As a node's: they outlive every delivery queued in them.
+  std::vector<lliuraments_pendents> pendents(kFils);
   for (int f = 0; f < kFils; ++f)
     fils.emplace_back([&, f] {
       comptadors_node c;
       sortida.arrive_and_wait();
-      for (int i = 0; i < kPerFil; ++i) {
-        ultims[f] += lliura(sim, f + 1, amb_distancia(f), c);
-        rebuts[f].push_back(c.m_reb);
-        ASSERT_EQ(c.m_cir, kFils * kPerFil - c.m_reb);
-        ASSERT_EQ(c.mis_desti, i + 1);
-      }
+      for (int i = 0; i < kPerFil; ++i)
+        lliura(sim, f + 1, amb_distancia(f), c, pendents[f]);
+      EXPECT_EQ(c.mis_desti, kPerFil);
     });
   for (auto& f : fils) f.join();
-  // Each agent's deliveries got rising places in the one sequence, and the
-  // places of all of them are 1..N, each once.
-  std::vector<std::int64_t> tots;
-  for (const auto& r : rebuts) {
-    EXPECT_TRUE(std::is_sorted(r.begin(), r.end()));
-    tots.insert(tots.end(), r.begin(), r.end());
-  }
-  std::sort(tots.begin(), tots.end());
-  for (std::size_t k = 0; k < tots.size(); ++k)
-    ASSERT_EQ(tots[k], static_cast<std::int64_t>(k) + 1);
   EXPECT_EQ(dades::get_mis_rebuts(sim.dades), kFils * kPerFil);
   EXPECT_EQ(dades::get_mis_circulant(sim.dades), 0);
   EXPECT_EQ(dades::get_distancia_maxima(sim.dades), kFils - 1);
   EXPECT_EQ(dades::get_distancia_mitjana_ant(sim.dades),
             kPerFil * (kFils * (kFils - 1) / 2));
-  int total_ultims = 0;
-  for (int u : ultims) total_ultims += u;
-  EXPECT_EQ(total_ultims, 1);  // exactly one delivery is the last
-  // Trace lines are whole: never mixed with one another.
+  EXPECT_TRUE(sim.acabada());
+  EXPECT_GE(sim.darrer(), 1);
+  EXPECT_LE(sim.darrer(), kFils);
+  EXPECT_EQ(sim.darrer_m_reb(), kFils * kPerFil);
+  EXPECT_EQ(sim.darrer_m_cir(), 0);
+  // Trace lines are whole, never mixed with one another, one per delivery,
+  // and each node's count is its own.
   std::istringstream in(sortida_.str());
   std::string linia;
+  std::vector<int> per_node(kFils + 1, 0);
   int linies = 0;
   while (std::getline(in, linia)) {
     ++linies;
     ASSERT_EQ(linia.substr(0, 25), kTraca);
     ASSERT_EQ(linia.size(), 36u);
+    ++per_node[std::stoi(linia.substr(25))];
   }
   EXPECT_EQ(linies, kFils * kPerFil);
+  for (int f = 1; f <= kFils; ++f) EXPECT_EQ(per_node[f], kPerFil) << f;
 }
 
 }  // namespace

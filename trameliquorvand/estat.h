@@ -102,11 +102,8 @@ class estat_simulacio {
   // makes every delivery waiting in `peticions` (comptabilitat.cc).
   base::mutex lliuraments;
   // Deliveries waiting to be made, newest first: each agent delivering
-  // pushes its own and waits for it. Lock-free; see comptabilitat.cc.
+  // pushes its own and goes on. Lock-free; see comptabilitat.cc.
   std::atomic<peticio_lliurament*> peticions{nullptr};
-  // Counts the batches of deliveries made; agents waiting for theirs sleep
-  // on it.
-  std::atomic<std::uint32_t> lots_lliurats{0};
 
   // The executor that runs this run's agents; acaba() wakes them through
   // it. Driver only: before the first agent starts, and nullptr once the
@@ -122,12 +119,19 @@ class estat_simulacio {
   // Safe from any thread, any number of times.
   void acaba();
 
-  // The agent that made the run's last delivery records itself here, before
-  // acaba(); the driver reads it after every agent has ended (0: none).
-  void darrer_lliurament(std::int32_t id) {
-    darrer_.store(id, std::memory_order_relaxed);
+  // The run's last delivery records here, before acaba(), the node it was
+  // made at and the circulating and received counts it left; the driver
+  // reads them after every agent has ended (node 0: none).
+  void darrer_lliurament(std::int32_t id, std::int64_t m_cir,
+                         std::int64_t m_reb) {
+    darrer_m_cir_ = m_cir;
+    darrer_m_reb_ = m_reb;
+    darrer_.store(id, std::memory_order_release);
   }
-  std::int32_t darrer() const { return darrer_.load(std::memory_order_relaxed); }
+  std::int32_t darrer() const { return darrer_.load(std::memory_order_acquire); }
+  // REQUIRES: darrer() is not 0.
+  std::int64_t darrer_m_cir() const { return darrer_m_cir_; }
+  std::int64_t darrer_m_reb() const { return darrer_m_reb_; }
   // Records the first failure of the run and ends it.
   void falla(std::string error);
   // The first failure, if any.
@@ -145,6 +149,9 @@ class estat_simulacio {
  private:
   std::atomic<bool> acabada_{false};
   std::atomic<std::int32_t> darrer_{0};
+  // Written before darrer_ by the last delivery, read after it.
+  std::int64_t darrer_m_cir_ = 0;
+  std::int64_t darrer_m_reb_ = 0;
 
   mutable base::mutex mutex_;
   execucio::executor* executor_ GUARDED_BY(mutex_) = nullptr;

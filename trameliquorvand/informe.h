@@ -41,8 +41,8 @@ std::optional<std::string> crear_fitxer(const taula_resultats& taula,
                                         std::int32_t num_nodes,
                                         llegir_fitxer::sistema_fitxers& fitxers);
 
-// The whole report, `c` holding the counts of the run's last delivery (at
-// the agent that made it). Waits for every agent's start-up before the sort.
+// The whole report, `c` holding the circulating and received counts the
+// run's last delivery left. Waits for every agent's start-up before the sort.
 // A key wait at the end of the input counts as a key press. Returns the error
 // line when the results file could not be written.
 // REQUIRES: protocol_de(protocol) has a value.

@@ -124,11 +124,9 @@ void node::processa(missatge& e) {
     case decisio::accio::lliura:
       if (sim_.salts != nullptr)
         sim_.salts->salt(numero_missatge(e), id_, id_, true);
-      if (lliura(sim_, id_, e, comptadors_)) {
-        // The driver writes the report once every agent has ended.
-        sim_.darrer_lliurament(id_);
-        sim_.acaba();
-      }
+      // The run's last delivery ends the run, whoever makes it; the driver
+      // writes the report once every agent has ended.
+      lliura(sim_, id_, e, comptadors_, lliuraments_);
       return;
     case decisio::accio::passa:
       if (d.compta_pas) compta_pas(comptadors_);

@@ -139,10 +139,6 @@ class node final : public execucio::agent {
   // recorded in the run, which it stops. Start it once, on an executor.
   execucio::cos cos();
 
-  // The counts this agent's deliveries left (the last delivery's are the
-  // report's). REQUIRES: the body has returned.
-  const comptadors_node& comptadors() const { return comptadors_; }
-
  private:
   // co_await agafa(e): suspends while the mailbox is empty and the run goes
   // on; then false once the run has ended (messages still in are left), or
@@ -173,6 +169,7 @@ class node final : public execucio::agent {
   // Private to the agent's body.
   taules_node taules_;
   comptadors_node comptadors_;
+  lliuraments_pendents lliuraments_;
   aleatori::tram random_;  // this agent's share of the run's stream
 
   bustia bustia_;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 #include "base/format.h"
 #include "base/sincronitzacio.h"
@@ -87,7 +88,9 @@ lliuraments_pendents::~lliuraments_pendents() = default;
 
 void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
             comptadors_node& c, lliuraments_pendents& pendents) {
-  auto& cua = pendents.cua_;
+  if (!pendents.cua_)  // may throw
+    pendents.cua_ = std::make_unique<std::deque<peticio_lliurament>>();
+  auto& cua = *pendents.cua_;
   while (!cua.empty() && cua.front().feta.load(std::memory_order_acquire) == 1)
     cua.pop_front();
   peticio_lliurament& p = cua.emplace_back();  // may throw

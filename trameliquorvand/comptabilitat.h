@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 #include "trameliquorvand/estat.h"
 #include "trameliquorvand/missatge.h"
@@ -58,8 +59,10 @@ class lliuraments_pendents {
  private:
   friend void lliura(estat_simulacio&, std::int32_t, const missatge&,
                      comptadors_node&, lliuraments_pendents&);
-  // Oldest first; they are made in that order. Elements never move.
-  std::deque<peticio_lliurament> cua_;
+  // Oldest first; they are made in that order. Elements never move. Made
+  // at the node's first delivery: an empty deque already holds blocks, and
+  // most agents of a large network deliver nothing for a long time.
+  std::unique_ptr<std::deque<peticio_lliurament>> cua_;
 };
 
 inline void compta_origen(comptadors_node& c) { ++c.mis_origen; }

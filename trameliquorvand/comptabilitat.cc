@@ -83,9 +83,6 @@ bool fes_les_pendents(estat_simulacio& sim) REQUIRES(sim.lliuraments) {
 
 }  // namespace
 
-lliuraments_pendents::lliuraments_pendents() = default;
-lliuraments_pendents::~lliuraments_pendents() = default;
-
 void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
             comptadors_node& c, lliuraments_pendents& pendents) {
   if (!pendents.cua_)  // may throw

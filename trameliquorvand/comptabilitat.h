@@ -26,14 +26,11 @@ namespace trameliquorvand {
 
 inline constexpr char kTraca[] = "REP UN MISSATGE PER A ELL";
 
-// A node's own counters and, for the report, the circulating and received
-// counts the run's last delivery left.
+// A node's own counters.
 struct comptadors_node {
   std::int64_t mis_origen = 0;
   std::int64_t mis_inter = 0;
   std::int64_t mis_desti = 0;
-  std::int64_t m_cir = 0;
-  std::int64_t m_reb = 0;
 };
 
 // A delivery queued to be made (comptabilitat.cc says how). 24 bytes: when
@@ -51,8 +48,7 @@ struct peticio_lliurament {
 // node's agent, but for the flag each one's maker sets.
 class lliuraments_pendents {
  public:
-  lliuraments_pendents();
-  ~lliuraments_pendents();
+  lliuraments_pendents() = default;
   lliuraments_pendents(const lliuraments_pendents&) = delete;
   lliuraments_pendents& operator=(const lliuraments_pendents&) = delete;
 

@@ -68,8 +68,7 @@ void espera_tecla(estat_simulacio& sim, std::string& pendent) {
   (void)sim.entrada.llegir_caracter();
 }
 
-std::string pagina_resum(const estat_simulacio& sim, std::int32_t protocol,
-                         const comptadors_node& c) {
+std::string pagina_resum(const estat_simulacio& sim, std::int32_t protocol) {
   std::string s(20, '\n');
   ((s += kRatlla1) += '\n');
   ((s += kTitol1) += '\n');
@@ -78,10 +77,10 @@ std::string pagina_resum(const estat_simulacio& sim, std::int32_t protocol,
   afegeix_enter(s, sim.num_missatges);
   s += "\n\n";
   s += kCirculant;
-  afegeix_enter(s, c.m_cir);
+  afegeix_enter(s, sim.darrer_m_cir());
   s += "\n\n";
   s += kRebuts;
-  afegeix_enter(s, c.m_reb);
+  afegeix_enter(s, sim.darrer_m_reb());
   s += "\n\n";
   s += kMaxima;
   afegeix_enter(s, dades::get_distancia_maxima(sim.dades));
@@ -162,9 +161,8 @@ std::optional<std::string> crear_fitxer(
 }
 
 std::optional<std::string> fes_informe(estat_simulacio& sim,
-                                       std::int32_t protocol,
-                                       const comptadors_node& c) {
-  std::string s = pagina_resum(sim, protocol, c);
+                                       std::int32_t protocol) {
+  std::string s = pagina_resum(sim, protocol);
   espera_tecla(sim, s);
   s.assign(20, '\n');
   ((s += kRatlla2) += '\n');

@@ -41,14 +41,13 @@ std::optional<std::string> crear_fitxer(const taula_resultats& taula,
                                         std::int32_t num_nodes,
                                         llegir_fitxer::sistema_fitxers& fitxers);
 
-// The whole report, `c` holding the circulating and received counts the
-// run's last delivery left. Waits for every agent's start-up before the sort.
+// The whole report, with the circulating and received counts the run's last
+// delivery recorded in `sim`. Waits for every agent's start-up before the sort.
 // A key wait at the end of the input counts as a key press. Returns the error
 // line when the results file could not be written.
-// REQUIRES: protocol_de(protocol) has a value.
+// REQUIRES: protocol_de(protocol) has a value; sim.darrer() is not 0.
 std::optional<std::string> fes_informe(estat_simulacio& sim,
-                                       std::int32_t protocol,
-                                       const comptadors_node& c);
+                                       std::int32_t protocol);
 
 }  // namespace trameliquorvand
 

@@ -173,10 +173,7 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
   const std::int32_t k = sim.darrer();
   if (k != 0) {
     try {
-      comptadors_node darrer;
-      darrer.m_cir = sim.darrer_m_cir();
-      darrer.m_reb = sim.darrer_m_reb();
-      if (auto error = fes_informe(sim, r.protocol, darrer))
+      if (auto error = fes_informe(sim, r.protocol))
         return error;
     } catch (const error_programa& e) {
       return e.what();

@@ -1,7 +1,7 @@
 // The trip of one cache line between two processors: two threads, pinned one
 // to each, pass a line back and forth. On a virtual machine the figure
 // changes as the host moves the virtual processors (the same pair of
-// processors measured 42 ns one hour and 230 ns the next), and every hand-off
+// processors measured 48 ns and 230 ns a few seconds apart), and every hand-off
 // between agents on two processors pays it at least twice, so the benchmarks
 // print it beside the figures it explains.
 //

@@ -1,5 +1,6 @@
 #include "trameliquorvand/node.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -21,16 +22,16 @@ node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
       random_(sim.random),
       bustia_(sim.sortida) {}
 
-bool bustia::empeny(entrada* n) {
-  entrada* cap = entrada_.load(std::memory_order_relaxed);
+bool bustia::empeny(entrada* cap, entrada* cua) {
+  entrada* vell = entrada_.load(std::memory_order_relaxed);
   do {
-    n->seguent = cap;
-  } while (!entrada_.compare_exchange_weak(cap, n, std::memory_order_seq_cst,
+    cua->seguent = vell;
+  } while (!entrada_.compare_exchange_weak(vell, cap, std::memory_order_seq_cst,
                                            std::memory_order_relaxed));
   // Sequentially consistent, as the executor's parking needs (executor.h):
   // either the owner's last look finds this push or the sender's wake
   // finds the owner parked.
-  return cap == nullptr;
+  return vell == nullptr;
 }
 
 bool bustia::posa(const missatge& e) {
@@ -40,14 +41,21 @@ bool bustia::posa(const missatge& e) {
     n = externes_.obte();
   }
   copiar_missatge(e, n->info);
-  return empeny(n);
+  return empeny(n, n);
 }
 
 bool bustia::posa(const missatge& e, bustia& remitent) {
-  entrada* n = remitent.propies_.obte();
-  copiar_missatge(e, n->info);
-  return empeny(n);
+  entrada* n = remitent.prepara(e);
+  return empeny(n, n);
 }
+
+bustia::entrada* bustia::prepara(const missatge& e) {
+  entrada* n = propies_.obte();
+  copiar_missatge(e, n->info);
+  return n;
+}
+
+bool bustia::posa_tanda(entrada* cap, entrada* cua) { return empeny(cap, cua); }
 
 bool bustia::pren(missatge& e) {
   entrada* n = entrada_.load(std::memory_order_relaxed) == nullptr
@@ -132,7 +140,7 @@ void node::processa(missatge& e) {
       if (d.compta_pas) compta_pas(comptadors_);
       if (sim_.salts != nullptr)
         sim_.salts->salt(numero_missatge(e), id_, d.seguent, false);
-      sim_.p(d.seguent).rep(e, *this);
+      envia(e, sim_.p(d.seguent));
       return;
     case decisio::accio::encallat:
       throw base::error_programa(
@@ -140,6 +148,42 @@ void node::processa(missatge& e) {
           " no te cap vei i hauria de passar el missatge de " +
           std::to_string(e.font) + " a " + std::to_string(e.desti));
   }
+}
+
+void node::envia(const missatge& e, node& desti) {
+  // The agent's own next look must find what it hands itself.
+  if (&desti == this) return desti.rep(e, *this);
+  bustia::entrada* n = bustia_.prepara(e);
+  tanda* t = std::find_if(tandes_.begin(), tandes_.begin() + num_tandes_,
+                          [&](const tanda& u) { return u.desti == &desti; });
+  if (t != tandes_.begin() + num_tandes_) {
+    n->seguent = t->cap;
+    t->cap = n;
+    ++t->mida;
+  } else {
+    if (num_tandes_ == kMaxTandes) {
+      // The oldest run goes first, so runs are still handed in in the order
+      // of their first hand-offs.
+      buida_tanda(tandes_[0]);
+      retinguts_ -= tandes_[0].mida;
+      std::move(tandes_.begin() + 1, tandes_.end(), tandes_.begin());
+      --num_tandes_;
+    }
+    tandes_[static_cast<std::size_t>(num_tandes_++)] = {&desti, n, n, 1};
+  }
+  if (++retinguts_ >= kMaxRetinguts) buida_tandes();
+}
+
+void node::buida_tandes() {
+  for (int k = 0; k < num_tandes_; ++k)
+    buida_tanda(tandes_[static_cast<std::size_t>(k)]);
+  num_tandes_ = 0;
+  retinguts_ = 0;
+}
+
+void node::buida_tanda(const tanda& t) {
+  if (t.desti->bustia_.posa_tanda(t.cap, t.cua))
+    executor_.desperta(*t.desti);
 }
 
 }  // namespace trameliquorvand

@@ -11,9 +11,20 @@
 // messages to one another in a cycle (or to themselves) cannot wait for each
 // other. Everything else is private to the agent's body, which runs on one
 // thread at a time.
+//
+// An agent holds back its hand-offs to other agents while it has messages to
+// handle, a run per receiver, and hands each run in with one push: at most
+// kMaxRetinguts of them, and never while it waits, so every message it handed
+// on is in its receiver's intake before it suspends. A receiver that takes
+// messages from many processors (a hub) then pays one push per run, and its
+// sender one trip to the receiver's intake instead of one per message. With
+// one worker nothing else runs while an agent handles its mailbox, so what
+// each receiver finds, and the order the receivers are woken in, are those
+// of hand-offs made one by one.
 #ifndef TRAMELIQUORVAND_NODE_H_
 #define TRAMELIQUORVAND_NODE_H_
 
+#include <array>
 #include <atomic>
 #include <coroutine>
 #include <cstddef>
@@ -50,6 +61,11 @@ namespace trameliquorvand {
 // take entries from the receiver's block under a lock of their own.
 class bustia {
  public:
+  // An intake entry is a node of the list: the owner links the entries its
+  // senders filled into its list as they are, with no copy and no
+  // allocation, and takes them out again to hand its own messages on.
+  using entrada = llista_missatge::node;
+
   // The "Error relacionat amb memoria" lines of the list go to `avisos`.
   explicit bustia(std::ostream& avisos) : llista_(avisos) {}
 
@@ -66,6 +82,16 @@ class bustia {
   // As posa(e), with the intake entry taken from `remitent`, the mailbox of
   // the agent making the hand-off. Only in remitent's owner's body.
   bool posa(const missatge& e, bustia& remitent);
+
+  // Owner only: an entry of this mailbox's own holding a copy of e, for the
+  // owner to hand to another mailbox with posa_tanda.
+  entrada* prepara(const missatge& e);
+
+  // Hands in at once the run of entries from `cap` to `cua`, linked newest
+  // first through `seguent` (cua is the oldest): the same as handing in
+  // their messages one after the other with posa, oldest first, with one
+  // compare-and-swap. Any thread. True when the intake was empty, as posa.
+  bool posa_tanda(entrada* cap, entrada* cua);
 
   // True when a message has been handed in and not yet moved into the list.
   // Any thread; sequentially consistent.
@@ -87,12 +113,7 @@ class bustia {
  private:
   static constexpr std::size_t kEntradesPerBloc = 64;
 
-  // An intake entry is a node of the list: the owner links the entries its
-  // senders filled into its list as they are, with no copy and no
-  // allocation, and takes them out again to hand its own messages on.
-  using entrada = llista_missatge::node;
-
-  bool empeny(entrada* n);
+  bool empeny(entrada* cap, entrada* cua);
 
   // Written by senders: the intake stack, newest first.
   alignas(64) std::atomic<entrada*> entrada_{nullptr};
@@ -130,6 +151,11 @@ class node final : public execucio::agent {
     if (bustia_.posa(e, remitent.bustia_)) executor_.desperta(*this);
   }
 
+  // How many hand-offs the agent holds back at most, and for how many
+  // receivers at once, before it hands them in (see envia).
+  static constexpr int kMaxRetinguts = 64;
+  static constexpr int kMaxTandes = 4;
+
   // A message waits in the intake, or the run has ended.
   bool te_feina() const override {
     return bustia_.te_entrada() || sim_.acabada();
@@ -149,14 +175,33 @@ class node final : public execucio::agent {
     bool pres = false;  // await_ready took a message into e
     bool await_ready() {
       pres = n.bustia_.pren(e);
+      // Nothing is held back while the agent waits: the receivers must have
+      // every message it handed on.
+      if (!pres) n.buida_tandes();
       return pres || n.sim_.acabada();
     }
     void await_suspend(std::coroutine_handle<>) const noexcept {}
     bool await_resume();
   };
 
+  // The hand-offs held back for one receiver, newest first.
+  struct tanda {
+    node* desti = nullptr;
+    bustia::entrada* cap = nullptr;  // the newest
+    bustia::entrada* cua = nullptr;  // the oldest
+    int mida = 0;
+  };
+
   void arrencada();
   void processa(missatge& e);
+  // Hands e on to `desti`, to itself at once and to another agent held back
+  // with the agent's other hand-offs to it, so that a run of them costs the
+  // receiver's intake one compare-and-swap.
+  void envia(const missatge& e, node& desti);
+  // Hands in every run held back, in the order of each run's first
+  // hand-off, and wakes the receivers that were waiting.
+  void buida_tandes();
+  void buida_tanda(const tanda& t);
 
   // Constant after construction.
   const std::int32_t id_;
@@ -171,6 +216,11 @@ class node final : public execucio::agent {
   comptadors_node comptadors_;
   lliuraments_pendents lliuraments_;
   aleatori::tram random_;  // this agent's share of the run's stream
+  // Hand-offs held back, each receiver's in a run of its own, oldest run
+  // first; retinguts_ counts them all.
+  std::array<tanda, kMaxTandes> tandes_;
+  int num_tandes_ = 0;
+  int retinguts_ = 0;
 
   bustia bustia_;
 };

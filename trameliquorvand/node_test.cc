@@ -20,7 +20,9 @@ namespace {
 // cursor rule says (insert each arrival; take = principi, consulta,
 // esborrar), and returns the sources of the messages each took, in order.
 // A digit is an arrival from that source, '.' a take, '*' 70 arrivals
-// (more than a block of entries) with sources 10 to 79.
+// (more than a block of entries) with sources 10 to 79. The digits between
+// '(' and ')' are held back by one sender and handed in as one run at ')'.
+// Every hand-off must say whether it found the intake empty.
 std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> juga(
     const std::string& passos) {
   std::ostringstream avisos;
@@ -28,22 +30,43 @@ std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> juga(
   bustia remitent(avisos);  // its entries carry the odd-numbered arrivals
   llista_missatge model(avisos);
   std::vector<std::int32_t> de_bustia, de_model;
+  bool buida = true;  // the intake, as the model sees it
+  bool retenint = false;
+  bustia::entrada* cap = nullptr;
+  bustia::entrada* cua = nullptr;
+  std::vector<missatge> retinguts;
   auto arriba = [&](std::int32_t font) {
     missatge e;
     e.font = font;
-    if (font % 2 == 1)
-      b.posa(e, remitent);
-    else
-      b.posa(e);
+    if (retenint) {
+      bustia::entrada* n = remitent.prepara(e);
+      n->seguent = cap;
+      cap = n;
+      if (cua == nullptr) cua = n;
+      retinguts.push_back(e);
+      return;
+    }
+    EXPECT_EQ(font % 2 == 1 ? b.posa(e, remitent) : b.posa(e), buida);
+    buida = false;
     model.insertar(e);
   };
   for (char c : passos) {
-    if (c == '*') {
+    if (c == '(') {
+      retenint = true;
+    } else if (c == ')') {
+      retenint = false;
+      EXPECT_EQ(b.posa_tanda(cap, cua), buida);
+      buida = false;
+      for (const missatge& e : retinguts) model.insertar(e);
+      cap = cua = nullptr;
+      retinguts.clear();
+    } else if (c == '*') {
       for (std::int32_t k = 10; k < 80; ++k) arriba(k);
     } else if (c != '.') {
       arriba(c - '0');
     } else {
       missatge e;
+      buida = true;  // a take moves the whole intake into the list
       if (b.pren(e)) de_bustia.push_back(e.font);
       if (!model.buida()) {
         model.principi();
@@ -67,6 +90,11 @@ TEST(Bustia, TakesInTheOrderOfTheListsCursorRule) {
       {"123.45....", {1, 4, 5, 2, 3}},  // a batch while older ones wait
       {"1234.....", {1, 2, 3, 4}},     // a batch, then more takes than messages
       {"12.34.5.6..", {1, 3, 5, 6, 4}},
+      // Runs handed in at once land as their hand-offs one by one would.
+      {"(123)...", {1, 2, 3}},
+      {"1(23).4...", {1, 4, 2, 3}},
+      {"12.(34)5....", {1, 3, 4, 5, 2}},
+      {"(1).(2)(34)...", {1, 2, 3, 4}},
   };
   for (const auto& [passos, esperat] : casos) {
     SCOPED_TRACE(passos);

@@ -135,7 +135,7 @@ TEST_F(Encaminament, InteligentStarGoesThroughTheCentre) {
   d = inteligent(calcula_taules(3, m), e, g_);
   EXPECT_EQ(d.que, decisio::accio::lliura);
   EXPECT_EQ(e.dist_max, 2);
-  EXPECT_EQ(tr{e.rec}, kSenseRec) << "delivered: its record went back";
+  EXPECT_EQ(rec_de(e), kSenseRec) << "delivered: its record went back";
 }
 
 TEST_F(Encaminament, InteligentMutualHighestRankNeighboursFallBackToRandomHop) {
@@ -162,7 +162,7 @@ TEST_F(Encaminament, InteligentMutualHighestRankNeighboursFallBackToRandomHop) {
   EXPECT_TRUE(d.seguent == 2 || d.seguent == 3 || d.seguent == 4);
   EXPECT_EQ(e.dist_max, 3);
   for (std::int32_t k = 1; k <= 6; ++k) EXPECT_EQ(marcat(e, k), 0) << k;
-  EXPECT_EQ(tr{e.rec}, kSenseRec) << "a message without marks holds no record";
+  EXPECT_EQ(rec_de(e), kSenseRec) << "a message without marks holds no record";
   EXPECT_EQ(e.primera_marca, 0);
 }
 

@@ -69,7 +69,7 @@ void injecta(estat_simulacio& sim, missatges_generats& g) {
     // A run that records its hops names each message by its number, which
     // its route record holds from the start.
     ++numero;
-    if (sim.salts != nullptr) mis.rec = obte_rec(sim.num_nodes, numero);
+    if (sim.salts != nullptr) posa_rec(mis, obte_rec(sim.num_nodes, numero));
     sim.p(mis.font).rep(mis);
   }
 }

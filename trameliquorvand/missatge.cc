@@ -32,7 +32,7 @@ class reserva_rec {
   static constexpr int kLot = 64;
   static constexpr int kBitsLot = 6;
   static constexpr int kBitsMig = 15;
-  static constexpr std::size_t kArrels = std::size_t{1} << (31 - kBitsLot - kBitsMig);
+  static constexpr std::size_t kArrels = std::size_t{1} << (30 - kBitsLot - kBitsMig);
   using bloc = std::array<taula_rec, kLot>;
   using mig = std::array<bloc*, std::size_t{1} << kBitsMig>;
   static_assert(kLot == 1 << kBitsLot);
@@ -85,7 +85,8 @@ class reserva_rec {
    private:
     void nou_bloc() REQUIRES(mutex_) {
       const std::uint32_t b = blocs_;
-      // The last block would number a record 2^31, past 31 bits.
+      // The last block would number a record 2^30, past what a message holds
+      // (kMaxRestaMarques).
       if (b + 1 >= kArrels << kBitsMig) throw std::bad_alloc();
       mig*& m = arrels_[b >> kBitsMig];
       if (m == nullptr) m = new mig{};  // may throw
@@ -160,19 +161,33 @@ void marca(missatge& e, std::int32_t k, std::int32_t num_nodes) {
     e.primera_marca = k;
     return;
   }
-  if (e.rec == kSenseRec) e.rec = obte_rec(num_nodes);
-  taula_de(e.rec).marca(k);
+  if (e.resta_marques == 0 && static_cast<std::uint32_t>(k) <= kMaxRestaMarques) {
+    e.resta_marques = static_cast<std::uint32_t>(k) << 1;
+    return;
+  }
+  if (rec_de(e) == kSenseRec) {
+    // The third mark: the record takes the second with it.
+    const std::int32_t segona = segona_marca(e);
+    const tr r = obte_rec(num_nodes);
+    if (segona != 0) taula_de(r).marca(segona);
+    posa_rec(e, r);
+  }
+  taula_de(rec_de(e)).marca(k);
 }
 
 void esborra_marques(missatge& e) {
   e.primera_marca = 0;
-  if (e.rec == kSenseRec) return;
-  if (taula_de(e.rec).missatge() != 0) {
-    taula_de(e.rec).esborra_tot();  // it names the message: kept
+  const tr r = rec_de(e);
+  if (r == kSenseRec) {
+    e.resta_marques = 0;
     return;
   }
-  torna_rec(e.rec);
-  e.rec = kSenseRec;
+  if (taula_de(r).missatge() != 0) {
+    taula_de(r).esborra_tot();  // it names the message: kept
+    return;
+  }
+  torna_rec(r);
+  posa_rec(e, kSenseRec);
 }
 
 }  // namespace trameliquorvand

@@ -63,7 +63,7 @@ inline constexpr tr kSenseRec = 0;
 // keeps a few free records of its own and trades them with one shared store
 // in batches, so that records flow freely between threads and none is
 // allocated once the run has as many as it uses at once. A handle is a
-// number, so that a message needs 31 bits for it, not a pointer.
+// number, so that a message needs 30 bits for it, not a pointer.
 //
 // Thread safety: any thread; a record is handed back by whichever thread
 // holds its message then, and read by whichever holds it (the hand-off
@@ -84,26 +84,55 @@ taula_rec& taula_de(tr r);
 // them and read by none, so it is not carried; it is kInfo.
 //
 // 24 bytes. Its route record, as the routing sees it, is the mark in
-// `primera_marca` and those in `rec`: a message holds a record from the pool
-// only from its second mark on. Read and change it through marcat, marca and
-// esborra_marques.
+// `primera_marca` and those after it: a second mark alone is held in the
+// message too, and only from the third mark on (or when the run names its
+// messages, for the number) does a message hold a record from the pool,
+// which then holds every mark after the first. A message of the highest-rank
+// rule seldom has more than two marks, so most never touch the pool, whose
+// records another processor last wrote. Read and change the marks through
+// marcat, marca and esborra_marques, the record through rec_de and posa_rec.
 struct missatge {
   std::int64_t dist_max = 0;        // hand-offs made so far
   std::int32_t font = 0;            // the source node, 1..N once generated
   std::int32_t desti = 0;           // the destination node, 1..N once generated
   std::int32_t primera_marca = 0;   // the first mark; 0 if none
-  tr rec : 31 = kSenseRec;          // the marks after the first, if any
+  // What follows the first mark: 0 nothing; 2k the second mark k alone; 2r+1
+  // the record r.
+  std::uint32_t resta_marques : 31 = 0;
   std::uint32_t origen : 1 = false;  // the source has counted it as originated
 };
+
+// The largest record number and second mark that resta_marques holds.
+inline constexpr std::uint32_t kMaxRestaMarques = (1u << 30) - 1;
+
+// The record e holds, or kSenseRec.
+inline tr rec_de(const missatge& e) {
+  return (e.resta_marques & 1u) != 0 ? e.resta_marques >> 1 : kSenseRec;
+}
+// Gives e the record r (kSenseRec: none), in place of any marks after the
+// first.
+// REQUIRES: r <= kMaxRestaMarques (every number obte_rec gives).
+inline void posa_rec(missatge& e, tr r) {
+  e.resta_marques = r == kSenseRec ? 0u : (r << 1) | 1u;
+}
+// The second mark e holds by itself, 0 if none.
+inline std::int32_t segona_marca(const missatge& e) {
+  return (e.resta_marques & 1u) == 0
+             ? static_cast<std::int32_t>(e.resta_marques >> 1)
+             : 0;
+}
 
 // Element k of e's route record: 1 if marked, 0 otherwise.
 inline std::int32_t marcat(const missatge& e, std::int32_t k) {
   if (e.primera_marca == k) return 1;
-  return e.rec != kSenseRec ? taula_de(e.rec)(k) : 0;
+  if ((e.resta_marques & 1u) == 0)
+    return static_cast<std::int32_t>(e.resta_marques >> 1) == k ? 1 : 0;
+  return taula_de(rec_de(e))(k);
 }
 // The number of message e as its record holds it, 0 if it has none.
 inline std::int32_t numero_missatge(const missatge& e) {
-  return e.rec != kSenseRec ? taula_de(e.rec).missatge() : 0;
+  const tr r = rec_de(e);
+  return r != kSenseRec ? taula_de(r).missatge() : 0;
 }
 // Sets element k of e's route record to 1. Throws std::bad_alloc, changing
 // nothing, when a record is needed and none can be had.

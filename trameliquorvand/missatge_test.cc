@@ -25,7 +25,7 @@ missatge exemple(tr rec) {
   m.font = 3;
   m.desti = 5;
   m.origen = true;
-  m.rec = rec;
+  posa_rec(m, rec);
   m.dist_max = 1234567890123;
   return m;
 }
@@ -38,7 +38,7 @@ TEST(CopiarMissatge, CopiesEveryField) {
   EXPECT_EQ(e2.font, 3);
   EXPECT_EQ(e2.desti, 5);
   EXPECT_TRUE(e2.origen);
-  EXPECT_EQ(tr{e2.rec}, rec);
+  EXPECT_EQ(rec_de(e2), rec);
   EXPECT_EQ(e2.dist_max, 1234567890123);
   torna_rec(rec);
 }
@@ -47,14 +47,14 @@ TEST(CopiarMissatge, ACopySharesTheRouteRecord) {
   const tr rec = obte_rec(5);
   missatge e1 = exemple(rec), e2;
   copiar_missatge(e1, e2);
-  taula_de(e2.rec).marca(4);
-  EXPECT_EQ(taula_de(e1.rec)(4), 1);
-  EXPECT_EQ(valors(taula_de(e1.rec)), (std::vector<std::int32_t>{0, 0, 0, 1, 0}));
+  taula_de(rec_de(e2)).marca(4);
+  EXPECT_EQ(taula_de(rec_de(e1))(4), 1);
+  EXPECT_EQ(valors(taula_de(rec_de(e1))), (std::vector<std::int32_t>{0, 0, 0, 1, 0}));
   // Giving the copy a record of its own leaves the original's alone.
   const tr altre = obte_rec(5);
-  e2.rec = altre;
-  taula_de(e2.rec).marca(2);
-  EXPECT_EQ(tr{e1.rec}, rec);
+  posa_rec(e2, altre);
+  taula_de(rec_de(e2)).marca(2);
+  EXPECT_EQ(rec_de(e1), rec);
   EXPECT_EQ(valors(taula_de(rec)), (std::vector<std::int32_t>{0, 0, 0, 1, 0}));
   torna_rec(altre);
   torna_rec(rec);
@@ -71,7 +71,7 @@ TEST(CopiarMissatge, TheListCopiesShareTheRecordToo) {
   bustia.consulta(tret);
   EXPECT_EQ(tret.font, 3);
   EXPECT_EQ(tret.dist_max, 1234567890123);
-  taula_de(tret.rec).marca(3);
+  taula_de(rec_de(tret)).marca(3);
   EXPECT_EQ(taula_de(rec)(3), 1);
   torna_rec(rec);
   EXPECT_EQ(avisos.str(), "");
@@ -145,21 +145,57 @@ TEST(MarquesDelMissatge, MarkReadAndClearAcrossTheFirstMarkAndTheRecord) {
   };
   EXPECT_EQ(totes(), std::vector<std::int32_t>(5, 0));
   marca(e, 4, 5);
-  EXPECT_EQ(tr{e.rec}, kSenseRec) << "one mark needs no record";
+  EXPECT_EQ(rec_de(e), kSenseRec) << "one mark needs no record";
   marca(e, 4, 5);
-  EXPECT_EQ(tr{e.rec}, kSenseRec) << "marking it again changes nothing";
+  EXPECT_EQ(rec_de(e), kSenseRec) << "marking it again changes nothing";
   marca(e, 2, 5);
+  EXPECT_EQ(rec_de(e), kSenseRec) << "nor does a second";
+  marca(e, 2, 5);
+  EXPECT_EQ(totes(), (std::vector<std::int32_t>{0, 1, 0, 1, 0}));
   marca(e, 5, 5);
-  ASSERT_NE(tr{e.rec}, kSenseRec);
+  ASSERT_NE(rec_de(e), kSenseRec) << "the third takes a record";
   EXPECT_EQ(totes(), (std::vector<std::int32_t>{0, 1, 0, 1, 1}));
+  EXPECT_EQ(valors(taula_de(rec_de(e))),
+            (std::vector<std::int32_t>{0, 1, 0, 0, 1}))
+      << "the record holds the marks after the first";
   missatge copia;
   copiar_missatge(e, copia);
-  EXPECT_EQ(tr{copia.rec}, tr{e.rec});
+  EXPECT_EQ(rec_de(copia), rec_de(e));
   esborra_marques(e);
-  EXPECT_EQ(tr{e.rec}, kSenseRec);
+  EXPECT_EQ(rec_de(e), kSenseRec);
   EXPECT_EQ(totes(), std::vector<std::int32_t>(5, 0));
   marca(e, 1, 5);
   EXPECT_EQ(totes(), (std::vector<std::int32_t>{1, 0, 0, 0, 0}));
+}
+
+TEST(TaulaRec, MarksBeyondWhatTheMessageHoldsGoToTheRecord) {
+  // A second mark too large for the message itself, and marks of a message
+  // whose record names it (a run that records its hops).
+  constexpr std::int32_t kGran = static_cast<std::int32_t>(kMaxRestaMarques) + 1;
+  missatge e;
+  marca(e, 7, kGran);
+  marca(e, kGran, kGran);
+  ASSERT_NE(rec_de(e), kSenseRec);
+  EXPECT_EQ(marcat(e, kGran), 1);
+  EXPECT_EQ(marcat(e, 7), 1);
+  EXPECT_EQ(marcat(e, kGran - 1), 0);
+  esborra_marques(e);
+  EXPECT_EQ(rec_de(e), kSenseRec);
+  EXPECT_EQ(marcat(e, kGran), 0);
+
+  missatge numerat;
+  const tr r = obte_rec(5, 42);
+  posa_rec(numerat, r);
+  marca(numerat, 3, 5);
+  marca(numerat, 4, 5);
+  EXPECT_EQ(rec_de(numerat), r);
+  EXPECT_EQ(valors(taula_de(r)), (std::vector<std::int32_t>{0, 0, 0, 1, 0}));
+  esborra_marques(numerat);
+  EXPECT_EQ(rec_de(numerat), r) << "it names the message: kept";
+  EXPECT_EQ(numero_missatge(numerat), 42);
+  EXPECT_EQ(marcat(numerat, 4), 0);
+  EXPECT_EQ(marcat(numerat, 3), 0);
+  torna_rec(r);
 }
 
 TEST(TaulaRec, ASingleNodeRecord) {

@@ -140,6 +140,11 @@ class executor {
 
   // Returns once every body started has returned. Driver only.
   virtual void espera() = 0;
+
+  // True when the bodies all run on one thread, one turn after another, so
+  // that what one agent hands another is still in that processor's cache
+  // when the other reads it. Any thread; constant for the executor's life.
+  virtual bool un_sol_fil() const { return false; }
 };
 
 }  // namespace execucio

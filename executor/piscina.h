@@ -84,6 +84,7 @@ class piscina final : public executor {
   piscina& operator=(const piscina&) = delete;
 
   unsigned treballadors() const { return static_cast<unsigned>(fils_.size()); }
+  bool un_sol_fil() const override { return n_ == 1; }
 
   void inicia(agent& a, cos c) override;
   void desperta(agent& a) override;

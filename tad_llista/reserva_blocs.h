@@ -32,6 +32,9 @@ class reserva_blocs {
     return n;
   }
 
+  // True when no node is free: the next obte() takes a new block.
+  bool buida() const { return lliures_ == nullptr; }
+
   void allibera(node* n) {
     n->seguent = lliures_;
     lliures_ = n;

@@ -19,6 +19,7 @@ node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
       num_n_(num_n),
       sim_(sim),
       executor_(executor),
+      indexa_(!executor.un_sol_fil()),
       random_(sim.random),
       bustia_(sim.sortida) {}
 
@@ -55,7 +56,63 @@ bustia::entrada* bustia::prepara(const missatge& e) {
   return n;
 }
 
-bool bustia::posa_tanda(entrada* cap, entrada* cua) { return empeny(cap, cua); }
+bool bustia::posa_tanda_indexada(entrada* cap, entrada* cua, int mida,
+                                 bustia& remitent) {
+  if (mida < kMinIndex) return empeny(cap, cua);
+  // The run's entries, newest first, go kMidaIndex at a time into indexes
+  // linked newest first, each index filled from its end. Entries left when
+  // no index can be had go in as they are, still linked: the same messages,
+  // read one after the other.
+  entrada* primer = cap;      // the first link of what is pushed
+  index_tanda* ultim = nullptr;  // the last index so far
+  entrada* n = cap;
+  int resta = mida;
+  while (resta > 0) {
+    index_tanda* d = remitent.obte_index();
+    if (d == nullptr) break;
+    const int k = std::min(resta, kMidaIndex);
+    d->propietari = &remitent;
+    d->mida = k;
+    for (int i = k - 1; i >= 0; --i) {
+      d->entrades[static_cast<std::size_t>(i)] = n;
+      n = n->seguent;
+    }
+    if (ultim == nullptr)
+      primer = enllac_de(d);
+    else
+      ultim->enllac.seguent = enllac_de(d);
+    ultim = d;
+    resta -= k;
+  }
+  if (ultim == nullptr) return empeny(cap, cua);
+  if (resta == 0) return empeny(primer, &ultim->enllac);
+  ultim->enllac.seguent = n;  // the oldest entries, still linked
+  return empeny(primer, cua);
+}
+
+bustia::index_tanda* bustia::obte_index() noexcept {
+  if (indexs_.buida()) {
+    index_tanda* d = tornats_.exchange(nullptr, std::memory_order_acquire);
+    while (d != nullptr) {
+      index_tanda* s = d->seguent;
+      indexs_.allibera(d);
+      d = s;
+    }
+  }
+  try {
+    return indexs_.obte();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void bustia::torna_index(index_tanda* d) {
+  index_tanda* cap = tornats_.load(std::memory_order_relaxed);
+  do {
+    d->seguent = cap;
+  } while (!tornats_.compare_exchange_weak(cap, d, std::memory_order_release,
+                                           std::memory_order_relaxed));
+}
 
 bool bustia::pren(missatge& e) {
   entrada* n = entrada_.load(std::memory_order_relaxed) == nullptr
@@ -69,23 +126,47 @@ bool bustia::pren(missatge& e) {
     propies_.allibera(primera);
     return true;
   }
-  entrada* antic = nullptr;  // the intake reversed: oldest first
+  // The intake reversed, oldest first. The entries an index names are
+  // fetched as soon as the index is seen, all together, while the walk goes
+  // on: a walk from entry to entry waits for each one in turn.
+  entrada* antic = nullptr;
   while (n != nullptr) {
-    entrada* s = n->seguent;
-    n->seguent = antic;
+    if (es_index(n)) {
+      const index_tanda& d = *index_de(n);
+      for (int i = 0; i < d.mida; ++i)
+        __builtin_prefetch(d.entrades[static_cast<std::size_t>(i)]);
+    }
+    entrada* x = element(n);
+    entrada* s = x->seguent;
+    x->seguent = antic;
     antic = n;
     n = s;
   }
-  copiar_missatge(antic->info, e);
-  entrada* resta = antic->seguent;
-  propies_.allibera(antic);
-  while (resta != nullptr) {
-    entrada* s = resta->seguent;
-    llista_.insereix_node(resta);
-    resta = s;
+  bool pres = false;
+  while (antic != nullptr) {
+    entrada* s = element(antic)->seguent;
+    if (es_index(antic)) {
+      index_tanda* d = index_de(antic);
+      for (int i = 0; i < d->mida; ++i)
+        acull(d->entrades[static_cast<std::size_t>(i)], e, pres);
+      d->propietari->torna_index(d);  // d may be reused from here on
+    } else {
+      acull(antic, e, pres);
+    }
+    antic = s;
   }
   llista_.principi();  // back at the header, where the next take expects it
   return true;
+}
+
+void bustia::acull(entrada* n, missatge& e, bool& pres) {
+  if (pres) {
+    llista_.insereix_node(n);
+    return;
+  }
+  copiar_missatge(n->info, e);
+  propies_.allibera(n);
+  pres = true;
 }
 
 bool node::agafa::await_resume() {
@@ -182,7 +263,9 @@ void node::buida_tandes() {
 }
 
 void node::buida_tanda(const tanda& t) {
-  if (t.desti->bustia_.posa_tanda(t.cap, t.cua))
+  bustia& b = t.desti->bustia_;
+  if (indexa_ ? b.posa_tanda_indexada(t.cap, t.cua, t.mida, bustia_)
+              : b.posa_tanda(t.cap, t.cua))
     executor_.desperta(*t.desti);
 }
 

@@ -59,6 +59,13 @@ namespace trameliquorvand {
 // hands on only messages it took from its mailbox, so in the steady state it
 // never runs out. Hand-offs from outside any agent (the generator, tests)
 // take entries from the receiver's block under a lock of their own.
+//
+// The intake is a chain, each entry naming the next, so an owner whose
+// senders run on other processors waits for each entry in turn. A run of
+// entries handed in at once can go in as indexes of their addresses
+// instead, which the owner reads first and then fetches every entry named
+// at once; an index belongs to its sender's mailbox, which takes it back,
+// lock-free, once the owner has read it.
 class bustia {
  public:
   // An intake entry is a node of the list: the owner links the entries its
@@ -87,11 +94,27 @@ class bustia {
   // owner to hand to another mailbox with posa_tanda.
   entrada* prepara(const missatge& e);
 
+  // The longest run posa_tanda takes, the shortest it hands in with
+  // indexes, and how many entries an index names.
+  static constexpr int kMaxTanda = 64;
+  static constexpr int kMinIndex = 4;
+  static constexpr int kMidaIndex = 16;
+
   // Hands in at once the run of entries from `cap` to `cua`, linked newest
   // first through `seguent` (cua is the oldest): the same as handing in
   // their messages one after the other with posa, oldest first, with one
   // compare-and-swap. Any thread. True when the intake was empty, as posa.
-  bool posa_tanda(entrada* cap, entrada* cua);
+  bool posa_tanda(entrada* cap, entrada* cua) { return empeny(cap, cua); }
+
+  // As posa_tanda for a run of `mida` entries, which goes in, from kMinIndex
+  // on, as indexes of its entries taken from `remitent`, so that the owner
+  // reads their addresses at once and fetches the entries together instead
+  // of one after the other, as it must when they come from another
+  // processor; the owner gives each index back to `remitent` once it has
+  // read it. Only in remitent's owner's body, as posa(e, remitent).
+  // REQUIRES: 1 <= mida <= kMaxTanda.
+  bool posa_tanda_indexada(entrada* cap, entrada* cua, int mida,
+                           bustia& remitent);
 
   // True when a message has been handed in and not yet moved into the list.
   // Any thread; sequentially consistent.
@@ -113,15 +136,58 @@ class bustia {
  private:
   static constexpr std::size_t kEntradesPerBloc = 64;
 
+  // Up to kMidaIndex entries of a run, oldest first, in the intake in their
+  // place: the link that names an index has its low bit set (kMarcaIndex).
+  // It belongs to the mailbox that sent it, which takes it back through
+  // `tornats_`.
+  struct index_tanda {
+    entrada enllac;  // its place in the intake: only enllac.seguent is used
+    index_tanda* seguent = nullptr;  // free, or on its way back to its owner
+    bustia* propietari = nullptr;
+    int mida = 0;
+    std::array<entrada*, kMidaIndex> entrades{};
+  };
+  static constexpr std::uintptr_t kMarcaIndex = 1;
+  static constexpr std::size_t kIndexsPerBloc = 8;
+
+  static bool es_index(const entrada* l) {
+    return (reinterpret_cast<std::uintptr_t>(l) & kMarcaIndex) != 0;
+  }
+  static index_tanda* index_de(entrada* l) {
+    return reinterpret_cast<index_tanda*>(
+        reinterpret_cast<std::uintptr_t>(l) & ~kMarcaIndex);
+  }
+  static entrada* enllac_de(index_tanda* d) {
+    return reinterpret_cast<entrada*>(reinterpret_cast<std::uintptr_t>(d) |
+                                      kMarcaIndex);
+  }
+  // The entry or index a link names, as an entry whose `seguent` is the
+  // intake's next link.
+  static entrada* element(entrada* l) {
+    return es_index(l) ? &index_de(l)->enllac : l;
+  }
+
   bool empeny(entrada* cap, entrada* cua);
+  // Owner only: a free index, nullptr when none can be had.
+  index_tanda* obte_index() noexcept;
+  // Any thread: gives d back to this mailbox, its owner.
+  void torna_index(index_tanda* d);
+  // Owner only: the next arrival, oldest first, into e (the first) or into
+  // the list (the others).
+  void acull(entrada* n, missatge& e, bool& pres);
 
   // Written by senders: the intake stack, newest first.
   alignas(64) std::atomic<entrada*> entrada_{nullptr};
+  // Written by the mailboxes this one sent indexes to: the indexes they
+  // have read, for this mailbox to take back.
+  std::atomic<index_tanda*> tornats_{nullptr};
 
   // Owner only.
   alignas(64) llista_missatge llista_;
   // Emptied entries, for the owner's own hand-offs.
   tad_llista::reserva_blocs<entrada, kEntradesPerBloc> propies_;
+  // Its own indexes, free.
+  tad_llista::reserva_blocs<index_tanda, kIndexsPerBloc> indexs_;
 
   // Entries for hand-offs from outside the agents.
   base::mutex mutex_externs_;
@@ -153,7 +219,7 @@ class node final : public execucio::agent {
 
   // How many hand-offs the agent holds back at most, and for how many
   // receivers at once, before it hands them in (see envia).
-  static constexpr int kMaxRetinguts = 64;
+  static constexpr int kMaxRetinguts = bustia::kMaxTanda;
   static constexpr int kMaxTandes = 4;
 
   // A message waits in the intake, or the run has ended.
@@ -210,6 +276,9 @@ class node final : public execucio::agent {
   const std::int32_t num_n_;
   estat_simulacio& sim_;
   execucio::executor& executor_;
+  // Runs go in with indexes (bustia::posa_tanda_indexada): not when every
+  // agent runs on one thread, where the entries are read from its cache.
+  const bool indexa_;
 
   // Private to the agent's body.
   taules_node taules_;

@@ -21,7 +21,10 @@ namespace {
 // esborrar), and returns the sources of the messages each took, in order.
 // A digit is an arrival from that source, '.' a take, '*' 70 arrivals
 // (more than a block of entries) with sources 10 to 79. The digits between
-// '(' and ')' are held back by one sender and handed in as one run at ')'.
+// '(' and ')' are held back by one sender and handed in as one run at ')'
+// (with an index of its entries from four on); '#' is 50 runs of 8 arrivals
+// (sources 10 to 17), each followed by three takes, so that the sender's
+// indexes go round; '@' one run of 40 (sources 20 to 59), three indexes.
 // Every hand-off must say whether it found the intake empty.
 std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> juga(
     const std::string& passos) {
@@ -50,30 +53,49 @@ std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> juga(
     buida = false;
     model.insertar(e);
   };
+  auto entra_tanda = [&] {
+    retenint = false;
+    EXPECT_EQ(b.posa_tanda_indexada(
+                  cap, cua, static_cast<int>(retinguts.size()), remitent),
+              buida);
+    buida = false;
+    for (const missatge& e : retinguts) model.insertar(e);
+    cap = cua = nullptr;
+    retinguts.clear();
+  };
+  auto pren = [&] {
+    missatge e;
+    buida = true;  // a take moves the whole intake into the list
+    if (b.pren(e)) de_bustia.push_back(e.font);
+    if (!model.buida()) {
+      model.principi();
+      model.consulta(e);
+      model.esborrar();
+      de_model.push_back(e.font);
+    }
+  };
   for (char c : passos) {
     if (c == '(') {
       retenint = true;
     } else if (c == ')') {
-      retenint = false;
-      EXPECT_EQ(b.posa_tanda(cap, cua), buida);
-      buida = false;
-      for (const missatge& e : retinguts) model.insertar(e);
-      cap = cua = nullptr;
-      retinguts.clear();
+      entra_tanda();
+    } else if (c == '@') {
+      retenint = true;
+      for (std::int32_t f = 20; f < 60; ++f) arriba(f);
+      entra_tanda();
+    } else if (c == '#') {
+      for (int k = 0; k < 50; ++k) {
+        retenint = true;
+        for (std::int32_t f = 10; f < 18; ++f) arriba(f);
+        entra_tanda();
+        for (int t = 0; t < 3; ++t) pren();
+      }
     } else if (c == '*') {
       for (std::int32_t k = 10; k < 80; ++k) arriba(k);
     } else if (c != '.') {
       arriba(c - '0');
     } else {
-      missatge e;
-      buida = true;  // a take moves the whole intake into the list
-      if (b.pren(e)) de_bustia.push_back(e.font);
-      if (!model.buida()) {
-        model.principi();
-        model.consulta(e);
-        model.esborrar();
-        de_model.push_back(e.font);
-      }
+      pren();
     }
   }
   EXPECT_EQ(avisos.str(), "");
@@ -95,6 +117,10 @@ TEST(Bustia, TakesInTheOrderOfTheListsCursorRule) {
       {"1(23).4...", {1, 4, 2, 3}},
       {"12.(34)5....", {1, 3, 4, 5, 2}},
       {"(1).(2)(34)...", {1, 2, 3, 4}},
+      // From four on a run goes in with an index of its entries.
+      {"(1234).....", {1, 2, 3, 4}},
+      {"12.(3456)7.......", {1, 3, 4, 5, 6, 7, 2}},
+      {"(1234)5(6789).3.........", {1, 3, 2, 3, 4, 5, 6, 7, 8, 9}},
   };
   for (const auto& [passos, esperat] : casos) {
     SCOPED_TRACE(passos);
@@ -105,7 +131,10 @@ TEST(Bustia, TakesInTheOrderOfTheListsCursorRule) {
   // Batches beyond a block of entries, between and around other arrivals.
   for (const std::string& passos :
        {"*" + std::string(70, '.'), "1*." + std::string(5, '.') + "2*" +
-                                        std::string(150, '.')}) {
+                                        std::string(150, '.'),
+        "1#" + std::string(300, '.') + "(2345)." + "#" +
+            std::string(300, '.'),
+        "1.2@.3@" + std::string(90, '.')}) {
     const auto [de_bustia, de_model] = juga(passos);
     EXPECT_EQ(de_bustia, de_model);
     EXPECT_GE(de_model.size(), 70u);

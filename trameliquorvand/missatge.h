@@ -125,9 +125,9 @@ inline std::int32_t segona_marca(const missatge& e) {
 // Element k of e's route record: 1 if marked, 0 otherwise.
 inline std::int32_t marcat(const missatge& e, std::int32_t k) {
   if (e.primera_marca == k) return 1;
-  if ((e.resta_marques & 1u) == 0)
-    return static_cast<std::int32_t>(e.resta_marques >> 1) == k ? 1 : 0;
-  return taula_de(rec_de(e))(k);
+  const tr r = rec_de(e);
+  if (r == kSenseRec) return segona_marca(e) == k ? 1 : 0;
+  return taula_de(r)(k);
 }
 // The number of message e as its record holds it, 0 if it has none.
 inline std::int32_t numero_missatge(const missatge& e) {

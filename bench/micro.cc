@@ -125,7 +125,7 @@ void BM_Anell(benchmark::State& st) {
       x = std::make_unique<execucio::piscina>();
     else
       x = trameliquorvand::nou_executor_fils(
-          trameliquorvand::inicia_fil_pila_petita);
+          execucio::inicia_fil_pila_petita);
     std::vector<std::unique_ptr<agent_anell>> ag;
     std::atomic<bool> fi{false};
     constexpr std::int64_t kSalts = 100000;
@@ -293,7 +293,7 @@ BENCHMARK(BM_Encamina)->ArgName("protocol")->Arg(1)->Arg(2);
 // Starting and joining one thread that does nothing.
 void BM_IniciaFil(benchmark::State& st) {
   for (auto _ : st) {
-    trameliquorvand::fil_agent f = trameliquorvand::inicia_fil_estandard([] {});
+    execucio::fil f = trameliquorvand::inicia_fil_estandard([] {});
     f.join();
   }
   st.SetItemsProcessed(st.iterations());
@@ -303,7 +303,7 @@ BENCHMARK(BM_IniciaFil)->UseRealTime();
 // The same with the agents' POSIX starter and its small stack.
 void BM_IniciaFilPilaPetita(benchmark::State& st) {
   for (auto _ : st) {
-    trameliquorvand::fil_agent f = trameliquorvand::inicia_fil_pila_petita([] {});
+    execucio::fil f = execucio::inicia_fil_pila_petita([] {});
     f.join();
   }
   st.SetItemsProcessed(st.iterations());
@@ -326,11 +326,11 @@ void BM_IniciaMolts(benchmark::State& st) {
       base::bloqueig l(s.m);
       l.espera(s.cv, [&]() REQUIRES(s.m) { return s.surt; });
     };
-    std::vector<trameliquorvand::fil_agent> fils;
+    std::vector<execucio::fil> fils;
     fils.reserve(10'000);
     for (int i = 0; i < 10'000; ++i)
-      fils.push_back(petita ? trameliquorvand::inicia_fil_pila_petita(cos)
-                            : trameliquorvand::fil_agent(std::thread(cos)));
+      fils.push_back(petita ? execucio::inicia_fil_pila_petita(cos)
+                            : execucio::fil(std::thread(cos)));
     {
       base::bloqueig l(s.m);
       s.surt = true;

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace execucio {
@@ -68,7 +69,7 @@ unsigned processadors_disponibles() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-piscina::piscina(unsigned treballadors, const inicia_treballador_fn& inicia)
+piscina::piscina(unsigned treballadors, const inicia_fil_fn& inicia)
     : n_(treballadors != 0 ? treballadors : processadors_disponibles()) {
   treballadors_ = std::make_unique<treballador[]>(n_ + 1);
   {
@@ -80,11 +81,12 @@ piscina::piscina(unsigned treballadors, const inicia_treballador_fn& inicia)
   try {
     for (unsigned i = 0; i < n_; ++i) {
       std::function<void()> cos = [this, i] { treballa(i); };
-      fils_.push_back(inicia ? inicia(std::move(cos)) : std::thread(cos));
+      fils_.push_back(inicia ? inicia(std::move(cos))
+                             : inicia_fil_pila_petita(std::move(cos)));
     }
   } catch (...) {
     atura();
-    for (std::thread& f : fils_) f.join();
+    for (fil& f : fils_) f.join();
     throw;
   }
 }
@@ -92,7 +94,7 @@ piscina::piscina(unsigned treballadors, const inicia_treballador_fn& inicia)
 piscina::~piscina() {
   espera();
   atura();
-  for (std::thread& f : fils_) f.join();
+  for (fil& f : fils_) f.join();
 }
 
 void piscina::inicia(agent& a, cos c) {

@@ -47,23 +47,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "base/sincronitzacio.h"
 #include "executor/executor.h"
+#include "executor/fil.h"
 
 namespace execucio {
 
 // The processors this process may run on (its affinity mask, so taskset
 // counts); at least 1.
 unsigned processadors_disponibles();
-
-// Starts a thread that runs `cos`; throws std::system_error when it cannot.
-// The pool starts its workers with one (by default std::thread's own
-// constructor), so that tests can refuse a worker.
-using inicia_treballador_fn =
-    std::function<std::thread(std::function<void()> cos)>;
 
 class piscina final : public executor {
  public:
@@ -73,11 +67,11 @@ class piscina final : public executor {
   static constexpr std::size_t kMaxPresosDelConductor = 64;
 
   // Starts `treballadors` workers, or processadors_disponibles() when 0,
-  // through `inicia` (std::thread when empty). Throws std::system_error
-  // when a thread cannot be started, after stopping and joining the ones
-  // that were.
+  // through `inicia` (inicia_fil_pila_petita when empty; tests refuse a
+  // worker with one of their own). Throws std::system_error when a thread
+  // cannot be started, after stopping and joining the ones that were.
   explicit piscina(unsigned treballadors = 0,
-                   const inicia_treballador_fn& inicia = nullptr);
+                   const inicia_fil_fn& inicia = nullptr);
   ~piscina() override;
 
   piscina(const piscina&) = delete;
@@ -135,7 +129,7 @@ class piscina final : public executor {
   // Constant after construction: the workers' state (index n is the
   // driver's queue) and their threads.
   std::unique_ptr<treballador[]> treballadors_;
-  std::vector<std::thread> fils_;
+  std::vector<fil> fils_;
   unsigned n_ = 0;
 
   // Bodies started and not yet returned; espera() waits on it.

@@ -4,6 +4,7 @@
 #include "executor/piscina.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <memory>
@@ -172,6 +173,26 @@ TEST(Piscina, AWorkerThatCannotStartStopsTheOnesThatDid) {
     EXPECT_EQ(acabats.load(), falla_a - 1);
   }
 }
+
+#ifdef __GLIBC__
+// By default the workers are threads of inicia_fil_pila_petita, on stacks of
+// its own size: a worker's end then gives no stack back to the system.
+TEST(Piscina, WorkersRunOnTheSmallStacks) {
+  std::size_t pila = 0;
+  {
+    piscina x(2);
+    x.executa([&] {
+      pthread_attr_t a;
+      if (pthread_getattr_np(pthread_self(), &a) == 0) {
+        pthread_attr_getstacksize(&a, &pila);
+        pthread_attr_destroy(&a);
+      }
+    });
+  }
+  EXPECT_GE(pila, kMidaPila);
+  EXPECT_LT(pila, 2 * kMidaPila);
+}
+#endif
 
 }  // namespace
 }  // namespace execucio

@@ -23,7 +23,7 @@ namespace {
 // and desperta_tots() from any thread. `mutex_` guards the list of agents.
 class executor_fils final : public execucio::executor {
  public:
-  explicit executor_fils(inicia_fil_fn inicia_fil)
+  explicit executor_fils(execucio::inicia_fil_fn inicia_fil)
       : inicia_fil_(std::move(inicia_fil)) {}
   ~executor_fils() override { espera(); }
 
@@ -55,7 +55,7 @@ class executor_fils final : public execucio::executor {
   void executa(const std::function<void()>& feina) override { feina(); }
 
   void espera() override {
-    for (fil_agent& f : fils_)
+    for (execucio::fil& f : fils_)
       if (f.joinable()) f.join();
   }
 
@@ -66,7 +66,7 @@ class executor_fils final : public execucio::executor {
   static constexpr int kCessionsAbansDAparcar = 4;
 
   static void corre(execucio::agent& a, std::coroutine_handle<> h) {
-    planifica_per_lots();
+    execucio::planifica_per_lots();
     for (h.resume(); !h.done(); h.resume()) {
       for (int i = 0; i < kCessionsAbansDAparcar && !a.te_feina(); ++i)
         std::this_thread::yield();
@@ -78,15 +78,15 @@ class executor_fils final : public execucio::executor {
     h.destroy();
   }
 
-  const inicia_fil_fn inicia_fil_;
-  std::vector<fil_agent> fils_;
+  const execucio::inicia_fil_fn inicia_fil_;
+  std::vector<execucio::fil> fils_;
   base::mutex mutex_;
   std::vector<execucio::agent*> agents_ GUARDED_BY(mutex_);
 };
 
 }  // namespace
 
-std::unique_ptr<execucio::executor> nou_executor_fils(inicia_fil_fn inicia_fil) {
+std::unique_ptr<execucio::executor> nou_executor_fils(execucio::inicia_fil_fn inicia_fil) {
   return std::make_unique<executor_fils>(std::move(inicia_fil));
 }
 

@@ -12,7 +12,7 @@
 
 #include "executor/executor.h"
 #include "trameliquorvand/estat.h"
-#include "trameliquorvand/fil.h"
+#include "executor/fil.h"
 #include "trameliquorvand/matriu.h"
 #include "trameliquorvand/trameliquorvand.h"
 
@@ -22,13 +22,13 @@ namespace trameliquorvand {
 struct opcions_executor {
   tipus_executor tipus = tipus_executor::piscina;
   unsigned treballadors = 0;  // pool workers; 0: one per usable processor
-  inicia_fil_fn inicia_fil = inicia_fil_pila_petita;  // one thread per agent
-  execucio::inicia_treballador_fn inicia_treballador = nullptr;  // the pool's
+  execucio::inicia_fil_fn inicia_fil = execucio::inicia_fil_pila_petita;  // one thread per agent
+  execucio::inicia_fil_fn inicia_treballador = nullptr;  // the pool's
 };
 
 // The executor that gives every agent a thread of its own, started by
 // `inicia_fil`.
-std::unique_ptr<execucio::executor> nou_executor_fils(inicia_fil_fn inicia_fil);
+std::unique_ptr<execucio::executor> nou_executor_fils(execucio::inicia_fil_fn inicia_fil);
 
 class grup_agents {
  public:

@@ -62,7 +62,7 @@ void* (*volatile reserva_sistema)(std::size_t) = std::malloc;
 constexpr std::size_t kBytesPerNode = sizeof(std::int64_t) + sizeof(node) +
                                       sizeof(resultat) +
                                       sizeof(std::unique_ptr<node>) +
-                                      sizeof(fil_agent);
+                                      sizeof(execucio::fil);
 
 // Asks the system for one block the size the network's nodes will need and
 // gives it back at once: the system hands out small blocks long after it has
@@ -147,8 +147,8 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
   missatges_generats g;
   // Counts the threads started with a thread per agent, for a memory
   // failure the group does not report itself.
-  const inicia_fil_fn inicia_comptant = [&env, &on](std::function<void()> cos) {
-    fil_agent f = env.inicia_fil(std::move(cos));
+  const execucio::inicia_fil_fn inicia_comptant = [&env, &on](std::function<void()> cos) {
+    execucio::fil f = env.inicia_fil(std::move(cos));
     ++on.agents_iniciats;
     return f;
   };
@@ -189,7 +189,7 @@ std::optional<std::string> simula(const entorn& env, entrada_consola& entrada,
 
 }  // namespace
 
-fil_agent inicia_fil_estandard(std::function<void()> cos) {
+execucio::fil inicia_fil_estandard(std::function<void()> cos) {
   return std::thread(std::move(cos));
 }
 

@@ -25,17 +25,13 @@
 
 #include "executor/piscina.h"
 #include "llegir_fitxer/fitxers.h"
-#include "trameliquorvand/fil.h"
+#include "executor/fil.h"
 #include "trameliquorvand/registre_salts.h"
 
 namespace trameliquorvand {
 
-// Starts `cos` on a new thread, or throws std::system_error. A starter that
-// returns a std::thread fits too (fil_agent converts from it).
-using inicia_fil_fn = std::function<fil_agent(std::function<void()> cos)>;
-
 // A plain std::thread, with the system's default stack.
-fil_agent inicia_fil_estandard(std::function<void()> cos);
+execucio::fil inicia_fil_estandard(std::function<void()> cos);
 
 // What runs the node agents: a pool of worker threads running every agent as
 // a coroutine, or one thread per agent.
@@ -78,9 +74,9 @@ struct entorn {
   tipus_executor executor = tipus_executor::piscina;
   unsigned treballadors = 0;  // pool workers; 0: one per processor the process may use
   // How the thread-per-agent executor starts its threads.
-  inicia_fil_fn inicia_fil = inicia_fil_pila_petita;
-  // How the pool starts its workers; empty: std::thread.
-  execucio::inicia_treballador_fn inicia_treballador = nullptr;
+  execucio::inicia_fil_fn inicia_fil = execucio::inicia_fil_pila_petita;
+  // How the pool starts its workers; empty: inicia_fil_pila_petita.
+  execucio::inicia_fil_fn inicia_treballador = nullptr;
   // Called before each large allocation ("matriu" before the adjacency
   // matrix, "missatge" before each generated message); a std::bad_alloc
   // thrown from it stands for memory that cannot be had. Empty: no check.

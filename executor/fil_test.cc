@@ -1,5 +1,5 @@
-// The agents' thread handle, its small-stack starter and the batch policy.
-#include "trameliquorvand/fil.h"
+// The executors' thread handle, its small-stack starter and the batch policy.
+#include "executor/fil.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -8,18 +8,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-namespace trameliquorvand {
+namespace execucio {
 namespace {
 
 TEST(Fil, ThePosixStarterRunsTheBodyWithTheChosenStack) {
   std::atomic<bool> fet{false};
   std::size_t pila = 0;
-  fil_agent f = inicia_fil_pila_petita([&] {
+  fil f = inicia_fil_pila_petita([&] {
     fet = true;
 #ifdef __GLIBC__
     pthread_attr_t a;
@@ -34,24 +35,44 @@ TEST(Fil, ThePosixStarterRunsTheBodyWithTheChosenStack) {
   EXPECT_FALSE(f.joinable());
   EXPECT_TRUE(fet);
 #ifdef __GLIBC__
-  EXPECT_GE(pila, kPilaAgent);
-  EXPECT_LT(pila, 2 * kPilaAgent);
+  EXPECT_GE(pila, kMidaPila);
+  EXPECT_LT(pila, 2 * kMidaPila);
 #endif
 }
 
 TEST(Fil, HandlesMoveAndAcceptAStdThread) {
   std::atomic<int> fets{0};
-  std::vector<fil_agent> fils;
+  std::vector<fil> fils;
   for (int i = 0; i < 4; ++i) {
     fils.push_back(inicia_fil_pila_petita([&] { ++fets; }));
     fils.push_back(std::thread([&] { ++fets; }));
   }
-  fil_agent mogut = std::move(fils.front());
+  fil mogut = std::move(fils.front());
   EXPECT_FALSE(fils.front().joinable());
   mogut.join();
-  for (fil_agent& f : fils)
+  for (fil& f : fils)
     if (f.joinable()) f.join();
   EXPECT_EQ(fets, 8);
+}
+
+// A POSIX thread's body, and what it holds, is destroyed by the join, on
+// the joining thread, not at the thread's end: a thread that never used the
+// allocator would make its first use of it there.
+TEST(Fil, TheJoinDestroysTheBodyOnTheJoiningThread) {
+  struct testimoni {
+    std::thread::id* on;
+    ~testimoni() { *on = std::this_thread::get_id(); }
+  };
+  std::thread::id on;
+  std::atomic<bool> corregut{false};
+  {
+    auto t = std::make_shared<testimoni>(testimoni{&on});
+    fil f = inicia_fil_pila_petita([t, &corregut] { corregut = true; });
+    t.reset();
+    f.join();
+    EXPECT_TRUE(corregut);
+  }
+  EXPECT_EQ(on, std::this_thread::get_id());
 }
 
 // A joined thread's stack goes to the next thread started: starting and
@@ -60,7 +81,7 @@ TEST(Fil, AJoinedThreadsStackIsReused) {
   std::vector<std::uintptr_t> on;
   for (int i = 0; i < 3; ++i) {
     std::uintptr_t a = 0;
-    fil_agent f = inicia_fil_pila_petita([&a] {
+    fil f = inicia_fil_pila_petita([&a] {
       int local = 0;
       a = reinterpret_cast<std::uintptr_t>(&local);
     });
@@ -69,7 +90,7 @@ TEST(Fil, AJoinedThreadsStackIsReused) {
   }
   for (std::uintptr_t a : on) {
     const std::uintptr_t d = a > on[0] ? a - on[0] : on[0] - a;
-    EXPECT_LT(d, kPilaAgent);
+    EXPECT_LT(d, kMidaPila);
   }
 }
 
@@ -94,7 +115,7 @@ std::string permisos(std::uintptr_t a) {
 TEST(Fil, EachStackHasAGuardPageBelowIt) {
   std::uintptr_t baix = 0;
   std::size_t mida = 0;
-  fil_agent f = inicia_fil_pila_petita([&] {
+  fil f = inicia_fil_pila_petita([&] {
     pthread_attr_t a;
     void* p = nullptr;
     if (pthread_getattr_np(pthread_self(), &a) == 0) {
@@ -128,4 +149,4 @@ TEST(Fil, PlanificaPerLotsChangesOnlyTheCallingThread) {
 #endif
 
 }  // namespace
-}  // namespace trameliquorvand
+}  // namespace execucio

@@ -1,4 +1,4 @@
-#include "trameliquorvand/fil.h"
+#include "executor/fil.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -16,17 +16,15 @@
 
 #include "base/sincronitzacio.h"
 
-namespace trameliquorvand {
+namespace execucio {
 namespace {
 
 static_assert(std::is_same_v<pthread_t, unsigned long>,
-              "fil_agent keeps a pthread_t as an unsigned long");
+              "fil keeps a pthread_t as an unsigned long");
 
 void* cos_de_fil(void* arg) {
-  const std::unique_ptr<std::function<void()>> cos(
-      static_cast<std::function<void()>*>(arg));
   try {
-    (*cos)();
+    (*static_cast<std::function<void()>*>(arg))();
   } catch (...) {
     std::terminate();
   }
@@ -68,7 +66,7 @@ class reserva_piles {
   reserva_piles()
       : pagina_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))),
         mida_(arrodoneix(std::max<std::size_t>(
-            kPilaAgent, static_cast<std::size_t>(PTHREAD_STACK_MIN)))) {}
+            kMidaPila, static_cast<std::size_t>(PTHREAD_STACK_MIN)))) {}
 
   std::size_t arrodoneix(std::size_t n) const {
     return (n + pagina_ - 1) / pagina_ * pagina_;
@@ -102,56 +100,59 @@ class reserva_piles {
 
 }  // namespace
 
-fil_agent::fil_agent(fil_agent&& o) noexcept
+fil::fil(fil&& o) noexcept
     : estandard_(std::move(o.estandard_)),
       posix_(o.posix_),
       te_posix_(std::exchange(o.te_posix_, false)),
-      pila_(std::exchange(o.pila_, nullptr)) {}
+      pila_(std::exchange(o.pila_, nullptr)),
+      cos_(std::move(o.cos_)) {}
 
-fil_agent& fil_agent::operator=(fil_agent&& o) noexcept {
+fil& fil::operator=(fil&& o) noexcept {
   if (this != &o) {
     if (joinable()) std::terminate();
     estandard_ = std::move(o.estandard_);
     posix_ = o.posix_;
     te_posix_ = std::exchange(o.te_posix_, false);
     pila_ = std::exchange(o.pila_, nullptr);
+    cos_ = std::move(o.cos_);
   }
   return *this;
 }
 
-fil_agent::~fil_agent() {
+fil::~fil() {
   if (te_posix_) std::terminate();
 }
 
-bool fil_agent::joinable() const noexcept {
+bool fil::joinable() const noexcept {
   return te_posix_ || estandard_.joinable();
 }
 
-void fil_agent::join() {
+void fil::join() {
   if (!te_posix_) return estandard_.join();
   if (const int e = pthread_join(static_cast<pthread_t>(posix_), nullptr); e != 0)
     throw std::system_error(e, std::generic_category(), "pthread_join");
   te_posix_ = false;
+  cos_.reset();
   if (pila_ != nullptr) reserva_piles::global().allibera(std::exchange(pila_, nullptr));
 }
 
-fil_agent inicia_fil_pila_petita(std::function<void()> cos) {
+fil inicia_fil_pila_petita(std::function<void()> cos) {
+  auto arg = std::make_unique<std::function<void()>>(std::move(cos));
   reserva_piles& piles = reserva_piles::global();
   void* pila = piles.obte();
   pthread_attr_t atributs;
   int e = pthread_attr_init(&atributs);
   if (e == 0) {
     e = pthread_attr_setstack(&atributs, pila, piles.mida());
-    auto arg = std::make_unique<std::function<void()>>(std::move(cos));
-    fil_agent f;
-    pthread_t fil{};
-    if (e == 0) e = pthread_create(&fil, &atributs, cos_de_fil, arg.get());
-    f.posix_ = fil;
+    fil f;
+    pthread_t id{};
+    if (e == 0) e = pthread_create(&id, &atributs, cos_de_fil, arg.get());
+    f.posix_ = id;
     pthread_attr_destroy(&atributs);
     if (e == 0) {
-      arg.release();  // the thread owns it now
       f.te_posix_ = true;
       f.pila_ = pila;
+      f.cos_ = std::move(arg);  // join() frees it, once the thread has ended
       return f;
     }
   }
@@ -167,4 +168,4 @@ void planifica_per_lots() {
 #endif
 }
 
-}  // namespace trameliquorvand
+}  // namespace execucio

@@ -30,9 +30,11 @@
 
 #include <atomic>
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <span>
 #include <utility>
 
 namespace execucio {
@@ -117,6 +119,12 @@ inline bool allibera(agent& a) {
          a.exec.aparcat.exchange(0, std::memory_order_seq_cst) == 1;
 }
 
+// An agent and its body, for executor::inicia_lot.
+struct inici {
+  agent* a;
+  cos c;
+};
+
 class executor {
  public:
   virtual ~executor() = default;
@@ -125,6 +133,19 @@ class executor {
   // before it. Only the thread that owns the executor (the driver), before
   // espera(). Throws std::system_error or std::bad_alloc when it cannot.
   virtual void inicia(agent& a, cos c) = 0;
+
+  // inicia() for every agent of `lot`, in its order, which an executor may
+  // do in one step: the pool queues them all at once, so that its workers
+  // do not wake for each one and queue for the lock the driver pushes
+  // under. `iniciats` counts the bodies started; on a failure it throws
+  // what inicia() throws, the first `iniciats` started and the others'
+  // bodies left in `lot`. Driver only, as inicia().
+  virtual void inicia_lot(std::span<inici> lot, std::size_t& iniciats) {
+    for (iniciats = 0; iniciats < lot.size(); ++iniciats) {
+      inici& i = lot[iniciats];
+      inicia(*i.a, std::move(i.c));
+    }
+  }
 
   // Work for `a` has been published: makes it runnable if it is parked. Any
   // thread, any agent started here.

@@ -107,13 +107,68 @@ void piscina::inicia(agent& a, cos c) {
   encua(a);
 }
 
+void piscina::inicia_lot(std::span<inici> lot, std::size_t& iniciats) {
+  iniciats = 0;
+  if (lot.empty()) return;
+  {
+    base::bloqueig l(mutex_agents_);
+    agents_.reserve(agents_.size() + lot.size());
+    for (const inici& i : lot) agents_.push_back(i.a);
+  }
+  agent* anterior = nullptr;
+  for (inici& i : lot) {
+    i.a->exec.cos = i.c.allibera();
+    if (anterior != nullptr) anterior->exec.seguent = i.a;
+    anterior = i.a;
+  }
+  anterior->exec.seguent = nullptr;
+  vius_.fetch_add(static_cast<std::uint32_t>(lot.size()),
+                  std::memory_order_relaxed);
+  posa_cadena(treballadors_[n_].torns, lot.front().a, anterior, lot.size());
+  iniciats = lot.size();
+  avisa();
+}
+
 void piscina::desperta(agent& a) {
   if (allibera(a)) encua(a);
 }
 
 void piscina::desperta_tots() {
   base::bloqueig l(mutex_agents_);
-  for (agent* a : agents_) desperta(*a);
+  // The agents whose marks this takes go, in runs, to every worker's queue
+  // in turn, from this worker's on, and as many sleeping workers wake as
+  // runs were queued. Queued one by one on this worker, thousands at the
+  // end of a run were taken by the others half a queue at a time, each
+  // half walked under the queue's lock.
+  const std::size_t tros =
+      std::max<std::size_t>(kMinTrosDespertats, (agents_.size() + n_ - 1) / n_);
+  unsigned desti = actual.piscina == this ? actual.index : 0;
+  unsigned cues = 0;
+  agent* primer = nullptr;
+  agent* ultim = nullptr;
+  std::size_t mida = 0;
+  auto encua_tros = [&] {
+    posa_cadena(treballadors_[desti].torns, primer, ultim, mida);
+    desti = (desti + 1) % n_;
+    ++cues;
+    primer = ultim = nullptr;
+    mida = 0;
+  };
+  for (std::size_t k = 0; k < agents_.size(); ++k) {
+    // Each mark is on a line another worker wrote last.
+    if (k + kAvancPrefetch < agents_.size())
+      __builtin_prefetch(&agents_[k + kAvancPrefetch]->exec.aparcat, 1);
+    agent* a = agents_[k];
+    if (!allibera(*a)) continue;
+    a->exec.seguent = nullptr;
+    (ultim == nullptr ? primer : ultim->exec.seguent) = a;
+    ultim = a;
+    if (++mida == tros) encua_tros();
+  }
+  if (mida != 0) encua_tros();
+  for (unsigned c = 0;
+       c < cues && num_adormits_.load(std::memory_order_seq_cst) != 0; ++c)
+    desperta_un();
 }
 
 void piscina::executa(const std::function<void()>& feina) {
@@ -150,17 +205,22 @@ void piscina::destrueix_cos(agent& a) {
 }
 
 std::size_t piscina::posa(cua& c, agent& a) {
-  base::bloqueig l(c.mutex);
   a.exec.seguent = nullptr;
+  return posa_cadena(c, &a, &a, 1);
+}
+
+std::size_t piscina::posa_cadena(cua& c, agent* primer, agent* ultim,
+                                 std::size_t n) {
+  base::bloqueig l(c.mutex);
   if (c.ultim == nullptr)
-    c.primer = &a;
+    c.primer = primer;
   else
-    c.ultim->exec.seguent = &a;
-  c.ultim = &a;
-  const std::size_t n = c.mida.load(std::memory_order_relaxed) + 1;
+    c.ultim->exec.seguent = primer;
+  c.ultim = ultim;
+  const std::size_t mida = c.mida.load(std::memory_order_relaxed) + n;
   // Sequentially consistent, as avisa() and dorm() need.
-  c.mida.store(n, std::memory_order_seq_cst);
-  return n;
+  c.mida.store(mida, std::memory_order_seq_cst);
+  return mida;
 }
 
 agent* piscina::treu(cua& c) {

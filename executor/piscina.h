@@ -21,9 +21,11 @@
 // Thread safety:
 //  - inicia(), executa(), espera() and the destructor: the owning thread
 //    only (the driver), never from a worker.
-//  - desperta() and desperta_tots(): any thread. From a worker of this pool
-//    the agent is queued on that worker; from any other thread on the
-//    driver's queue.
+//  - desperta() and desperta_tots(): any thread. desperta() from a worker
+//    of this pool queues the agent on that worker, from any other thread on
+//    the driver's queue; desperta_tots() spreads the agents it wakes over
+//    every worker's queue, in runs, and wakes sleeping workers for them.
+//  - inicia_lot() queues its agents on the driver's queue at once.
 //  - Each run queue has its own lock, held only to push or to take, never
 //    while an agent runs; a worker holds at most one lock at a time. The
 //    sleeping workers are listed under one more lock.
@@ -47,6 +49,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "base/sincronitzacio.h"
@@ -65,6 +68,9 @@ class piscina final : public executor {
   static constexpr int kRondesDeCerca = 2;
   // The most agents a worker takes at once from the driver's queue.
   static constexpr std::size_t kMaxPresosDelConductor = 64;
+  // desperta_tots() queues the agents it wakes in runs of at least this
+  // many, one run per worker in turn.
+  static constexpr std::size_t kMinTrosDespertats = 64;
 
   // Starts `treballadors` workers, or processadors_disponibles() when 0,
   // through `inicia` (inicia_fil_pila_petita when empty; tests refuse a
@@ -81,6 +87,9 @@ class piscina final : public executor {
   bool un_sol_fil() const override { return n_ == 1; }
 
   void inicia(agent& a, cos c) override;
+  // Queues the whole lot on the driver's queue with one lock and one wake;
+  // fails, before starting any, only when the list of agents cannot grow.
+  void inicia_lot(std::span<inici> lot, std::size_t& iniciats) override;
   void desperta(agent& a) override;
   void desperta_tots() override;
   void executa(const std::function<void()>& feina) override;
@@ -109,10 +118,18 @@ class piscina final : public executor {
     std::atomic<std::uint32_t> tocant{0};
   };
 
+  // How many agents ahead desperta_tots() fetches the parked marks.
+  static constexpr std::size_t kAvancPrefetch = 8;
+
   void treballa(unsigned i);
   void torn(agent& a);
   void encua(agent& a);
+  // Put `a`, or the chain from `primer` to `ultim` (`n` agents linked
+  // through exec.seguent, the last link null), at the back of `c`; return
+  // how many `c` then holds.
   static std::size_t posa(cua& c, agent& a);
+  static std::size_t posa_cadena(cua& c, agent* primer, agent* ultim,
+                                 std::size_t n);
   static agent* treu(cua& c);
   // Moves the front half of `victima`, at most `maxim` agents, to worker
   // i's queue and returns the first of them, or nullptr.

@@ -65,13 +65,25 @@ struct anell {
     acabats.fetch_add(1);
   }
 
-  // Starts `n` agents, then a job that hands `fitxes` tokens to agent 0.
-  void corre(executor& x, int n, int fitxes, long maxim, int salt = 1) {
+  // Starts `n` agents, one by one or all in one lot, then a job that hands
+  // `fitxes` tokens to agent 0.
+  void corre(executor& x, int n, int fitxes, long maxim, int salt = 1,
+             bool en_lot = false) {
     for (int k = 0; k < n; ++k) {
       agents.push_back(std::make_unique<agent_prova>());
       agents.back()->fi = &fi;
     }
-    for (int k = 0; k < n; ++k) x.inicia(*agents[k], cos_agent(k, maxim, salt, x));
+    if (en_lot) {
+      std::vector<inici> lot;
+      for (int k = 0; k < n; ++k)
+        lot.push_back({agents[k].get(), cos_agent(k, maxim, salt, x)});
+      std::size_t iniciats = 0;
+      x.inicia_lot(lot, iniciats);
+      EXPECT_EQ(iniciats, lot.size());
+    } else {
+      for (int k = 0; k < n; ++k)
+        x.inicia(*agents[k], cos_agent(k, maxim, salt, x));
+    }
     x.executa([&] {
       if (registra) torns.push_back(-1);
       agents[0]->fitxes.fetch_add(fitxes, std::memory_order_seq_cst);
@@ -86,19 +98,22 @@ TEST(Piscina, TokensGoRoundUntilTheEndOnAnyNumberOfWorkers) {
     unsigned treballadors;
     int agents, fitxes, salt;
     long maxim;
+    bool en_lot;
   };
-  for (const cas& c : std::vector<cas>{{1, 1, 1, 1, 1000},
-                                       {1, 50, 10, 7, 20000},
-                                       {2, 2, 1, 1, 20000},
-                                       {4, 300, 1, 1, 5000},
-                                       {8, 300, 200, 13, 50000},
-                                       {16, 1000, 1000, 1, 50000}}) {
+  for (const cas& c : std::vector<cas>{{1, 1, 1, 1, 1000, false},
+                                       {1, 50, 10, 7, 20000, true},
+                                       {2, 2, 1, 1, 20000, false},
+                                       {4, 300, 1, 1, 5000, true},
+                                       {8, 300, 200, 13, 50000, false},
+                                       {16, 1000, 1000, 1, 50000, false},
+                                       {16, 3000, 10, 1, 20000, true}}) {
     SCOPED_TRACE(testing::Message() << c.treballadors << " workers, "
-                                    << c.agents << " agents");
+                                    << c.agents << " agents"
+                                    << (c.en_lot ? ", in one lot" : ""));
     piscina x(c.treballadors);
     EXPECT_EQ(x.treballadors(), c.treballadors);
     anell r;
-    r.corre(x, c.agents, c.fitxes, c.maxim, c.salt);
+    r.corre(x, c.agents, c.fitxes, c.maxim, c.salt, c.en_lot);
     // Every body returned, after exactly the hand-offs asked for (one
     // more is counted by each token that found the end).
     EXPECT_EQ(r.acabats.load(), c.agents);
@@ -108,20 +123,22 @@ TEST(Piscina, TokensGoRoundUntilTheEndOnAnyNumberOfWorkers) {
 }
 
 TEST(Piscina, OneWorkerRunsEverythingInTheSameOrder) {
-  auto torns = [] {
+  auto torns = [](bool en_lot) {
     piscina x(1);
     anell r;
     r.registra = true;
-    r.corre(x, 40, 5, 3000, 3);
+    r.corre(x, 40, 5, 3000, 3, en_lot);
     return r.torns;
   };
-  const std::vector<int> primer = torns();
+  const std::vector<int> primer = torns(false);
   ASSERT_GT(primer.size(), 42u);
   // First turns in the order started, then the job, then the agent it woke.
   for (int k = 0; k < 40; ++k) EXPECT_EQ(primer[k], k);
   EXPECT_EQ(primer[40], -1);
   EXPECT_EQ(primer[41], 0);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(torns(), primer);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(torns(false), primer);
+  // Started in one lot, the same turns.
+  EXPECT_EQ(torns(true), primer);
 }
 
 TEST(Piscina, AJobsExceptionIsThrownToTheDriver) {

@@ -110,24 +110,33 @@ void grup_agents::inicia() {
     executor_ = nou_executor_fils(opcions_.inicia_fil);
   }
   sim_.vincula(executor_.get());
-  for (std::int32_t k = 1; k <= sim_.num_nodes; ++k) {
-    try {
+  // Every agent and its body first, then all started in one step: the
+  // pool's workers then find them all queued, instead of waking for each
+  // one as the driver creates it.
+  std::vector<execucio::inici> lot;
+  std::size_t iniciats = 0;
+  try {
+    lot.reserve(static_cast<std::size_t>(sim_.num_nodes));
+    for (std::int32_t k = 1; k <= sim_.num_nodes; ++k, ++iniciats) {
       auto agent = std::make_unique<node>(k, matriu_, sim_.protocol,
                                           sim_.num_nodes, sim_, *executor_);
       node* a = agent.get();
       sim_.posa_agent(k, std::move(agent));
-      executor_->inicia(*a, a->cos());
-    } catch (const std::system_error& e) {
-      // No memory for its stack is the agents' memory failure.
-      if (e.code() == std::errc::not_enough_memory)
-        throw base::error_programa(
-            base::frases::sense_memoria_agent(k, sim_.num_nodes));
-      throw base::error_programa(
-          base::frases::fil_agent_no_iniciat(k, sim_.num_nodes, e.what()));
-    } catch (const std::bad_alloc&) {
+      lot.push_back({a, a->cos()});
+    }
+    iniciats = 0;
+    executor_->inicia_lot(lot, iniciats);
+  } catch (const std::system_error& e) {
+    const auto k = static_cast<std::int32_t>(iniciats) + 1;
+    // No memory for its stack is the agents' memory failure.
+    if (e.code() == std::errc::not_enough_memory)
       throw base::error_programa(
           base::frases::sense_memoria_agent(k, sim_.num_nodes));
-    }
+    throw base::error_programa(
+        base::frases::fil_agent_no_iniciat(k, sim_.num_nodes, e.what()));
+  } catch (const std::bad_alloc&) {
+    throw base::error_programa(base::frases::sense_memoria_agent(
+        static_cast<std::int32_t>(iniciats) + 1, sim_.num_nodes));
   }
 }
 

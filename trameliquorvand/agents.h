@@ -42,9 +42,10 @@ class grup_agents {
   grup_agents(const grup_agents&) = delete;
   grup_agents& operator=(const grup_agents&) = delete;
 
-  // Starts the executor, then creates agent k for k = 1..N, stores it in the
-  // directory and starts it. Throws the error line naming how many agents
-  // were started when a thread or the memory for an agent cannot be had.
+  // Starts the executor, creates agent k for k = 1..N and stores it in the
+  // directory, then starts them all. Throws the error line naming how many
+  // agents were started (or created) when a thread or the memory for an
+  // agent cannot be had.
   void inicia();
 
   // Runs `feina` where the agents run, after every agent's first turn has

@@ -16,7 +16,22 @@ taules_node calcula_taules(std::int32_t id, const tt& matriz) {
       t.vei_mes_rang = v;
     }
   }
+  const std::size_t paraules = static_cast<std::size_t>(t.num_n) / 64 + 1;
+  if (paraules * sizeof(std::uint64_t) <= t.veins.size_bytes()) {
+    t.bits_veins = std::make_unique<std::uint64_t[]>(paraules);  // zeroed
+    for (std::int32_t v : t.veins)
+      t.bits_veins[static_cast<std::size_t>(v) / 64] |=
+          std::uint64_t{1} << (static_cast<unsigned>(v) % 64);
+  }
   return t;
+}
+
+bool taules_node::es_vei(std::int32_t v) const {
+  if (bits_veins == nullptr)
+    return std::binary_search(veins.begin(), veins.end(), v);
+  const auto k = static_cast<std::size_t>(v);
+  return k / 64 <= static_cast<std::size_t>(num_n) / 64 &&
+         (bits_veins[k / 64] >> (k % 64) & 1) != 0;
 }
 
 namespace {
@@ -59,7 +74,7 @@ decisio inteligent(const taules_node& t, missatge& e, aleatori::tram& g) {
   }
   d.que = decisio::accio::passa;
   d.compta_pas = !primera_a_la_font;
-  if (std::binary_search(t.veins.begin(), t.veins.end(), e.desti)) {
+  if (t.es_vei(e.desti)) {
     e.dist_max += 1;
     d.seguent = e.desti;
     return d;

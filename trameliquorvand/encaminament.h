@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -37,7 +38,14 @@ struct taules_node {
   std::span<const std::int32_t> veins;
   std::int32_t vei_mes_rang = 0;    // 0 when there is no neighbour
   std::int32_t num_n = 0;           // the network's node count
+  // A node with many neighbours also has them as one bit per node id (bit
+  // v set when v is a neighbour), no larger than its row: protocol 2 asks
+  // at every hop whether the destination is a neighbour, and at a hub of
+  // thousands a binary search of the row spent most of that in mispredicted
+  // branches. num_n / 64 + 1 words, or null for the others.
+  std::unique_ptr<std::uint64_t[]> bits_veins;
   std::int32_t rang() const { return static_cast<std::int32_t>(veins.size()); }
+  bool es_vei(std::int32_t v) const;
 };
 
 // The neighbours of `id` from its adjacency list, and among them the one of

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,41 @@ TEST(CalculaTaules, NeighboursRankAndHighestRankNeighbour) {
     EXPECT_EQ(std::vector<std::int32_t>(t.veins.begin(), t.veins.end()), c.veins);
     EXPECT_EQ(t.rang(), static_cast<std::int32_t>(c.veins.size()));
     EXPECT_EQ(t.vei_mes_rang, c.vei_mes_rang);
+  }
+}
+
+// es_vei answers as the row does, whether the node keeps its neighbours as
+// bits (a star's centre, every node of a complete network, a self loop at
+// the last id) or not (a leaf, a ring), for every id and beyond both ends.
+TEST(CalculaTaules, EsVeiAnswersAsTheRowWithOrWithoutBits) {
+  std::vector<std::pair<int, int>> estrella, completa, anell;
+  for (int v = 2; v <= 200; ++v) estrella.push_back({1, v});
+  for (int a = 1; a <= 70; ++a)
+    for (int b = a + 1; b <= 70; ++b) completa.push_back({a, b});
+  for (int v = 1; v <= 128; ++v) anell.push_back({v, v % 128 + 1});
+  completa.push_back({64, 64});
+  const struct {
+    const char* nom;
+    std::int32_t n;
+    const std::vector<std::pair<int, int>>& arestes;
+    std::int32_t id;
+    bool bits;
+  } casos[] = {
+      {"star centre", 200, estrella, 1, true},
+      {"star leaf", 200, estrella, 7, false},
+      {"complete, a self loop on bit 0 of a word", 70, completa, 64, true},
+      {"complete, the last id", 70, completa, 70, true},
+      {"ring, 128 ids: the last word's bit 0", 128, anell, 128, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nom);
+    const tt m = matriu(c.n, c.arestes);
+    const taules_node t = calcula_taules(c.id, m);
+    EXPECT_EQ(t.bits_veins != nullptr, c.bits);
+    for (std::int32_t v = -1; v <= c.n + 64; ++v)
+      ASSERT_EQ(t.es_vei(v),
+                std::binary_search(t.veins.begin(), t.veins.end(), v))
+          << "id " << v;
   }
 }
 

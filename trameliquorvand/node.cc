@@ -122,6 +122,10 @@ bool bustia::pren(missatge& e) {
     if (llista_.buida()) return false;
     llista_.principi();
     entrada* primera = llista_.extreu_node();
+    // The next take's entry, the list's new front (primera still names it):
+    // fetched while this message is handled. A busy receiver's list holds
+    // thousands of entries, most of them no longer in this cache.
+    if (primera->seguent != nullptr) __builtin_prefetch(primera->seguent);
     copiar_missatge(primera->info, e);
     propies_.allibera(primera);
     return true;

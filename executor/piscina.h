@@ -27,8 +27,10 @@
 //    every worker's queue, in runs, and wakes sleeping workers for them.
 //  - inicia_lot() queues its agents on the driver's queue at once.
 //  - Each run queue has its own lock, held only to push or to take, never
-//    while an agent runs; a worker holds at most one lock at a time. The
-//    sleeping workers are listed under one more lock.
+//    while an agent runs; a thread holds at most one queue lock at a time.
+//    The sleeping workers are listed under one more lock, the agents
+//    started under another; desperta_tots() holds the agents' lock while it
+//    takes a queue's lock and then the sleepers', never the other way.
 //  - What a turn of an agent wrote is visible to whoever runs its next turn:
 //    the turn's end and the next start are ordered through the parked mark
 //    (executor.h) and the run queue's lock.

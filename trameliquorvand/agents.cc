@@ -114,20 +114,22 @@ void grup_agents::inicia() {
   // pool's workers then find them all queued, instead of waking for each
   // one as the driver creates it.
   std::vector<execucio::inici> lot;
-  std::size_t iniciats = 0;
+  // The agents past the step under way, created and then started: a
+  // failure names the next one, in the same words for either step.
+  std::size_t fets = 0;
   try {
     lot.reserve(static_cast<std::size_t>(sim_.num_nodes));
-    for (std::int32_t k = 1; k <= sim_.num_nodes; ++k, ++iniciats) {
+    for (std::int32_t k = 1; k <= sim_.num_nodes; ++k, ++fets) {
       auto agent = std::make_unique<node>(k, matriu_, sim_.protocol,
                                           sim_.num_nodes, sim_, *executor_);
       node* a = agent.get();
       sim_.posa_agent(k, std::move(agent));
       lot.push_back({a, a->cos()});
     }
-    iniciats = 0;
-    executor_->inicia_lot(lot, iniciats);
+    fets = 0;
+    executor_->inicia_lot(lot, fets);
   } catch (const std::system_error& e) {
-    const auto k = static_cast<std::int32_t>(iniciats) + 1;
+    const auto k = static_cast<std::int32_t>(fets) + 1;
     // No memory for its stack is the agents' memory failure.
     if (e.code() == std::errc::not_enough_memory)
       throw base::error_programa(
@@ -136,7 +138,7 @@ void grup_agents::inicia() {
         base::frases::fil_agent_no_iniciat(k, sim_.num_nodes, e.what()));
   } catch (const std::bad_alloc&) {
     throw base::error_programa(base::frases::sense_memoria_agent(
-        static_cast<std::int32_t>(iniciats) + 1, sim_.num_nodes));
+        static_cast<std::int32_t>(fets) + 1, sim_.num_nodes));
   }
 }
 

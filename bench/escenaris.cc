@@ -356,7 +356,7 @@ int fill_limit(const escenari& e) {
   const auto t0 = rellotge::now();
   std::vector<t::taules_node> taules(static_cast<std::size_t>(x.nodes) + 1);
   for (std::int32_t k = 1; k <= x.nodes; ++k)
-    taules[static_cast<std::size_t>(k)] = t::calcula_taules(k, m);
+    taules[static_cast<std::size_t>(k)] = t::taules_per(e.protocol, k, m);
   const auto t1 = rellotge::now();
   // The same draws as the program: sources and destinations first, then
   // the routing draws from the same stream.

@@ -275,7 +275,8 @@ void BM_Encamina(benchmark::State& st) {
     m.posa(v, u, 1);
   }
   m.tanca();
-  const trameliquorvand::taules_node t = trameliquorvand::calcula_taules(1, m);
+  const trameliquorvand::taules_node t =
+      trameliquorvand::taules_per(protocol, 1, m);
   aleatori::generador gen(1);
   aleatori::tram g(gen);
   missatge e;

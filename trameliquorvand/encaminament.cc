@@ -16,8 +16,15 @@ taules_node calcula_taules(std::int32_t id, const tt& matriz) {
       t.vei_mes_rang = v;
     }
   }
+  return t;
+}
+
+taules_node taules_per(std::int32_t protocol, std::int32_t id,
+                       const tt& matriz) {
+  taules_node t = calcula_taules(id, matriz);
   const std::size_t paraules = static_cast<std::size_t>(t.num_n) / 64 + 1;
-  if (paraules * sizeof(std::uint64_t) <= t.veins.size_bytes()) {
+  if (descripcio(protocol).busca_entre_veins &&
+      paraules * sizeof(std::uint64_t) <= t.veins.size_bytes()) {
     t.bits_veins = std::make_unique<std::uint64_t[]>(paraules);  // zeroed
     for (std::int32_t v : t.veins)
       t.bits_veins[static_cast<std::size_t>(v) / 64] |=

@@ -38,11 +38,11 @@ struct taules_node {
   std::span<const std::int32_t> veins;
   std::int32_t vei_mes_rang = 0;    // 0 when there is no neighbour
   std::int32_t num_n = 0;           // the network's node count
-  // A node with many neighbours also has them as one bit per node id (bit
-  // v set when v is a neighbour), no larger than its row: protocol 2 asks
-  // at every hop whether the destination is a neighbour, and at a hub of
-  // thousands a binary search of the row spent most of that in mispredicted
-  // branches. num_n / 64 + 1 words, or null for the others.
+  // Under a protocol that asks at every hop whether the destination is a
+  // neighbour (taules_per), a node with many neighbours also has them as one
+  // bit per node id (bit v set when v is a neighbour), no larger than its
+  // row: at a hub of thousands a binary search of the row spent most of
+  // that in mispredicted branches. num_n / 64 + 1 words, or null.
   std::unique_ptr<std::uint64_t[]> bits_veins;
   std::int32_t rang() const { return static_cast<std::int32_t>(veins.size()); }
   bool es_vei(std::int32_t v) const;
@@ -92,16 +92,18 @@ struct descripcio_protocol {
   decisio (*encamina)(const taules_node&, missatge&, aleatori::tram&);
   comprovacio_previa comprovacio;
   const char* etiqueta_mitjana;  // the report's average distance line
+  // At every hop it asks whether the destination is a neighbour (es_vei).
+  bool busca_entre_veins;
 };
 
 constexpr descripcio_protocol descripcio(num_protocol p) {
   switch (p) {
     case num_protocol::randomwalk:
       return {"randomwalk", &randomwalk, comprovacio_previa::cami,
-              "     DISTANCIA MITJANA :                        "};
+              "     DISTANCIA MITJANA :                        ", false};
     case num_protocol::inteligent:
       return {"inteligent", &inteligent, comprovacio_previa::cami_i_voltes,
-              "     DISTANCIA MITJANA :                          "};
+              "     DISTANCIA MITJANA :                          ", true};
   }
   std::abort();  // not a protocol: a caller broke its REQUIRES
 }
@@ -134,6 +136,11 @@ static_assert(protocols_en_ordre());
 constexpr descripcio_protocol descripcio(std::int32_t protocol) {
   return descripcio(static_cast<num_protocol>(protocol));
 }
+
+// An agent's tables for routing by `protocol`: calcula_taules, and the
+// neighbour bits where the protocol asks for them.
+// REQUIRES: protocol_de(protocol) has a value; matriz outlives the tables.
+taules_node taules_per(std::int32_t protocol, std::int32_t id, const tt& matriz);
 
 // REQUIRES: protocol_de(protocol) has a value.
 inline decisio encamina(std::int32_t protocol, const taules_node& t,

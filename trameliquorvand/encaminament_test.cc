@@ -52,8 +52,9 @@ TEST(CalculaTaules, NeighboursRankAndHighestRankNeighbour) {
 }
 
 // es_vei answers as the row does, whether the node keeps its neighbours as
-// bits (a star's centre, every node of a complete network, a self loop at
-// the last id) or not (a leaf, a ring), for every id and beyond both ends.
+// bits (under protocol 2: a star's centre, every node of a complete network,
+// a self loop at the last id) or not (a leaf, a ring, and every node under
+// protocol 1, which never asks), for every id and beyond both ends.
 TEST(CalculaTaules, EsVeiAnswersAsTheRowWithOrWithoutBits) {
   std::vector<std::pair<int, int>> estrella, completa, anell;
   for (int v = 2; v <= 200; ++v) estrella.push_back({1, v});
@@ -77,12 +78,16 @@ TEST(CalculaTaules, EsVeiAnswersAsTheRowWithOrWithoutBits) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nom);
     const tt m = matriu(c.n, c.arestes);
-    const taules_node t = calcula_taules(c.id, m);
-    EXPECT_EQ(t.bits_veins != nullptr, c.bits);
-    for (std::int32_t v = -1; v <= c.n + 64; ++v)
-      ASSERT_EQ(t.es_vei(v),
-                std::binary_search(t.veins.begin(), t.veins.end(), v))
-          << "id " << v;
+    for (const std::int32_t protocol : {1, 2}) {
+      SCOPED_TRACE(protocol);
+      const taules_node t = taules_per(protocol, c.id, m);
+      EXPECT_EQ(t.bits_veins != nullptr, protocol == 2 && c.bits);
+      EXPECT_EQ(t.vei_mes_rang, calcula_taules(c.id, m).vei_mes_rang);
+      for (std::int32_t v = -1; v <= c.n + 64; ++v)
+        ASSERT_EQ(t.es_vei(v),
+                  std::binary_search(t.veins.begin(), t.veins.end(), v))
+            << "id " << v;
+    }
   }
 }
 

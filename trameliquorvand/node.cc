@@ -204,7 +204,7 @@ void node::arrencada() {
         "el node " + std::to_string(id_) + " esperava una xarxa de " +
         std::to_string(num_n_) + " nodes i la matriu en te " +
         std::to_string(matriz_.num_nodes()));
-  taules_ = calcula_taules(id_, matriz_);
+  taules_ = taules_per(protocol_, id_, matriz_);
   resultat& fila = sim_.llista_resultats(id_);
   fila.rang = taules_.rang();
   fila.id = id_;

@@ -98,21 +98,21 @@ piscina::~piscina() {
 }
 
 void piscina::inicia(agent& a, cos c) {
-  {
-    base::bloqueig l(mutex_agents_);
-    agents_.push_back(&a);
-  }
-  a.exec.cos = c.allibera();
-  vius_.fetch_add(1, std::memory_order_relaxed);
-  encua(a);
+  inici i{&a, std::move(c)};
+  std::size_t iniciats = 0;
+  inicia_lot({&i, 1}, iniciats);
 }
 
 void piscina::inicia_lot(std::span<inici> lot, std::size_t& iniciats) {
   iniciats = 0;
   if (lot.empty()) return;
   {
+    // Room for the whole lot first, so that a failure starts none; grown
+    // by doubling, as push_back would, for starts one at a time.
     base::bloqueig l(mutex_agents_);
-    agents_.reserve(agents_.size() + lot.size());
+    if (agents_.capacity() - agents_.size() < lot.size())
+      agents_.reserve(
+          std::max(agents_.size() + lot.size(), 2 * agents_.capacity()));
     for (const inici& i : lot) agents_.push_back(i.a);
   }
   agent* anterior = nullptr;

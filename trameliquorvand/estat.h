@@ -93,17 +93,28 @@ class estat_simulacio {
   llegir_fitxer::sistema_fitxers& fitxers;
   registre_salts* const salts;  // null: the hops are not recorded
 
-  dades::resultats dades;
   taula_resultats llista_resultats;
   directori p;
+
+  // What every delivery writes, the monitor and then the delivery lock with
+  // its queue, each on cache lines of its own: every hop reads the members
+  // above and every turn reads acabada_, and deliveries are made on every
+  // processor, so sharing a line with them would send it back and forth.
+  alignas(64) dades::resultats dades;
 
   // The delivery lock: one delivery at a time, monitor sequence and trace
   // line included; also guards `sortida` while agents run. Whoever holds it
   // makes every delivery waiting in `peticions` (comptabilitat.cc).
-  base::mutex lliuraments;
+  alignas(64) base::mutex lliuraments;
   // Deliveries waiting to be made, newest first: each agent delivering
   // pushes its own and goes on. Lock-free; see comptabilitat.cc.
   std::atomic<peticio_lliurament*> peticions{nullptr};
+
+ private:
+  // Read at every turn, written once: away from the lines deliveries write.
+  alignas(64) std::atomic<bool> acabada_{false};
+
+ public:
 
   // The executor that runs this run's agents; acaba() wakes them through
   // it. Driver only: before the first agent starts, and nullptr once the
@@ -147,7 +158,6 @@ class estat_simulacio {
   void espera_arrencades();
 
  private:
-  std::atomic<bool> acabada_{false};
   std::atomic<std::int32_t> darrer_{0};
   // Written before darrer_ by the last delivery, read after it.
   std::int64_t darrer_m_cir_ = 0;

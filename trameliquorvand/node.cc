@@ -255,6 +255,7 @@ void node::envia(const missatge& e, node& desti) {
       --num_tandes_;
     }
     tandes_[static_cast<std::size_t>(num_tandes_++)] = {&desti, n, n, 1};
+    desti.bustia_.anuncia();
   }
   if (++retinguts_ >= kMaxRetinguts) buida_tandes();
 }

@@ -116,6 +116,21 @@ class bustia {
   bool posa_tanda_indexada(entrada* cap, entrada* cua, int mida,
                            bustia& remitent);
 
+  // A hint, any thread: a run for this mailbox has begun, so the cache line
+  // of its intake head is fetched for writing while the sender goes on, and
+  // the compare-and-swap that hands the run in finds it here. On x86-64 the
+  // instruction is written out: for the baseline processor the compiler
+  // makes a read prefetch of __builtin_prefetch(p, 1), which brings the line
+  // shared and leaves the compare-and-swap to ask for it again. Processors
+  // without the instruction run it as a no-op.
+  void anuncia() const {
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(entrada_));
+#else
+    __builtin_prefetch(&entrada_, 1);
+#endif
+  }
+
   // True when a message has been handed in and not yet moved into the list.
   // Any thread; sequentially consistent.
   bool te_entrada() const {

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <exception>
 #include <system_error>
@@ -124,7 +125,7 @@ void piscina::inicia_lot(std::span<inici> lot, std::size_t& iniciats) {
   anterior->exec.seguent = nullptr;
   vius_.fetch_add(static_cast<std::uint32_t>(lot.size()),
                   std::memory_order_relaxed);
-  posa_cadena(treballadors_[n_].torns, lot.front().a, anterior, lot.size());
+  treballadors_[n_].torns.posa_cadena(lot.front().a, anterior, lot.size());
   iniciats = lot.size();
   avisa();
 }
@@ -134,6 +135,8 @@ void piscina::desperta(agent& a) {
 }
 
 void piscina::desperta_tots() {
+  // The agents this turn made runnable so far go first, as they would have.
+  if (actual.piscina == this) buida_despertats(actual.index);
   base::bloqueig l(mutex_agents_);
   // The agents whose marks this takes go, in runs, to every worker's queue
   // in turn, from this worker's on, and as many sleeping workers wake as
@@ -148,7 +151,7 @@ void piscina::desperta_tots() {
   agent* ultim = nullptr;
   std::size_t mida = 0;
   auto encua_tros = [&] {
-    posa_cadena(treballadors_[desti].torns, primer, ultim, mida);
+    treballadors_[desti].torns.posa_cadena(primer, ultim, mida);
     desti = (desti + 1) % n_;
     ++cues;
     primer = ultim = nullptr;
@@ -204,78 +207,34 @@ void piscina::destrueix_cos(agent& a) {
   a.exec.cos = {};
 }
 
-std::size_t piscina::posa(cua& c, agent& a) {
-  a.exec.seguent = nullptr;
-  return posa_cadena(c, &a, &a, 1);
-}
-
-std::size_t piscina::posa_cadena(cua& c, agent* primer, agent* ultim,
-                                 std::size_t n) {
-  base::bloqueig l(c.mutex);
-  if (c.ultim == nullptr)
-    c.primer = primer;
-  else
-    c.ultim->exec.seguent = primer;
-  c.ultim = ultim;
-  const std::size_t mida = c.mida.load(std::memory_order_relaxed) + n;
-  // Sequentially consistent, as avisa() and dorm() need.
-  c.mida.store(mida, std::memory_order_seq_cst);
-  return mida;
-}
-
-agent* piscina::treu(cua& c) {
-  if (c.mida.load(std::memory_order_relaxed) == 0) return nullptr;
-  base::bloqueig l(c.mutex);
-  agent* a = c.primer;
-  if (a == nullptr) return nullptr;
-  c.primer = a->exec.seguent;
-  if (c.primer == nullptr) c.ultim = nullptr;
-  c.mida.store(c.mida.load(std::memory_order_relaxed) - 1,
-               std::memory_order_relaxed);
-  return a;
-}
-
-agent* piscina::roba(cua& victima, unsigned i, std::size_t maxim) {
-  if (victima.mida.load(std::memory_order_relaxed) == 0) return nullptr;
-  agent* primer;
-  agent* ultim;
-  std::size_t presos;
-  {
-    base::bloqueig l(victima.mutex);
-    primer = victima.primer;
-    if (primer == nullptr) return nullptr;
-    const std::size_t mida = victima.mida.load(std::memory_order_relaxed);
-    presos = std::min((mida + 1) / 2, maxim);
-    ultim = primer;
-    for (std::size_t k = 1; k < presos; ++k) ultim = ultim->exec.seguent;
-    victima.primer = ultim->exec.seguent;
-    if (victima.primer == nullptr) victima.ultim = nullptr;
-    victima.mida.store(mida - presos, std::memory_order_relaxed);
-  }
-  ultim->exec.seguent = nullptr;
-  if (presos > 1) {
-    // The rest goes to the back of this worker's own queue, in order.
-    cua& propia = treballadors_[i].torns;
-    base::bloqueig l(propia.mutex);
-    if (propia.ultim == nullptr)
-      propia.primer = primer->exec.seguent;
-    else
-      propia.ultim->exec.seguent = primer->exec.seguent;
-    propia.ultim = ultim;
-    propia.mida.store(propia.mida.load(std::memory_order_relaxed) + presos - 1,
-                      std::memory_order_seq_cst);
-  }
-  return primer;
+agent* piscina::roba(cua_torns& victima, unsigned i, std::size_t maxim) {
+  std::array<agent*, cua_torns::kMaxRobats> presos;
+  const std::size_t k = victima.roba(presos, maxim);
+  if (k == 0) return nullptr;
+  // The rest goes to the back of this worker's own queue, in order.
+  if (k > 1) treballadors_[i].torns.posa_tots({presos.data() + 1, k - 1});
+  return presos[0];
 }
 
 void piscina::encua(agent& a) {
   if (actual.piscina == this) {
-    // The worker queuing it takes it next unless more is queued.
-    if (posa(treballadors_[actual.index].torns, a) >= 2) avisa();
+    treballador& t = treballadors_[actual.index];
+    t.despertats[t.num_despertats++] = &a;
+    if (t.num_despertats == kLotDespertats) buida_despertats(actual.index);
   } else {
-    posa(treballadors_[n_].torns, a);
+    treballadors_[n_].torns.posa(a);
     avisa();
   }
+}
+
+void piscina::buida_despertats(unsigned i) {
+  treballador& t = treballadors_[i];
+  if (t.num_despertats == 0) return;
+  const std::size_t mida =
+      t.torns.posa_tots({t.despertats.data(), t.num_despertats});
+  t.num_despertats = 0;
+  // The worker takes the first of them next unless more is queued.
+  if (mida >= 2) avisa();
 }
 
 void piscina::avisa() {
@@ -303,7 +262,7 @@ void piscina::desperta_un() {
 
 bool piscina::hi_ha_feina() const {
   for (unsigned k = 0; k <= n_; ++k)
-    if (treballadors_[k].torns.mida.load(std::memory_order_seq_cst) != 0)
+    if (treballadors_[k].torns.mida(std::memory_order_seq_cst) != 0)
       return true;
   return false;
 }
@@ -325,13 +284,16 @@ agent* piscina::cerca(unsigned i) {
 void piscina::torn(agent& a) {
   // A stale wake: the agent parks again without running (executor.h).
   if (a.exec.comencat && !a.te_feina()) {
-    if (aparca(a) && posa(treballadors_[actual.index].torns, a) >= 2) avisa();
+    if (aparca(a) && treballadors_[actual.index].torns.posa(a) >= 2) avisa();
     return;
   }
   a.exec.comencat = true;
   a.exec.cos.resume();
+  // What the turn made runnable goes before the agent itself, in the order
+  // made so.
+  buida_despertats(actual.index);
   if (!a.exec.cos.done()) {
-    if (aparca(a) && posa(treballadors_[actual.index].torns, a) >= 2) avisa();
+    if (aparca(a) && treballadors_[actual.index].torns.posa(a) >= 2) avisa();
     return;
   }
   // The frame is left for espera() to destroy on the driver: it came from
@@ -344,11 +306,11 @@ void piscina::torn(agent& a) {
 
 void piscina::treballa(unsigned i) {
   actual = {this, i};
-  cua& propia = treballadors_[i].torns;
+  cua_torns& propia = treballadors_[i].torns;
   std::atomic<std::uint32_t>& tocant = treballadors_[i].tocant;
   bool cercant = false;  // counted in cercant_
   for (;;) {
-    agent* a = treu(propia);
+    agent* a = propia.treu();
     if (a == nullptr && tocant.load(std::memory_order_relaxed) == 1) {
       tocant.store(0, std::memory_order_release);
       tocant.notify_all();  // a driver in espera()

@@ -3,8 +3,9 @@
 // runnable by a worker's own agent goes to the back of that worker's queue,
 // so a message passed along a chain of parked agents costs no system call
 // and no other processor. Idle workers steal from the front of other
-// workers' queues (half of what is there) and from the queue of the agents
-// started by the driver (half, at most kMaxPresosDelConductor).
+// workers' queues (half of what is there, cua_torns.h) and from the queue
+// of the agents started by the driver (half, at most
+// kMaxPresosDelConductor).
 //
 // Idle workers: a worker without work looks in every queue a bounded number
 // of rounds (kRondesDeCerca), then sleeps on a futex word of its own. A
@@ -22,8 +23,9 @@
 //  - inicia(), executa(), espera() and the destructor: the owning thread
 //    only (the driver), never from a worker.
 //  - desperta() and desperta_tots(): any thread. desperta() from a worker
-//    of this pool queues the agent on that worker, from any other thread on
-//    the driver's queue; desperta_tots() spreads the agents it wakes over
+//    of this pool queues the agent on that worker, in a lot queued at once
+//    when it holds kLotDespertats or the turn ends; from any other thread
+//    on the driver's queue; desperta_tots() spreads the agents it wakes over
 //    every worker's queue, in runs, and wakes sleeping workers for them.
 //  - inicia_lot() queues its agents on the driver's queue at once.
 //  - Each run queue has its own lock, held only to push or to take, never
@@ -46,6 +48,7 @@
 #ifndef EXECUTOR_PISCINA_H_
 #define EXECUTOR_PISCINA_H_
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +58,7 @@
 #include <vector>
 
 #include "base/sincronitzacio.h"
+#include "executor/cua_torns.h"
 #include "executor/executor.h"
 #include "executor/fil.h"
 
@@ -73,6 +77,10 @@ class piscina final : public executor {
   // desperta_tots() queues the agents it wakes in runs of at least this
   // many, one run per worker in turn.
   static constexpr std::size_t kMinTrosDespertats = 64;
+  // A worker's agent makes others runnable in lots of at most this many:
+  // a hub waking a parked neighbour for nearly every message it hands on
+  // took its queue's lock, which thieves contend for, once per neighbour.
+  static constexpr std::size_t kLotDespertats = 16;
 
   // Starts `treballadors` workers, or processadors_disponibles() when 0,
   // through `inicia` (inicia_fil_pila_petita when empty; tests refuse a
@@ -98,17 +106,8 @@ class piscina final : public executor {
   void espera() override;
 
  private:
-  // A FIFO of agents linked through agent::exec.seguent.
-  struct cua {
-    base::mutex mutex;
-    agent* primer GUARDED_BY(mutex) = nullptr;
-    agent* ultim GUARDED_BY(mutex) = nullptr;
-    // Written under `mutex`; read anywhere, as a hint or, sequentially
-    // consistent, for the last look before sleeping.
-    std::atomic<std::size_t> mida{0};
-  };
   struct alignas(64) treballador {
-    cua torns;  // its run queue
+    cua_torns torns;  // its run queue
     // The futex word the worker sleeps on: 1 while it is listed asleep.
     // Written under mutex_adormits_.
     std::atomic<std::uint32_t> dorm{0};
@@ -118,6 +117,11 @@ class piscina final : public executor {
     // it to be 0, so that no agent is freed under a worker. Written by the
     // worker only.
     std::atomic<std::uint32_t> tocant{0};
+    // Agents its own agent's turn made runnable, not yet queued: they go to
+    // `torns` together, kLotDespertats at a time and at the turn's end.
+    // The worker's thread only.
+    std::array<agent*, kLotDespertats> despertats;
+    std::size_t num_despertats = 0;
   };
 
   // How many agents ahead desperta_tots() fetches the parked marks.
@@ -126,16 +130,11 @@ class piscina final : public executor {
   void treballa(unsigned i);
   void torn(agent& a);
   void encua(agent& a);
-  // Put `a`, or the chain from `primer` to `ultim` (`n` agents linked
-  // through exec.seguent, the last link null), at the back of `c`; return
-  // how many `c` then holds.
-  static std::size_t posa(cua& c, agent& a);
-  static std::size_t posa_cadena(cua& c, agent* primer, agent* ultim,
-                                 std::size_t n);
-  static agent* treu(cua& c);
+  // Queues worker i's lot of agents made runnable.
+  void buida_despertats(unsigned i);
   // Moves the front half of `victima`, at most `maxim` agents, to worker
   // i's queue and returns the first of them, or nullptr.
-  agent* roba(cua& victima, unsigned i, std::size_t maxim = SIZE_MAX);
+  agent* roba(cua_torns& victima, unsigned i, std::size_t maxim = SIZE_MAX);
   agent* cerca(unsigned i);
   void dorm(unsigned i);
   bool hi_ha_feina() const;

@@ -141,6 +141,46 @@ TEST(Piscina, OneWorkerRunsEverythingInTheSameOrder) {
   EXPECT_EQ(torns(true), primer);
 }
 
+// One worker: the agents a turn makes runnable (more than one lot of them)
+// run in the order made so, before those the run's end wakes.
+TEST(Piscina, OneWorkerRunsTheAgentsATurnWokeInTheOrderWoken) {
+  constexpr int kAgents = 41;
+  static_assert(kAgents / 2 > static_cast<int>(piscina::kLotDespertats));
+  piscina x(1);
+  std::atomic<bool> fi{false};
+  std::vector<std::unique_ptr<agent_prova>> agents;
+  for (int k = 0; k < kAgents; ++k) {
+    agents.push_back(std::make_unique<agent_prova>());
+    agents.back()->fi = &fi;
+  }
+  std::vector<int> torns;
+  auto cos_agent = [&](int k) -> cos {
+    agent_prova& a = *agents[k];
+    while (!fi.load(std::memory_order_seq_cst)) {
+      co_await espera_feina{a};
+      torns.push_back(k);
+      if (k != 0 || fi.load(std::memory_order_seq_cst)) continue;
+      a.fitxes.store(0, std::memory_order_seq_cst);
+      for (int j = kAgents - 1; j > kAgents / 2; --j) {
+        agents[j]->fitxes.store(1, std::memory_order_seq_cst);
+        x.desperta(*agents[j]);
+      }
+      fi.store(true, std::memory_order_seq_cst);
+      x.desperta_tots();
+    }
+  };
+  for (int k = 0; k < kAgents; ++k) x.inicia(*agents[k], cos_agent(k));
+  x.executa([&] {
+    agents[0]->fitxes.store(1, std::memory_order_seq_cst);
+    x.desperta(*agents[0]);
+  });
+  x.espera();
+  std::vector<int> esperat = {0};
+  for (int j = kAgents - 1; j > kAgents / 2; --j) esperat.push_back(j);
+  for (int j = 1; j <= kAgents / 2; ++j) esperat.push_back(j);
+  EXPECT_EQ(torns, esperat);
+}
+
 TEST(Piscina, AJobsExceptionIsThrownToTheDriver) {
   piscina x(3);
   EXPECT_THROW(x.executa([] { throw std::runtime_error("no"); }),

@@ -1,0 +1,97 @@
+#include "executor/cua_torns.h"
+
+#include <algorithm>
+
+namespace execucio {
+
+bool cua_torns::cap_a_lanell(std::size_t n) const {
+  return primer_ == nullptr && kMidaAnell - n_anell_ >= n;
+}
+
+void cua_torns::encadena(agent* a) {
+  a->exec.seguent = nullptr;
+  (ultim_ == nullptr ? primer_ : ultim_->exec.seguent) = a;
+  ultim_ = a;
+}
+
+std::size_t cua_torns::publica(std::size_t mida) {
+  // Sequentially consistent, as the pool's avisa() and dorm() need.
+  mida_.store(mida, std::memory_order_seq_cst);
+  return mida;
+}
+
+std::size_t cua_torns::posa(agent& a) {
+  base::bloqueig l(mutex_);
+  if (cap_a_lanell(1))
+    ranura(n_anell_++) = &a;
+  else
+    encadena(&a);
+  return publica(mida_.load(std::memory_order_relaxed) + 1);
+}
+
+std::size_t cua_torns::posa_cadena(agent* primer, agent* ultim,
+                                   std::size_t n) {
+  base::bloqueig l(mutex_);
+  if (cap_a_lanell(n)) {
+    for (agent* a = primer; a != nullptr; a = a->exec.seguent)
+      ranura(n_anell_++) = a;
+  } else {
+    (ultim_ == nullptr ? primer_ : ultim_->exec.seguent) = primer;
+    ultim_ = ultim;
+  }
+  return publica(mida_.load(std::memory_order_relaxed) + n);
+}
+
+std::size_t cua_torns::posa_tots(std::span<agent* const> v) {
+  base::bloqueig l(mutex_);
+  if (cap_a_lanell(v.size())) {
+    for (agent* a : v) ranura(n_anell_++) = a;
+  } else {
+    for (agent* a : v) encadena(a);
+  }
+  return publica(mida_.load(std::memory_order_relaxed) + v.size());
+}
+
+agent* cua_torns::treu() {
+  if (mida_.load(std::memory_order_relaxed) == 0) return nullptr;
+  base::bloqueig l(mutex_);
+  agent* a;
+  if (n_anell_ != 0) {
+    a = ranura(0);
+    primer_anell_ = (primer_anell_ + 1) % kMidaAnell;
+    --n_anell_;
+  } else {
+    a = primer_;
+    if (a == nullptr) return nullptr;
+    primer_ = a->exec.seguent;
+    if (primer_ == nullptr) ultim_ = nullptr;
+  }
+  mida_.store(mida_.load(std::memory_order_relaxed) - 1,
+              std::memory_order_relaxed);
+  return a;
+}
+
+std::size_t cua_torns::roba(std::span<agent*> presos, std::size_t maxim) {
+  if (mida_.load(std::memory_order_relaxed) == 0) return 0;
+  base::bloqueig l(mutex_);
+  const std::size_t mida = mida_.load(std::memory_order_relaxed);
+  if (mida == 0) return 0;
+  std::size_t k = std::min({(mida + 1) / 2, maxim, kMaxRobats});
+  if (n_anell_ != 0) {
+    // The ring's agents are the oldest: a steal takes only from it.
+    k = std::min(k, n_anell_);
+    for (std::size_t j = 0; j < k; ++j) presos[j] = ranura(j);
+    primer_anell_ = (primer_anell_ + k) % kMidaAnell;
+    n_anell_ -= k;
+  } else {
+    for (std::size_t j = 0; j < k; ++j) {
+      presos[j] = primer_;
+      primer_ = primer_->exec.seguent;
+    }
+    if (primer_ == nullptr) ultim_ = nullptr;
+  }
+  mida_.store(mida - k, std::memory_order_relaxed);
+  return k;
+}
+
+}  // namespace execucio

@@ -1,0 +1,88 @@
+// A worker's run queue in the pool (piscina.h): agents waiting for a turn,
+// first in, first out. Its owner pushes at the back and takes from the
+// front; idle workers steal a run from the front.
+//
+// The newest agents are held in a ring of kMidaAnell slots, so that a steal
+// copies a run of pointers instead of walking the agents, each on a cache
+// line that some other processor last wrote, under the lock: the hubs'
+// workers of a dense network push an agent every microsecond or so and
+// waited for thieves walking their queues. What does not fit waits in a
+// chain linked through agent::exec.seguent, which needs no memory of its own
+// (a queue may hold every agent of the run). While the chain holds any
+// agent every push goes to it, so the ring only ever holds older agents
+// than the chain and the order stays first in, first out.
+//
+// Thread safety: every call may be made from any thread; each holds the
+// queue's lock, `mutex_`, only for its own few steps, never while an agent
+// runs, and takes no other lock. mida() is read without the lock.
+#ifndef EXECUTOR_CUA_TORNS_H_
+#define EXECUTOR_CUA_TORNS_H_
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <span>
+
+#include "base/sincronitzacio.h"
+#include "executor/executor.h"
+
+namespace execucio {
+
+class cua_torns {
+ public:
+  static constexpr std::size_t kMidaAnell = 1024;
+  // The most agents one steal takes.
+  static constexpr std::size_t kMaxRobats = kMidaAnell / 2;
+
+  cua_torns() = default;
+  cua_torns(const cua_torns&) = delete;
+  cua_torns& operator=(const cua_torns&) = delete;
+
+  // Puts `a` at the back; returns how many the queue then holds. The size
+  // is stored sequentially consistent, as the pool's wakes need.
+  std::size_t posa(agent& a);
+  // Puts the chain from `primer` to `ultim`, `n` agents linked through
+  // exec.seguent (the last link null), at the back, in its order.
+  // REQUIRES: n >= 1.
+  std::size_t posa_cadena(agent* primer, agent* ultim, std::size_t n);
+  // Puts the agents of `v` at the back, in their order.
+  std::size_t posa_tots(std::span<agent* const> v);
+
+  // The front agent, taken off; nullptr when the queue is empty.
+  agent* treu();
+
+  // Takes the front half (rounded up) of the queue, at most `maxim` and at
+  // most kMaxRobats agents, into `presos` in order; returns how many.
+  // REQUIRES: presos.size() >= std::min(maxim, kMaxRobats).
+  std::size_t roba(std::span<agent*> presos, std::size_t maxim);
+
+  // How many agents wait: a hint, relaxed; exact under `ordre`.
+  std::size_t mida(std::memory_order ordre = std::memory_order_relaxed) const {
+    return mida_.load(ordre);
+  }
+
+ private:
+  // Whether n more fit in the ring now: the chain is empty and there is room.
+  bool cap_a_lanell(std::size_t n) const REQUIRES(mutex_);
+  agent*& ranura(std::size_t k) REQUIRES(mutex_) {
+    return anell_[(primer_anell_ + k) % kMidaAnell];
+  }
+  // Appends one agent to the chain.
+  void encadena(agent* a) REQUIRES(mutex_);
+  std::size_t publica(std::size_t mida) REQUIRES(mutex_);
+
+  base::mutex mutex_;
+  // The ring: n_anell_ agents from slot primer_anell_ on, oldest first.
+  std::array<agent*, kMidaAnell> anell_ GUARDED_BY(mutex_){};
+  std::size_t primer_anell_ GUARDED_BY(mutex_) = 0;
+  std::size_t n_anell_ GUARDED_BY(mutex_) = 0;
+  // The chain, newer than every agent in the ring: oldest first.
+  agent* primer_ GUARDED_BY(mutex_) = nullptr;
+  agent* ultim_ GUARDED_BY(mutex_) = nullptr;
+  // Both together. Written under `mutex_`; read anywhere.
+  std::atomic<std::size_t> mida_{0};
+};
+
+}  // namespace execucio
+
+#endif  // EXECUTOR_CUA_TORNS_H_

@@ -80,7 +80,7 @@ class piscina final : public executor {
   // A worker's agent makes others runnable in lots of at most this many:
   // a hub waking a parked neighbour for nearly every message it hands on
   // took its queue's lock, which thieves contend for, once per neighbour.
-  static constexpr std::size_t kLotDespertats = 16;
+  static constexpr std::size_t kLotDespertats = 64;
 
   // Starts `treballadors` workers, or processadors_disponibles() when 0,
   // through `inicia` (inicia_fil_pila_petita when empty; tests refuse a

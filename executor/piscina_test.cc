@@ -144,7 +144,7 @@ TEST(Piscina, OneWorkerRunsEverythingInTheSameOrder) {
 // One worker: the agents a turn makes runnable (more than one lot of them)
 // run in the order made so, before those the run's end wakes.
 TEST(Piscina, OneWorkerRunsTheAgentsATurnWokeInTheOrderWoken) {
-  constexpr int kAgents = 41;
+  constexpr int kAgents = 3 * static_cast<int>(piscina::kLotDespertats) + 1;
   static_assert(kAgents / 2 > static_cast<int>(piscina::kLotDespertats));
   piscina x(1);
   std::atomic<bool> fi{false};

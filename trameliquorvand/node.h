@@ -66,6 +66,14 @@ namespace trameliquorvand {
 // instead, which the owner reads first and then fetches every entry named
 // at once; an index belongs to its sender's mailbox, which takes it back,
 // lock-free, once the owner has read it.
+inline void prefetch_escriptura(const void* p) {
+#if defined(__x86_64__)
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p, 1);
+#endif
+}
+
 class bustia {
  public:
   // An intake entry is a node of the list: the owner links the entries its
@@ -123,13 +131,7 @@ class bustia {
   // makes a read prefetch of __builtin_prefetch(p, 1), which brings the line
   // shared and leaves the compare-and-swap to ask for it again. Processors
   // without the instruction run it as a no-op.
-  void anuncia() const {
-#if defined(__x86_64__)
-    asm volatile("prefetchw %0" : : "m"(entrada_));
-#else
-    __builtin_prefetch(&entrada_, 1);
-#endif
-  }
+  void anuncia() const { prefetch_escriptura(&entrada_); }
 
   // True when a message has been handed in and not yet moved into the list.
   // Any thread; sequentially consistent.

@@ -23,9 +23,9 @@
 //  - inicia(), executa(), espera() and the destructor: the owning thread
 //    only (the driver), never from a worker.
 //  - desperta() and desperta_tots(): any thread. desperta() from a worker
-//    of this pool queues the agent on that worker, in a lot queued at once
-//    when it holds kLotDespertats or the turn ends; from any other thread
-//    on the driver's queue; desperta_tots() spreads the agents it wakes over
+//    of this pool queues the agent on that worker (with several workers in
+//    a lot, queued at once when it holds kLotDespertats or the turn ends);
+//    from any other thread on the driver's queue; desperta_tots() spreads the agents it wakes over
 //    every worker's queue, in runs, and wakes sleeping workers for them.
 //  - inicia_lot() queues its agents on the driver's queue at once.
 //  - Each run queue has its own lock, held only to push or to take, never

@@ -141,12 +141,22 @@ TEST(Piscina, OneWorkerRunsEverythingInTheSameOrder) {
   EXPECT_EQ(torns(true), primer);
 }
 
-// One worker: the agents a turn makes runnable (more than one lot of them)
-// run in the order made so, before those the run's end wakes.
-TEST(Piscina, OneWorkerRunsTheAgentsATurnWokeInTheOrderWoken) {
-  constexpr int kAgents = 3 * static_cast<int>(piscina::kLotDespertats) + 1;
-  static_assert(kAgents / 2 > static_cast<int>(piscina::kLotDespertats));
-  piscina x(1);
+// The agents one turn makes runnable: with one worker they run in the order
+// made so, before those the run's end wakes; with several (and more of
+// them than a lot holds) every one of them runs.
+struct despertador_prova {
+  static constexpr int kAgents =
+      3 * static_cast<int>(piscina::kLotDespertats) + 1;
+  // Agent 0, handed a token, wakes the upper half of the others, last one
+  // first. With one worker it then ends the run and the turns are recorded
+  // in order; with several, the last woken agent to run ends it. `vists`
+  // counts the agents that ran holding a token.
+  static std::vector<int> corre(unsigned treballadors, std::atomic<int>& vists);
+};
+
+std::vector<int> despertador_prova::corre(unsigned treballadors,
+                                          std::atomic<int>& vists) {
+  piscina x(treballadors);
   std::atomic<bool> fi{false};
   std::vector<std::unique_ptr<agent_prova>> agents;
   for (int k = 0; k < kAgents; ++k) {
@@ -158,13 +168,20 @@ TEST(Piscina, OneWorkerRunsTheAgentsATurnWokeInTheOrderWoken) {
     agent_prova& a = *agents[k];
     while (!fi.load(std::memory_order_seq_cst)) {
       co_await espera_feina{a};
-      torns.push_back(k);
+      if (a.fitxes.exchange(0, std::memory_order_seq_cst) > 0 &&
+          vists.fetch_add(1) + 1 == 1 + kAgents / 2 && treballadors > 1) {
+        // The last of them ends the run; one left in a lot would never run,
+        // and the driver's wait would hang.
+        fi.store(true, std::memory_order_seq_cst);
+        x.desperta_tots();
+      }
+      if (treballadors == 1) torns.push_back(k);
       if (k != 0 || fi.load(std::memory_order_seq_cst)) continue;
-      a.fitxes.store(0, std::memory_order_seq_cst);
       for (int j = kAgents - 1; j > kAgents / 2; --j) {
         agents[j]->fitxes.store(1, std::memory_order_seq_cst);
         x.desperta(*agents[j]);
       }
+      if (treballadors > 1) continue;
       fi.store(true, std::memory_order_seq_cst);
       x.desperta_tots();
     }
@@ -175,10 +192,26 @@ TEST(Piscina, OneWorkerRunsTheAgentsATurnWokeInTheOrderWoken) {
     x.desperta(*agents[0]);
   });
   x.espera();
+  return torns;
+}
+
+TEST(Piscina, OneWorkerRunsTheAgentsATurnWokeInTheOrderWoken) {
+  constexpr int kAgents = despertador_prova::kAgents;
+  std::atomic<int> vists{0};
+  const std::vector<int> torns = despertador_prova::corre(1, vists);
   std::vector<int> esperat = {0};
   for (int j = kAgents - 1; j > kAgents / 2; --j) esperat.push_back(j);
   for (int j = 1; j <= kAgents / 2; ++j) esperat.push_back(j);
   EXPECT_EQ(torns, esperat);
+}
+
+TEST(Piscina, SeveralWorkersRunEveryAgentATurnWoke) {
+  for (unsigned treballadors : {2u, 4u, 8u}) {
+    std::atomic<int> vists{0};
+    despertador_prova::corre(treballadors, vists);
+    EXPECT_EQ(vists.load(), 1 + despertador_prova::kAgents / 2)
+        << treballadors << " workers";
+  }
 }
 
 TEST(Piscina, AJobsExceptionIsThrownToTheDriver) {

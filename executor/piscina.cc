@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/prefetch.h"
+
 namespace execucio {
 namespace {
 
@@ -158,7 +160,7 @@ void piscina::desperta_tots() {
   for (std::size_t k = 0; k < agents_.size(); ++k) {
     // Each mark is on a line another worker wrote last.
     if (k + kAvancPrefetch < agents_.size())
-      __builtin_prefetch(&agents_[k + kAvancPrefetch]->exec.aparcat, 1);
+      base::prefetch_escriptura(&agents_[k + kAvancPrefetch]->exec.aparcat);
     agent* a = agents_[k];
     if (!allibera(*a)) continue;
     a->exec.seguent = nullptr;

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "base/prefetch.h"
 #include "base/sincronitzacio.h"
 #include "executor/executor.h"
 #include "tad_llista/reserva_blocs.h"
@@ -66,14 +67,6 @@ namespace trameliquorvand {
 // instead, which the owner reads first and then fetches every entry named
 // at once; an index belongs to its sender's mailbox, which takes it back,
 // lock-free, once the owner has read it.
-inline void prefetch_escriptura(const void* p) {
-#if defined(__x86_64__)
-  asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
-#else
-  __builtin_prefetch(p, 1);
-#endif
-}
-
 class bustia {
  public:
   // An intake entry is a node of the list: the owner links the entries its
@@ -126,12 +119,8 @@ class bustia {
 
   // A hint, any thread: a run for this mailbox has begun, so the cache line
   // of its intake head is fetched for writing while the sender goes on, and
-  // the compare-and-swap that hands the run in finds it here. On x86-64 the
-  // instruction is written out: for the baseline processor the compiler
-  // makes a read prefetch of __builtin_prefetch(p, 1), which brings the line
-  // shared and leaves the compare-and-swap to ask for it again. Processors
-  // without the instruction run it as a no-op.
-  void anuncia() const { prefetch_escriptura(&entrada_); }
+  // the compare-and-swap that hands the run in finds it here.
+  void anuncia() const { base::prefetch_escriptura(&entrada_); }
 
   // True when a message has been handed in and not yet moved into the list.
   // Any thread; sequentially consistent.

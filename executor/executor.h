@@ -37,6 +37,8 @@
 #include <span>
 #include <utility>
 
+#include "base/prefetch.h"
+
 namespace execucio {
 
 // The coroutine type of an agent's body: created suspended, it runs when an
@@ -117,6 +119,13 @@ inline bool aparca(agent& a) {
 inline bool allibera(agent& a) {
   return a.exec.aparcat.load(std::memory_order_seq_cst) == 1 &&
          a.exec.aparcat.exchange(0, std::memory_order_seq_cst) == 1;
+}
+
+// A hint, any thread: a desperta(a) may follow soon, so the line of a's
+// parked mark, which the wake reads and may write, is fetched for writing
+// now. No effect on what the program computes.
+inline void anuncia_desperta(const agent& a) {
+  base::prefetch_escriptura(&a.exec.aparcat);
 }
 
 // An agent and its body, for executor::inicia_lot.

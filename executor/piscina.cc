@@ -10,8 +10,6 @@
 #include <thread>
 #include <utility>
 
-#include "base/prefetch.h"
-
 namespace execucio {
 namespace {
 
@@ -160,7 +158,7 @@ void piscina::desperta_tots() {
   for (std::size_t k = 0; k < agents_.size(); ++k) {
     // Each mark is on a line another worker wrote last.
     if (k + kAvancPrefetch < agents_.size())
-      base::prefetch_escriptura(&agents_[k + kAvancPrefetch]->exec.aparcat);
+      anuncia_desperta(*agents_[k + kAvancPrefetch]);
     agent* a = agents_[k];
     if (!allibera(*a)) continue;
     a->exec.seguent = nullptr;

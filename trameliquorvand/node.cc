@@ -256,7 +256,7 @@ void node::envia(const missatge& e, node& desti) {
     }
     tandes_[static_cast<std::size_t>(num_tandes_++)] = {&desti, n, n, 1};
     desti.bustia_.anuncia();
-    base::prefetch_escriptura(&desti.exec.aparcat);
+    execucio::anuncia_desperta(desti);
   }
   if (++retinguts_ >= kMaxRetinguts) buida_tandes();
 }

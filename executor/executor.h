@@ -25,6 +25,9 @@
 //    agent is resumed only while te_feina() is true. The agent must keep it
 //    true until its own body takes the work.
 //  - No lock may be held across a suspension.
+//  - An executor whose workers are shared by the agents may let a turn leave
+//    work on its worker for later (vincula_pendents): the worker finishes it
+//    on its own thread, between turns, before it can go idle.
 #ifndef EXECUTOR_EXECUTOR_H_
 #define EXECUTOR_EXECUTOR_H_
 
@@ -128,6 +131,21 @@ inline void anuncia_desperta(const agent& a) {
   base::prefetch_escriptura(&a.exec.aparcat);
 }
 
+// Work that agents' turns leave on the worker that ran them, for that
+// worker's thread to finish between turns (executor::vincula_pendents). The
+// agents' own hand-offs held back past their turns are such work: handed in
+// later, together, they cost their receivers fewer trips to other
+// processors.
+class pendents {
+ public:
+  // On worker `treballador`'s thread, never during a turn: finishes what the
+  // turns that ran there left. It may wake agents (executor::desperta).
+  virtual void completa(unsigned treballador) = 0;
+
+ protected:
+  ~pendents() = default;
+};
+
 // An agent and its body, for executor::inicia_lot.
 struct inici {
   agent* a;
@@ -170,6 +188,23 @@ class executor {
 
   // Returns once every body started has returned. Driver only.
   virtual void espera() = 0;
+
+  // The workers that agents' turns run on, shared among the agents, that
+  // treballador_actual() names; 0 when every agent has a thread of its own.
+  // Any thread; constant for the executor's life.
+  virtual unsigned num_treballadors() const { return 0; }
+
+  // The worker whose thread calls, 0 .. num_treballadors() - 1; -1 on any
+  // other thread. Any thread.
+  virtual int treballador_actual() const { return -1; }
+
+  // Has each worker w call p.completa(w) on its own thread, between turns:
+  // every few turns it runs (a bound of the executor's own), and before it looks
+  // for work beyond its own queue, sleeps or lets go of the agents (so
+  // before espera() returns). An executor with no shared workers never
+  // calls it. Driver only, before the first inicia(); p must outlive the
+  // executor, whose idle workers may call it until they stop.
+  virtual void vincula_pendents(pendents& p) { (void)p; }
 
   // True when the bodies all run on one thread, one turn after another, so
   // that what one agent hands another is still in that processor's cache

@@ -130,6 +130,14 @@ void piscina::inicia_lot(std::span<inici> lot, std::size_t& iniciats) {
   avisa();
 }
 
+int piscina::treballador_actual() const {
+  return actual.piscina == this ? static_cast<int>(actual.index) : -1;
+}
+
+void piscina::vincula_pendents(pendents& p) {
+  pendents_.store(&p, std::memory_order_release);
+}
+
 void piscina::desperta(agent& a) {
   if (allibera(a)) encua(a);
 }
@@ -239,6 +247,14 @@ void piscina::buida_despertats(unsigned i) {
   if (mida >= 2) avisa();
 }
 
+void piscina::completa_pendents(unsigned i) {
+  treballadors_[i].torns_sense_completar = 0;
+  pendents* p = pendents_.load(std::memory_order_acquire);
+  if (p == nullptr) return;
+  p->completa(i);
+  buida_despertats(i);
+}
+
 void piscina::avisa() {
   // After the queue's size was stored, all sequentially consistent, as in
   // dorm() the other way round: either a worker going to sleep sees the
@@ -291,6 +307,9 @@ void piscina::torn(agent& a) {
   }
   a.exec.comencat = true;
   a.exec.cos.resume();
+  if (++treballadors_[actual.index].torns_sense_completar ==
+      kTornsPerCompletar)
+    completa_pendents(actual.index);
   // What the turn made runnable goes before the agent itself, in the order
   // made so.
   buida_despertats(actual.index);
@@ -313,6 +332,11 @@ void piscina::treballa(unsigned i) {
   bool cercant = false;  // counted in cercant_
   for (;;) {
     agent* a = propia.treu();
+    if (a == nullptr) {
+      // What its turns left may wake agents, on this queue.
+      completa_pendents(i);
+      a = propia.treu();
+    }
     if (a == nullptr && tocant.load(std::memory_order_relaxed) == 1) {
       tocant.store(0, std::memory_order_release);
       tocant.notify_all();  // a driver in espera()

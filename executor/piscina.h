@@ -28,6 +28,11 @@
 //    from any other thread on the driver's queue; desperta_tots() spreads the agents it wakes over
 //    every worker's queue, in runs, and wakes sleeping workers for them.
 //  - inicia_lot() queues its agents on the driver's queue at once.
+//  - vincula_pendents(): the driver, before it starts any agent. Worker i
+//    then calls completa(i) after every kTornsPerCompletar of its turns and
+//    whenever it finds its own queue empty, before it looks elsewhere,
+//    sleeps or lets go of the agents (tocant), so that no worker idles with
+//    work left and espera() returns only once every worker completed it.
 //  - Each run queue has its own lock, held only to push or to take, never
 //    while an agent runs; a thread holds at most one queue lock at a time.
 //    The sleeping workers are listed under one more lock, the agents
@@ -81,6 +86,11 @@ class piscina final : public executor {
   // a hub waking a parked neighbour for nearly every message it hands on
   // took its queue's lock, which thieves contend for, once per neighbour.
   static constexpr std::size_t kLotDespertats = 64;
+  // A worker completes what its turns left (vincula_pendents) at least
+  // this often, in turns, besides whenever its queue runs out: the longer
+  // the turns leave work, the more of it goes in together, and the longer
+  // the agents it wakes wait for it.
+  static constexpr unsigned kTornsPerCompletar = 16;
 
   // Starts `treballadors` workers, or processadors_disponibles() when 0,
   // through `inicia` (inicia_fil_pila_petita when empty; tests refuse a
@@ -95,6 +105,9 @@ class piscina final : public executor {
 
   unsigned treballadors() const { return static_cast<unsigned>(fils_.size()); }
   bool un_sol_fil() const override { return n_ == 1; }
+  unsigned num_treballadors() const override { return n_; }
+  int treballador_actual() const override;
+  void vincula_pendents(pendents& p) override;
 
   void inicia(agent& a, cos c) override;
   // Queues the whole lot on the driver's queue with one lock and one wake;
@@ -122,6 +135,9 @@ class piscina final : public executor {
     // The worker's thread only.
     std::array<agent*, kLotDespertats> despertats;
     std::size_t num_despertats = 0;
+    // Turns run since it last completed what turns left (pendents_). The
+    // worker's thread only.
+    unsigned torns_sense_completar = 0;
   };
 
   // How many agents ahead desperta_tots() fetches the parked marks.
@@ -132,6 +148,9 @@ class piscina final : public executor {
   void encua(agent& a);
   // Queues worker i's lot of agents made runnable.
   void buida_despertats(unsigned i);
+  // Worker i completes what its turns left (vincula_pendents), then queues
+  // whatever that made runnable.
+  void completa_pendents(unsigned i);
   // Moves the front half of `victima`, at most `maxim` agents, to worker
   // i's queue and returns the first of them, or nullptr.
   agent* roba(cua_torns& victima, unsigned i, std::size_t maxim = SIZE_MAX);
@@ -156,6 +175,8 @@ class piscina final : public executor {
   std::atomic<std::uint32_t> cercant_{0};
   std::atomic<std::uint32_t> num_adormits_{0};
   std::atomic<bool> aturant_{false};
+  // Set once by the driver, before the first start; read by the workers.
+  std::atomic<pendents*> pendents_{nullptr};
 
   base::mutex mutex_adormits_;
   std::vector<unsigned> adormits_ GUARDED_BY(mutex_adormits_);

@@ -214,6 +214,108 @@ TEST(Piscina, SeveralWorkersRunEveryAgentATurnWoke) {
   }
 }
 
+// Agents that each leave, with the worker that runs their one turn, the wake
+// of a parked agent of their own, for the pool's completa() to make: nothing
+// else ever wakes those.
+struct pendents_prova final : pendents {
+  explicit pendents_prova(piscina& x) : x(x), deixats(x.treballadors()) {}
+
+  void completa(unsigned w) override {
+    if (x.treballador_actual() != static_cast<int>(w) || en_torn)
+      mal_lloc.store(true);
+    if (!deixats[w].empty()) torns_en_completar.store(torns.load());
+    for (agent_prova* b : deixats[w]) {
+      b->fitxes.store(1, std::memory_order_seq_cst);
+      x.desperta(*b);
+    }
+    deixats[w].clear();
+  }
+
+  cos deixa(agent_prova& b) {
+    en_torn = true;
+    const int w = x.treballador_actual();
+    if (w < 0) mal_lloc.store(true);
+    if (w >= 0) deixats[static_cast<std::size_t>(w)].push_back(&b);
+    en_torn = false;
+    co_return;
+  }
+  cos espera(agent_prova& b) {
+    co_await espera_feina{b};
+    torns.fetch_add(1);
+  }
+  cos un_torn() {
+    torns.fetch_add(1);
+    co_return;
+  }
+
+  piscina& x;
+  std::vector<std::vector<agent_prova*>> deixats;  // worker w's on its thread
+  static thread_local bool en_torn;
+  std::atomic<bool> mal_lloc{false};
+  std::atomic<int> torns{0};  // turns of un_torn() and espera() so far
+  // torns when completa() last found a wake left.
+  std::atomic<int> torns_en_completar{-1};
+};
+thread_local bool pendents_prova::en_torn = false;
+
+TEST(Piscina, AWorkerCompletesWhatItsTurnsLeftBeforeItIdles) {
+  for (unsigned treballadors : {1u, 2u, 4u, 8u}) {
+    SCOPED_TRACE(testing::Message() << treballadors << " workers");
+    constexpr int kParells = 500;
+    auto pool = std::make_unique<piscina>(treballadors);
+    piscina& x = *pool;
+    pendents_prova p(x);
+    x.vincula_pendents(p);
+    std::atomic<bool> fi{false};
+    std::vector<std::unique_ptr<agent_prova>> agents;
+    for (int k = 0; k < 2 * kParells; ++k) {
+      agents.push_back(std::make_unique<agent_prova>());
+      agents.back()->fi = &fi;
+    }
+    for (int k = 0; k < kParells; ++k)
+      x.inicia(*agents[2 * k], p.espera(*agents[2 * k]));
+    for (int k = 0; k < kParells; ++k)
+      x.inicia(*agents[2 * k + 1], p.deixa(*agents[2 * k]));
+    // Returns only once every parked agent was woken: by completa(), on the
+    // worker that ran the turn that left it, outside any turn.
+    x.espera();
+    pool.reset();  // its idle workers call p until they stop
+    EXPECT_EQ(p.torns.load(), kParells);
+    EXPECT_FALSE(p.mal_lloc.load());
+  }
+}
+
+TEST(Piscina, WhatATurnLeftIsCompletedWhileItsWorkerIsStillBusy) {
+  // One worker: the agent that leaves a wake runs before 300 agents of one
+  // turn each, which the worker takes 64 at a time. The wake is made within
+  // kTornsPerCompletar turns, long before the worker's queue runs out: a
+  // busy receiver on another worker would find its messages that soon.
+  constexpr int kUnTorn = 300;
+  auto pool = std::make_unique<piscina>(1);
+  piscina& x = *pool;
+  pendents_prova p(x);
+  x.vincula_pendents(p);
+  std::atomic<bool> fi{false};
+  std::vector<std::unique_ptr<agent_prova>> agents;
+  for (int k = 0; k < 2 + kUnTorn; ++k) {
+    agents.push_back(std::make_unique<agent_prova>());
+    agents.back()->fi = &fi;
+  }
+  std::vector<inici> lot;
+  lot.push_back({agents[0].get(), p.espera(*agents[0])});
+  lot.push_back({agents[1].get(), p.deixa(*agents[0])});
+  for (int k = 0; k < kUnTorn; ++k)
+    lot.push_back({agents[2 + k].get(), p.un_torn()});
+  std::size_t iniciats = 0;
+  x.inicia_lot(lot, iniciats);
+  x.espera();
+  pool.reset();
+  ASSERT_EQ(p.torns.load(), kUnTorn + 1);
+  EXPECT_GE(p.torns_en_completar.load(), 0);
+  EXPECT_LE(p.torns_en_completar.load(),
+            static_cast<int>(piscina::kTornsPerCompletar));
+}
+
 TEST(Piscina, AJobsExceptionIsThrownToTheDriver) {
   piscina x(3);
   EXPECT_THROW(x.executa([] { throw std::runtime_error("no"); }),

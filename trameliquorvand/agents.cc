@@ -90,6 +90,10 @@ std::unique_ptr<execucio::executor> nou_executor_fils(execucio::inicia_fil_fn in
   return std::make_unique<executor_fils>(std::move(inicia_fil));
 }
 
+grup_agents::grup_agents(estat_simulacio& sim, const tt& matriu,
+                         opcions_executor o)
+    : sim_(sim), matriu_(matriu), opcions_(std::move(o)) {}
+
 grup_agents::~grup_agents() {
   if (!sim_.acabada()) sim_.acaba();
   espera();
@@ -110,6 +114,12 @@ void grup_agents::inicia() {
     executor_ = nou_executor_fils(opcions_.inicia_fil);
   }
   sim_.vincula(executor_.get());
+  // With one worker nothing is left with it: the order of the hand-offs,
+  // and so the run, stays a function of the seed.
+  if (executor_->num_treballadors() > 1) {
+    sortides_ = std::make_unique<sortides>(*executor_, sim_.sortida);
+    executor_->vincula_pendents(*sortides_);
+  }
   // Every agent and its body first, then all started in one step: the
   // pool's workers then find them all queued, instead of waking for each
   // one as the driver creates it.
@@ -121,7 +131,8 @@ void grup_agents::inicia() {
     lot.reserve(static_cast<std::size_t>(sim_.num_nodes));
     for (std::int32_t k = 1; k <= sim_.num_nodes; ++k, ++fets) {
       auto agent = std::make_unique<node>(k, matriu_, sim_.protocol,
-                                          sim_.num_nodes, sim_, *executor_);
+                                          sim_.num_nodes, sim_, *executor_,
+                                          sortides_.get());
       node* a = agent.get();
       sim_.posa_agent(k, std::move(agent));
       lot.push_back({a, a->cos()});

@@ -18,6 +18,8 @@
 
 namespace trameliquorvand {
 
+class sortides;
+
 // Which executor runs the agents, and how it starts its threads.
 struct opcions_executor {
   tipus_executor tipus = tipus_executor::piscina;
@@ -32,8 +34,7 @@ std::unique_ptr<execucio::executor> nou_executor_fils(execucio::inicia_fil_fn in
 
 class grup_agents {
  public:
-  grup_agents(estat_simulacio& sim, const tt& matriu, opcions_executor o)
-      : sim_(sim), matriu_(matriu), opcions_(std::move(o)) {}
+  grup_agents(estat_simulacio& sim, const tt& matriu, opcions_executor o);
 
   // Stops the run unless it has ended, then waits for every agent and
   // stops the executor.
@@ -59,6 +60,9 @@ class grup_agents {
   estat_simulacio& sim_;
   const tt& matriu_;
   const opcions_executor opcions_;  // a copy: callers may pass temporaries
+  // What the agents leave with the pool's workers; destroyed after the
+  // executor, which has its workers hand it all in.
+  std::unique_ptr<sortides> sortides_;
   std::unique_ptr<execucio::executor> executor_;
 };
 

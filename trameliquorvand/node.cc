@@ -12,7 +12,7 @@ namespace trameliquorvand {
 
 node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
            std::int32_t num_n, estat_simulacio& sim,
-           execucio::executor& executor)
+           execucio::executor& executor, sortides* sortides)
     : id_(id),
       matriz_(matriz),
       protocol_(protocol),
@@ -20,6 +20,7 @@ node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
       sim_(sim),
       executor_(executor),
       indexa_(!executor.un_sol_fil()),
+      sortides_(sortides),
       random_(sim.random),
       bustia_(sim.sortida) {}
 
@@ -239,8 +240,9 @@ void node::envia(const missatge& e, node& desti) {
   // The agent's own next look must find what it hands itself.
   if (&desti == this) return desti.rep(e, *this);
   bustia::entrada* n = bustia_.prepara(e);
-  tanda* t = std::find_if(tandes_.begin(), tandes_.begin() + num_tandes_,
-                          [&](const tanda& u) { return u.desti == &desti; });
+  tanda_retinguda* t =
+      std::find_if(tandes_.begin(), tandes_.begin() + num_tandes_,
+                   [&](const tanda_retinguda& u) { return u.desti == &desti; });
   if (t != tandes_.begin() + num_tandes_) {
     n->seguent = t->cap;
     t->cap = n;
@@ -249,7 +251,7 @@ void node::envia(const missatge& e, node& desti) {
     if (num_tandes_ == kMaxTandes) {
       // The oldest run goes first, so runs are still handed in in the order
       // of their first hand-offs.
-      buida_tanda(tandes_[0]);
+      entra_tanda(tandes_[0], bustia_, indexa_, executor_);
       retinguts_ -= tandes_[0].mida;
       std::move(tandes_.begin() + 1, tandes_.end(), tandes_.begin());
       --num_tandes_;
@@ -263,16 +265,72 @@ void node::envia(const missatge& e, node& desti) {
 
 void node::buida_tandes() {
   for (int k = 0; k < num_tandes_; ++k)
-    buida_tanda(tandes_[static_cast<std::size_t>(k)]);
+    entra_tanda(tandes_[static_cast<std::size_t>(k)], bustia_, indexa_,
+                executor_);
   num_tandes_ = 0;
   retinguts_ = 0;
 }
 
-void node::buida_tanda(const tanda& t) {
+void node::deixa_tandes() {
+  if (num_tandes_ == 0) return;
+  const int w = sortides_ != nullptr ? executor_.treballador_actual() : -1;
+  if (w < 0) return buida_tandes();
+  sortides_->difereix(static_cast<unsigned>(w),
+                      {tandes_.data(), static_cast<std::size_t>(num_tandes_)});
+  num_tandes_ = 0;
+  retinguts_ = 0;
+}
+
+void node::entra_tanda(const tanda_retinguda& t, bustia& remitent, bool indexa,
+                       execucio::executor& executor) {
   bustia& b = t.desti->bustia_;
-  if (indexa_ ? b.posa_tanda_indexada(t.cap, t.cua, t.mida, bustia_)
-              : b.posa_tanda(t.cap, t.cua))
-    executor_.desperta(*t.desti);
+  if (indexa ? b.posa_tanda_indexada(t.cap, t.cua, t.mida, remitent)
+             : b.posa_tanda(t.cap, t.cua))
+    executor.desperta(*t.desti);
+}
+
+sortides::sortides(execucio::executor& executor, std::ostream& avisos)
+    : executor_(executor) {
+  sortides_.reserve(executor.num_treballadors());
+  for (unsigned w = 0; w < executor.num_treballadors(); ++w)
+    sortides_.push_back(std::make_unique<sortida>(avisos));
+}
+
+void sortides::difereix(unsigned w, std::span<const tanda_retinguda> tandes) {
+  sortida& s = *sortides_[w];
+  for (const tanda_retinguda& t : tandes) {
+    auto r = std::find_if(
+        s.tandes.begin(), s.tandes.begin() + s.num,
+        [&](const tanda_retinguda& u) { return u.desti == t.desti; });
+    if (r != s.tandes.begin() + s.num) {
+      if (r->mida + t.mida <= bustia::kMaxTanda) {
+        // t is the newer: its oldest entry leads to r's newest.
+        t.cua->seguent = r->cap;
+        r->cap = t.cap;
+        r->mida += t.mida;
+      } else {
+        entra(s, *r);
+        *r = t;
+      }
+      continue;
+    }
+    if (s.num == kMaxDestins) {
+      entra(s, s.tandes[0]);
+      std::move(s.tandes.begin() + 1, s.tandes.end(), s.tandes.begin());
+      --s.num;
+    }
+    s.tandes[static_cast<std::size_t>(s.num++)] = t;
+  }
+}
+
+void sortides::completa(unsigned treballador) {
+  sortida& s = *sortides_[treballador];
+  for (int k = 0; k < s.num; ++k) entra(s, s.tandes[static_cast<std::size_t>(k)]);
+  s.num = 0;
+}
+
+void sortides::entra(sortida& s, const tanda_retinguda& t) {
+  node::entra_tanda(t, s.indexs, true, executor_);
 }
 
 }  // namespace trameliquorvand

@@ -14,11 +14,16 @@
 //
 // An agent holds back its hand-offs to other agents while it has messages to
 // handle, a run per receiver, and hands each run in with one push: at most
-// kMaxRetinguts of them, and never while it waits, so every message it handed
-// on is in its receiver's intake before it suspends. A receiver that takes
-// messages from many processors (a hub) then pays one push per run, and its
-// sender one trip to the receiver's intake instead of one per message. With
-// one worker nothing else runs while an agent handles its mailbox, so what
+// kMaxRetinguts of them. A receiver that takes messages from many processors
+// (a hub) then pays one push per run, and its sender one trip to the
+// receiver's intake instead of one per message. When it runs out of
+// messages it hands in what it holds before it waits, or, on a pool of
+// several workers, leaves it with its worker (class sortides), where the
+// runs of the agents that worker runs after it join it: a hub that gets one
+// message from each of many agents then finds them in a few runs instead of
+// alone. Either way every message it handed on is in its receiver's intake
+// before the worker can idle. With one worker nothing else runs while an
+// agent handles its mailbox, and nothing is left with the worker, so what
 // each receiver finds, and the order the receivers are woken in, are those
 // of hand-offs made one by one.
 #ifndef TRAMELIQUORVAND_NODE_H_
@@ -29,7 +34,10 @@
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <ostream>
+#include <span>
+#include <vector>
 
 #include "base/prefetch.h"
 #include "base/sincronitzacio.h"
@@ -201,11 +209,25 @@ class bustia {
       GUARDED_BY(mutex_externs_);
 };
 
+class node;
+class sortides;
+
+// Hand-offs held back for one receiver, linked newest first.
+struct tanda_retinguda {
+  node* desti = nullptr;
+  bustia::entrada* cap = nullptr;  // the newest
+  bustia::entrada* cua = nullptr;  // the oldest
+  int mida = 0;
+};
+
 class node final : public execucio::agent {
  public:
-  // The agent's parameters; `matriz`, `sim` and `executor` must outlive it.
+  // The agent's parameters; `matriz`, `sim`, `executor` and `sortides` must
+  // outlive it. With `sortides` (of `executor`'s workers) the runs it holds
+  // when it waits are left with its worker; without, it hands them in.
   node(std::int32_t id, const tt& matriz, std::int32_t protocol,
-       std::int32_t num_n, estat_simulacio& sim, execucio::executor& executor);
+       std::int32_t num_n, estat_simulacio& sim, execucio::executor& executor,
+       sortides* sortides = nullptr);
 
   node(const node&) = delete;
   node& operator=(const node&) = delete;
@@ -247,22 +269,15 @@ class node final : public execucio::agent {
     bool pres = false;  // await_ready took a message into e
     bool await_ready() {
       pres = n.bustia_.pren(e);
-      // Nothing is held back while the agent waits: the receivers must have
-      // every message it handed on.
-      if (!pres) n.buida_tandes();
+      // Nothing is held back by the agent while it waits.
+      if (!pres) n.deixa_tandes();
       return pres || n.sim_.acabada();
     }
     void await_suspend(std::coroutine_handle<>) const noexcept {}
     bool await_resume();
   };
 
-  // The hand-offs held back for one receiver, newest first.
-  struct tanda {
-    node* desti = nullptr;
-    bustia::entrada* cap = nullptr;  // the newest
-    bustia::entrada* cua = nullptr;  // the oldest
-    int mida = 0;
-  };
+  friend class sortides;
 
   void arrencada();
   void processa(missatge& e);
@@ -273,7 +288,13 @@ class node final : public execucio::agent {
   // Hands in every run held back, in the order of each run's first
   // hand-off, and wakes the receivers that were waiting.
   void buida_tandes();
-  void buida_tanda(const tanda& t);
+  // Before the agent waits: hands in, or leaves with its worker, every run
+  // it holds.
+  void deixa_tandes();
+  // Hands in the run t, with indexes taken from `remitent` when `indexa`,
+  // and wakes its receiver if it was waiting.
+  static void entra_tanda(const tanda_retinguda& t, bustia& remitent,
+                          bool indexa, execucio::executor& executor);
 
   // Constant after construction.
   const std::int32_t id_;
@@ -285,6 +306,7 @@ class node final : public execucio::agent {
   // Runs go in with indexes (bustia::posa_tanda_indexada): not when every
   // agent runs on one thread, where the entries are read from its cache.
   const bool indexa_;
+  sortides* const sortides_;
 
   // Private to the agent's body.
   taules_node taules_;
@@ -293,11 +315,54 @@ class node final : public execucio::agent {
   aleatori::tram random_;  // this agent's share of the run's stream
   // Hand-offs held back, each receiver's in a run of its own, oldest run
   // first; retinguts_ counts them all.
-  std::array<tanda, kMaxTandes> tandes_;
+  std::array<tanda_retinguda, kMaxTandes> tandes_;
   int num_tandes_ = 0;
   int retinguts_ = 0;
 
   bustia bustia_;
+};
+
+// The runs of hand-offs that agents left with their worker when they waited
+// (node::deixa_tandes), per worker of a pool, joined per receiver: the runs
+// of the agents a worker runs one after the other, most of them holding a
+// message or two for the same hub, go in as one run, with indexes, so that
+// the hub fetches their entries together rather than one after the other
+// from another processor. The executor has each worker hand in its own
+// (completa) every few turns and before it can idle.
+//
+// Thread safety: worker w's share only on worker w's thread, from the body
+// of an agent it runs (difereix) or between turns (completa). Each share is
+// on cache lines of its own.
+class sortides final : public execucio::pendents {
+ public:
+  // How many receivers' runs a worker holds at once; a run for one more
+  // hands in the oldest.
+  static constexpr int kMaxDestins = 16;
+
+  // For the workers of `executor`; `avisos` as for a mailbox.
+  sortides(execucio::executor& executor, std::ostream& avisos);
+
+  // Joins `tandes`, in their order, to worker w's runs.
+  // REQUIRES: on worker w's thread, in the body of an agent it runs.
+  void difereix(unsigned w, std::span<const tanda_retinguda> tandes);
+
+  void completa(unsigned treballador) override;
+
+ private:
+  struct alignas(64) sortida {
+    explicit sortida(std::ostream& avisos) : indexs(avisos) {}
+    std::array<tanda_retinguda, kMaxDestins> tandes;  // oldest first
+    int num = 0;
+    // Only the runs' indexes come from it (bustia::posa_tanda_indexada):
+    // no message is ever handed to this mailbox.
+    bustia indexs;
+  };
+
+  void entra(sortida& s, const tanda_retinguda& t);
+
+  // Constant after construction.
+  execucio::executor& executor_;
+  std::vector<std::unique_ptr<sortida>> sortides_;
 };
 
 }  // namespace trameliquorvand

@@ -223,6 +223,27 @@ TEST(Simulacio, StarWithTheCentreNotNumberedOneUnderTheHighestRankRule) {
   }
 }
 
+TEST(Simulacio, ABigStarOnSeveralWorkersGetsEveryMessageThroughItsCentre) {
+  // Leaf to leaf every message passes the centre, handed to it by agents on
+  // every worker, whose runs for it each worker joins before handing them
+  // in; and the centre hands on to more leaves than a worker joins runs for.
+  constexpr int kNodes = 300;
+  arestes a;
+  for (int k = 2; k <= kNodes; ++k) a.push_back({1, k});
+  const auto regla_estrella = [](ruta_missatge m) -> cami {
+    if (m.font == m.desti) return {0, {}};
+    if (m.font == 1 || m.desti == 1) return {1, {}};
+    return {2, {1}};
+  };
+  for (unsigned treballadors : {2u, 4u, 8u}) {
+    SCOPED_TRACE(testing::Message() << treballadors << " workers");
+    comprova_execucio(
+        prova::executa("20000\n2\nx.net\na\nb\n", xarxa(kNodes, a), 3,
+                       [&](entorn& e) { e.treballadors = treballadors; }),
+        2, kNodes, graus_de(kNodes, a), regla_estrella);
+  }
+}
+
 TEST(Simulacio, CompleteGraphUnderTheHighestRankRuleGoesStraight) {
   arestes a;
   for (int x = 1; x <= 6; ++x)

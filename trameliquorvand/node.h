@@ -296,16 +296,18 @@ class node final : public execucio::agent {
   static void entra_tanda(const tanda_retinguda& t, bustia& remitent,
                           bool indexa, execucio::executor& executor);
 
-  // Constant after construction.
+  // Constant after construction. The small members first, so that they
+  // fill the line the base class begins: a byte more here is a cache line
+  // more for every agent, whose mailbox is aligned to one.
   const std::int32_t id_;
-  const tt& matriz_;
   const std::int32_t protocol_;
   const std::int32_t num_n_;
-  estat_simulacio& sim_;
-  execucio::executor& executor_;
   // Runs go in with indexes (bustia::posa_tanda_indexada): not when every
   // agent runs on one thread, where the entries are read from its cache.
   const bool indexa_;
+  const tt& matriz_;
+  estat_simulacio& sim_;
+  execucio::executor& executor_;
   sortides* const sortides_;
 
   // Private to the agent's body.

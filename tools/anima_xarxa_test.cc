@@ -142,8 +142,6 @@ TEST(AnimaXarxaArguments, InputsThatCannotBeAnimatedAreRefusedInOneLine) {
                          "animar es 2000"},
       {{d / "dolenta.net"}, "dolenta.net, linia 6: s'esperava un node entre 1 i 3"},
       {{d / "dues.net"}, "la simulacio ha fallat: el missatge"},
-      {{d / "anell.net", "-o", d / "no_hi_es/p.html"},
-       "no s'ha pogut escriure el fitxer"},
   };
   for (const cas& c : casos) {
     SCOPED_TRACE(c.diu);
@@ -158,6 +156,26 @@ TEST(AnimaXarxaArguments, InputsThatCannotBeAnimatedAreRefusedInOneLine) {
     EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors;
   }
   EXPECT_FALSE(fs::exists(d / "p.html"));
+}
+
+bool te_programa(const std::string& p) {
+  const char* path = std::getenv("PATH");
+  return visualitza_xarxa::troba_programa(p, path ? path : "").has_value();
+}
+
+// The page is written after the layout, so this refusal needs Graphviz.
+TEST(AnimaXarxaArguments, APageThatCannotBeWrittenIsRefusedInOneLine) {
+  if (!te_programa("neato")) GTEST_SKIP() << "Graphviz (neato) is not installed";
+  carpeta d;
+  escriu(d / "anell.net", kAnell);
+  const resultat_cli r =
+      cli({d / "anell.net", "--protocol", "1", "--missatges", "20", "--llavor",
+           "2", "-o", d / "no_hi_es/p.html"});
+  EXPECT_EQ(r.estat, 1);
+  EXPECT_NE(r.errors.find("no s'ha pogut escriure el fitxer"), std::string::npos)
+      << r.errors;
+  EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors;
+  EXPECT_FALSE(fs::exists(d / "no_hi_es"));
 }
 
 // --- What the page embeds ---------------------------------------------------------
@@ -328,11 +346,6 @@ TEST(AnimaXarxaDisposicio, PlainOutputIsReadIntoPagePixels) {
       EXPECT_NE(std::string(e.what()).find(diu), std::string::npos) << e.what();
     }
   }
-}
-
-bool te_programa(const std::string& p) {
-  const char* path = std::getenv("PATH");
-  return visualitza_xarxa::troba_programa(p, path ? path : "").has_value();
 }
 
 TEST(AnimaXarxaDisposicio, GraphvizGivesTheSameLayoutEveryTime) {

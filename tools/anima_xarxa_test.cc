@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using prova_eines::llegeix;
+using prova_eines::path_del_sistema;
 using prova_eines::xarxa_de;
 
 // A 3 x 3 grid, a star with a self loop at its centre, a ring with a chord.
@@ -54,7 +55,7 @@ struct resultat_cli {
 };
 
 resultat_cli cli(const std::vector<std::string>& args,
-                 const std::string& path = std::getenv("PATH") ? std::getenv("PATH") : "") {
+                 const std::string& path = path_del_sistema()) {
   std::ostringstream out, err;
   const int e = ax::executa_linia_ordres(args, path, out, err);
   return {e, out.str(), err.str()};
@@ -159,8 +160,7 @@ TEST(AnimaXarxaArguments, InputsThatCannotBeAnimatedAreRefusedInOneLine) {
 }
 
 bool te_programa(const std::string& p) {
-  const char* path = std::getenv("PATH");
-  return visualitza_xarxa::troba_programa(p, path ? path : "").has_value();
+  return visualitza_xarxa::troba_programa(p, path_del_sistema()).has_value();
 }
 
 // The page is written after the layout, so this refusal needs Graphviz.
@@ -351,7 +351,7 @@ TEST(AnimaXarxaDisposicio, PlainOutputIsReadIntoPagePixels) {
 TEST(AnimaXarxaDisposicio, GraphvizGivesTheSameLayoutEveryTime) {
   if (!te_programa("neato")) GTEST_SKIP() << "Graphviz (neato) is not installed";
   const ax::xarxa x = visualitza_xarxa::llegeix_xarxa("malla.net", kMalla);
-  const char* path = std::getenv("PATH");
+  const std::string path = path_del_sistema();
   const ax::disposicio a = ax::disposa(x, path);
   const ax::disposicio b = ax::disposa(x, path);
   ASSERT_EQ(a.x.size(), 9u);
@@ -414,9 +414,8 @@ TEST(AnimaXarxaDeterminisme, TheSameArgumentsGiveTheSamePageByteForByte) {
 std::optional<fs::path> troba_chromium() {
   if (const char* c = std::getenv("CHROMIUM"); c != nullptr && *c != '\0')
     return fs::path(c);
-  const char* path = std::getenv("PATH");
   for (const char* nom : {"chromium", "chromium-browser"})
-    if (auto p = visualitza_xarxa::troba_programa(nom, path ? path : ""))
+    if (auto p = visualitza_xarxa::troba_programa(nom, path_del_sistema()))
       return p;
   return std::nullopt;
 }

@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using prova_eines::llegeix;
+using prova_eines::path_del_sistema;
 
 // A network file of n nodes with the given edges.
 std::string xarxa_de(int n, const std::vector<std::pair<int, int>>& arestes) {
@@ -150,11 +151,6 @@ std::vector<std::vector<std::string>> linies_resum(const std::string& text,
     r.push_back(f);
   }
   return r;
-}
-
-std::string path_del_sistema() {
-  const char* p = std::getenv("PATH");
-  return p != nullptr ? p : "";
 }
 
 // --- The command line --------------------------------------------------------

@@ -1,8 +1,8 @@
 // What the tools' tests share: a folder of its own for each test (made
 // empty under the system's temporary folder, named after the process and
 // the running test so that tests run side by side never share one, and
-// removed with everything in it at the end), a network file's text, and a
-// whole file read back. For GoogleTest tests only.
+// removed with everything in it at the end), a network file's text, a
+// whole file read back, and the PATH the tests look programs up in. For GoogleTest tests only.
 //
 // Thread safety: one test's thread.
 #ifndef TOOLS_PROVA_EINES_H_
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,6 +34,12 @@ inline std::string llegeix(const std::filesystem::path& p) {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+// The process's PATH; empty when it has none.
+inline std::string path_del_sistema() {
+  const char* p = std::getenv("PATH");
+  return p != nullptr ? p : "";
 }
 
 class carpeta_temporal {

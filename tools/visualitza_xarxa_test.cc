@@ -397,8 +397,7 @@ TEST(Graphviz, NomsQueComencenPerGuioNoSonOpcions) {
 }
 
 TEST(Graphviz, DibuixaUnSvgQuanHiEs) {
-  const char* p = std::getenv("PATH");
-  const std::string path = p != nullptr ? p : "";
+  const std::string path = prova_eines::path_del_sistema();
   if (!vx::troba_programa("neato", path))
     GTEST_SKIP() << "Graphviz (neato) no hi es";
   const carpeta_temporal t;

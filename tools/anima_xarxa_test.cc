@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -132,26 +131,22 @@ TEST(AnimaXarxaArguments, InputsThatCannotBeAnimatedAreRefusedInOneLine) {
   escriu(d / "gran.net", xarxa_de(ax::kMaxNodes + 1, "1 2\n"));
   escriu(d / "dolenta.net", xarxa_de(3, "1 4\n"));
   escriu(d / "dues.net", xarxa_de(2, ""));
-  escriu(d / "anell.net", kAnell);
   struct cas {
-    std::vector<std::string> args;
+    fs::path xarxa;
     std::string diu;
   };
   const cas casos[] = {
-      {{d / "no_hi_es.net"}, "no existeix cap fitxer anomenat"},
-      {{d / "gran.net"}, "la xarxa te 2001 nodes; el maxim que la pagina pot "
-                         "animar es 2000"},
-      {{d / "dolenta.net"}, "dolenta.net, linia 6: s'esperava un node entre 1 i 3"},
-      {{d / "dues.net"}, "la simulacio ha fallat: el missatge"},
+      {d / "no_hi_es.net", "no existeix cap fitxer anomenat"},
+      {d / "gran.net", "la xarxa te 2001 nodes; el maxim que la pagina pot "
+                       "animar es 2000"},
+      {d / "dolenta.net", "dolenta.net, linia 6: s'esperava un node entre 1 i 3"},
+      {d / "dues.net", "la simulacio ha fallat: el missatge"},
   };
   for (const cas& c : casos) {
     SCOPED_TRACE(c.diu);
-    std::vector<std::string> args = c.args;
-    for (const char* a : {"--protocol", "1", "--missatges", "20", "--llavor", "2"})
-      args.push_back(a);
-    if (std::find(args.begin(), args.end(), "-o") == args.end())
-      args.insert(args.end(), {"-o", d / "p.html"});
-    const resultat_cli r = cli(args);
+    const resultat_cli r =
+        cli({c.xarxa, "--protocol", "1", "--missatges", "20", "--llavor", "2",
+             "-o", d / "p.html"});
     EXPECT_EQ(r.estat, 1);
     EXPECT_NE(r.errors.find(c.diu), std::string::npos) << r.errors;
     EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors;

@@ -2,7 +2,8 @@
 // empty under the system's temporary folder, named after the process and
 // the running test so that tests run side by side never share one, and
 // removed with everything in it at the end), a network file's text, a
-// whole file read back, and the PATH the tests look programs up in. For GoogleTest tests only.
+// whole file read back, and the PATH the tests look programs up in. For
+// GoogleTest tests only.
 //
 // Thread safety: one test's thread.
 #ifndef TOOLS_PROVA_EINES_H_

@@ -637,7 +637,7 @@ void escombrat::carrega_xarxes() {
       x.contingut = llegeix_xarxa_de_disc(ruta);
       const visualitza_xarxa::xarxa v =
           visualitza_xarxa::llegeix_xarxa(base::visible(ruta), x.contingut);
-      x.nodes = v.num_nodes;
+      x.nodes = v.nodes;
       x.arestes = v.arestes.size();
     } catch (const base::error_programa& e) {
       falla(e.what());

@@ -1,9 +1,13 @@
-// The console program: wires standard input and output, the time of day that
-// seeds the random source, and the working directory, then runs.
+// The console program: wires standard input and output, the seed (the time
+// of day, or --llavor S), and the working directory, then runs.
 #include <chrono>
 #include <csignal>
 #include <ctime>
 #include <iostream>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 #if __has_include(<unistd.h>)
 #include <unistd.h>
@@ -11,6 +15,7 @@
 
 #include "llegir_fitxer/fitxers.h"
 #include "random/random.h"
+#include "trameliquorvand/opcions.h"
 #include "trameliquorvand/trameliquorvand.h"
 
 namespace {
@@ -36,7 +41,7 @@ bool es_terminal() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // Output to a pipe whose reader has gone (`| head -1`) ends the program
   // quietly with SIGPIPE (status 141), as other Unix filters end, even when
   // the parent left the signal ignored. A write past the file-size limit is
@@ -51,12 +56,19 @@ int main() {
     std::cout << std::unitbuf;
   else
     std::cout.rdbuf()->pubsetbuf(bufer, sizeof bufer);
+  const auto opcions = trameliquorvand::analitza_opcions(
+      std::vector<std::string_view>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (const auto* error = std::get_if<std::string>(&opcions)) {
+    std::cerr << trameliquorvand::kNomPrograma << ": " << *error << '\n';
+    return trameliquorvand::kEstatOpcioDolenta;
+  }
+  const auto llavor = std::get<trameliquorvand::opcions_programa>(opcions).llavor;
   llegir_fitxer::sistema_disc fitxers(".");
   const trameliquorvand::entorn env{
       .entrada = std::cin,
       .sortida = std::cout,
       .errors = std::cerr,
-      .llavor = aleatori::llavor_de_hora(hora_del_dia()),
+      .llavor = llavor ? *llavor : aleatori::llavor_de_hora(hora_del_dia()),
       .fitxers = fitxers,
   };
   return trameliquorvand::executar(env);

@@ -32,9 +32,36 @@ void publica(estat_simulacio& sim, std::int32_t id, const comptadors_node& c) {
 
 namespace {
 
+// Records the run's last message, delivered or lost; the summary is the
+// monitor's figures as it left them.
+void registra_darrer(estat_simulacio& sim, std::int32_t id,
+                     std::int64_t m_cir) REQUIRES(sim.lliuraments) {
+  const dades::resultats& d = sim.dades;
+  sim.darrer_lliurament(
+      id, {.circulant = m_cir,
+           .rebuts = dades::get_mis_rebuts(d),
+           .perduts = sim.perduts(),
+           .distancia_maxima = dades::get_distancia_maxima(d),
+           .suma_distancies = dades::get_distancia_mitjana_ant(d),
+           .distancia_mitjana = dades::get_distancia_mitjana(d)});
+}
+
+// Makes one loss; true when it was the run's last message.
+bool fes_perdua(estat_simulacio& sim, peticio_lliurament& p)
+    REQUIRES(sim.lliuraments) {
+  dades::resultats& d = sim.dades;
+  const std::int64_t m_cir = dades::get_mis_circulant(d) - 1;
+  dades::set_mis_circulant(d, m_cir);
+  const std::int64_t perduts = sim.compta_perdut();
+  if (dades::get_mis_rebuts(d) + perduts != sim.num_missatges) return false;
+  registra_darrer(sim, p.id, m_cir);
+  return true;
+}
+
 // Makes one delivery; true when it was the run's last message.
 bool fes(estat_simulacio& sim, peticio_lliurament& p)
     REQUIRES(sim.lliuraments) {
+  if (p.perdut) return fes_perdua(sim, p);
   dades::resultats& d = sim.dades;
   if (p.distancia > dades::get_distancia_maxima(d))
     dades::set_distancia_maxima(d, p.distancia);
@@ -54,13 +81,8 @@ bool fes(estat_simulacio& sim, peticio_lliurament& p)
   linia[n++] = '\n';
   // The console's stream never throws (its exceptions mask is clear).
   sim.sortida.write(linia, static_cast<std::streamsize>(n));
-  if (m_reb != sim.num_missatges) return false;
-  sim.darrer_lliurament(
-      p.id, {.circulant = m_cir,
-             .rebuts = m_reb,
-             .distancia_maxima = dades::get_distancia_maxima(d),
-             .suma_distancies = dist_mitj_ant,
-             .distancia_mitjana = dades::get_distancia_mitjana(d)});
+  if (m_reb + sim.perduts() != sim.num_missatges) return false;
+  registra_darrer(sim, p.id, m_cir);
   return true;
 }
 
@@ -88,17 +110,22 @@ bool fes_les_pendents(estat_simulacio& sim) REQUIRES(sim.lliuraments) {
 
 }  // namespace
 
-void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
-            comptadors_node& c, lliuraments_pendents& pendents) {
-  if (!pendents.cua_)  // may throw
-    pendents.cua_ = std::make_unique<std::deque<peticio_lliurament>>();
-  auto& cua = *pendents.cua_;
+namespace {
+
+// Queues a request at node id in the node's queue `cua_node` and makes the
+// waiting ones if the delivery lock is free.
+void encua(estat_simulacio& sim, std::int32_t id, const missatge& e,
+           bool perdut,
+           std::unique_ptr<std::deque<peticio_lliurament>>& cua_node) {
+  if (!cua_node)  // may throw
+    cua_node = std::make_unique<std::deque<peticio_lliurament>>();
+  auto& cua = *cua_node;
   while (!cua.empty() && cua.front().feta.load(std::memory_order_acquire) == 1)
     cua.pop_front();
   peticio_lliurament& p = cua.emplace_back();  // may throw
   p.id = id;
+  p.perdut = perdut;
   p.distancia = e.dist_max;
-  ++c.mis_desti;
   peticio_lliurament* cap = sim.peticions.load(std::memory_order_relaxed);
   do {
     p.seguent = cap;
@@ -112,6 +139,19 @@ void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
   }
   // Outside the lock: ending the run wakes every agent.
   if (acaba) sim.acaba();
+}
+
+}  // namespace
+
+void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
+            comptadors_node& c, lliuraments_pendents& pendents) {
+  encua(sim, id, e, false, pendents.cua_);
+  ++c.mis_desti;
+}
+
+void perd(estat_simulacio& sim, std::int32_t id, const missatge& e,
+          lliuraments_pendents& pendents) {
+  encua(sim, id, e, true, pendents.cua_);
 }
 
 }  // namespace trameliquorvand

@@ -1,6 +1,7 @@
 // The accounting a node does while it processes a message: origins and
 // hand-offs in its own counters, and deliveries, which also update the
-// statistics monitor and print the trace line. The counters reach the node's
+// statistics monitor and print the trace line (and, under a hop limit,
+// losses, which only leave the circulating count). The counters reach the node's
 // row of the results table once, when its agent ends (publica): a write per
 // hop to a table that every processor writes would cost a cache miss a hop,
 // and only the report, after every agent has ended, reads the rows.
@@ -33,13 +34,15 @@ struct comptadors_node {
   std::int64_t mis_desti = 0;
 };
 
-// A delivery queued to be made (comptabilitat.cc says how). 24 bytes: when
-// the deliveries come faster than one thread can make them (a star under
-// protocol 2), millions can wait at once.
+// A delivery, or a loss at the hop limit, queued to be made
+// (comptabilitat.cc says how). 24 bytes: when the deliveries come faster
+// than one thread can make them (a star under protocol 2), millions can wait
+// at once.
 struct peticio_lliurament {
   std::int32_t id = 0;
   // 1 once made; its maker touches it no more after that store.
-  std::atomic<std::uint32_t> feta{0};
+  std::atomic<std::uint8_t> feta{0};
+  bool perdut = false;  // a loss: leaves the circulating count only
   std::int64_t distancia = 0;
   peticio_lliurament* seguent = nullptr;  // in the run's queue
 };
@@ -55,6 +58,8 @@ class lliuraments_pendents {
  private:
   friend void lliura(estat_simulacio&, std::int32_t, const missatge&,
                      comptadors_node&, lliuraments_pendents&);
+  friend void perd(estat_simulacio&, std::int32_t, const missatge&,
+                   lliuraments_pendents&);
   // Oldest first; they are made in that order. Elements never move. Made
   // at the node's first delivery: an empty deque already holds blocks, and
   // most agents of a large network deliver nothing for a long time.
@@ -75,6 +80,14 @@ void publica(estat_simulacio& sim, std::int32_t id, const comptadors_node& c);
 // node's, which lives until every agent of the run has ended.
 void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
             comptadors_node& c, lliuraments_pendents& pendents);
+
+// Drops e at node id (the run's hop limit): queued like a delivery, it
+// leaves the circulating count and counts as lost, with no trace line and
+// no change to the received count or the distances. The run's last message
+// may be a loss; it ends the run as the last delivery does.
+// REQUIRES: as lliura.
+void perd(estat_simulacio& sim, std::int32_t id, const missatge& e,
+          lliuraments_pendents& pendents);
 
 }  // namespace trameliquorvand
 

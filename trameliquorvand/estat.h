@@ -39,6 +39,7 @@ struct peticio_lliurament;
 struct figures_finals {
   std::int64_t circulant = 0;
   std::int64_t rebuts = 0;
+  std::int64_t perduts = 0;  // dropped at the hop limit
   std::int64_t distancia_maxima = 0;
   std::int64_t suma_distancies = 0;  // the monitor's distancia_mitjana_ant
   float distancia_mitjana = 0.0f;
@@ -78,7 +79,8 @@ class estat_simulacio {
   // The monitor is reset here, before any agent exists.
   estat_simulacio(std::int32_t num_missatges, std::int32_t num_nodes,
                   std::int32_t protocol, aleatori::generador& random,
-                  std::ostream& sortida, registre_salts* salts = nullptr);
+                  std::ostream& sortida, registre_salts* salts = nullptr,
+                  std::int64_t limit_salts = 0);
   ~estat_simulacio();
 
   estat_simulacio(const estat_simulacio&) = delete;
@@ -91,6 +93,10 @@ class estat_simulacio {
   aleatori::generador& random;
   std::ostream& sortida;
   registre_salts* const salts;  // null: the hops are not recorded
+  // A message that has made this many hand-offs away from its destination
+  // is dropped there (perd); 0: no limit, every message travels until it
+  // arrives.
+  const std::int64_t limit_salts;
 
   taula_resultats llista_resultats;
   directori p;
@@ -105,9 +111,17 @@ class estat_simulacio {
   // line included; also guards `sortida` while agents run. Whoever holds it
   // makes every delivery waiting in `peticions` (comptabilitat.cc).
   alignas(64) base::mutex lliuraments;
+  // Messages lost at the hop limit so far.
+  std::int64_t perduts() const REQUIRES(lliuraments) { return perduts_; }
+  std::int64_t compta_perdut() REQUIRES(lliuraments) { return ++perduts_; }
   // Deliveries waiting to be made, newest first: each agent delivering
   // pushes its own and goes on. Lock-free; see comptabilitat.cc.
   std::atomic<peticio_lliurament*> peticions{nullptr};
+
+ private:
+  std::int64_t perduts_ GUARDED_BY(lliuraments) = 0;
+
+ public:
 
  private:
   // Read at every turn, written once: away from the lines deliveries write.

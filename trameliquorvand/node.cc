@@ -212,6 +212,14 @@ void node::arrencada() {
 }
 
 void node::processa(missatge& e) {
+  // Under a hop limit a message that has used up its hand-offs away from
+  // its destination goes no further. Its source always routes it first
+  // (the limit is at least 1), so its origin is counted.
+  if (sim_.limit_salts > 0 && e.dist_max >= sim_.limit_salts &&
+      e.desti != id_) {
+    perd(e, false);
+    return;
+  }
   const decisio d = encamina(protocol_, taules_, e, random_);
   if (d.origen) compta_origen(comptadors_);
   switch (d.que) {
@@ -237,11 +245,28 @@ void node::processa(missatge& e) {
       envia(e, sim_.p(d.seguent));
       return;
     case decisio::accio::encallat:
+      // A node without neighbours: under a hop limit the message is lost
+      // here; without one the check before the first hand-off refuses such
+      // a run, so reaching this is a fault.
+      if (sim_.limit_salts > 0) {
+        perd(e, d.origen);
+        return;
+      }
       throw base::error_programa(
           "el node " + std::to_string(id_) +
           " no te cap vei i hauria de passar el missatge de " +
           std::to_string(e.font) + " a " + std::to_string(e.desti));
   }
+}
+
+void node::perd(const missatge& e, bool origen) {
+  if (sim_.salts != nullptr)
+    sim_.salts->salt({.missatge = numero_missatge(e),
+                      .de = id_,
+                      .a = id_,
+                      .perdut = true,
+                      .origen = origen});
+  trameliquorvand::perd(sim_, id_, e, lliuraments_);
 }
 
 void node::envia(const missatge& e, node& desti) {

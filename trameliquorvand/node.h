@@ -281,6 +281,9 @@ class node final : public execucio::agent {
 
   void arrencada();
   void processa(missatge& e);
+  // Drops e here at the run's hop limit, recording the loss (`origen`: the
+  // routing counted e as originated here on this visit).
+  void perd(const missatge& e, bool origen);
   // Hands e on to `desti`, to itself at once and to another agent held back
   // with the agent's other hand-offs to it, so that a run of them costs the
   // receiver's intake one compare-and-swap.

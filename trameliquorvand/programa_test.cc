@@ -27,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "trameliquorvand/prova/execucio.h"
 
@@ -108,6 +109,7 @@ struct opcions {
   rlim_t limit_mida = RLIM_INFINITY;  // ulimit -f, in bytes
   bool sortida_nul = false;         // standard output to /dev/null
   bool tanca_sortida = false;       // the reader of stdout goes away
+  std::vector<std::string> arguments = {};  // after the program's name
 };
 
 struct execucio {
@@ -157,8 +159,11 @@ execucio executa_programa(const fs::path& carpeta, const std::string& entrada,
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(123);
     ::signal(SIGPIPE, SIG_IGN);
     ::alarm(20);
-    ::execl(TRAMELIQUORVAND_EXE, TRAMELIQUORVAND_EXE,
-            static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(TRAMELIQUORVAND_EXE)};
+    for (const std::string& a : o.arguments)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(TRAMELIQUORVAND_EXE, argv.data());
     ::_exit(124);
   }
   execucio r;
@@ -178,6 +183,44 @@ execucio executa_programa(const fs::path& carpeta, const std::string& entrada,
     r.sortida = llegeix_fitxer(fitxer_sortida);
   r.errors = llegeix_fitxer(fitxer_errors);
   return r;
+}
+
+// --llavor seeds the session: the same seed draws the same messages, the
+// ones an in-process run with that seed draws, whatever the time of day;
+// on a star under the highest-rank rule the routes, and so resultats.txt,
+// are the same too. A bad option is one line and status 2, before the
+// banner.
+TEST(Programa, LaLlavorRepeteixLaSessioIUnaOpcioDolentaEsRefusa) {
+  const carpeta_temporal c;
+  const std::string estrella =
+      prova::xarxa(6, {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}});
+  escriu_fitxer(c / "e.net", estrella);
+  auto generats = [](const std::string& sortida) {
+    const auto p = sortida.find("GENERADOR DE MISSATGES");
+    const auto q = sortida.find("REP UN MISSATGE");
+    return p == std::string::npos ? std::string() : sortida.substr(p, q - p);
+  };
+  opcions o;
+  o.arguments = {"--llavor", "12345"};
+  const execucio a = executa_programa(c.cami(), "25\n2\ne.net\na\nb\n", o);
+  ASSERT_EQ(a.estat, 0) << a.errors;
+  const std::string fitxer_a = llegeix_fitxer(c / "resultats.txt");
+  const execucio b = executa_programa(c.cami(), "25\n2\ne.net\na\nb\n", o);
+  ASSERT_EQ(b.estat, 0) << b.errors;
+  EXPECT_FALSE(generats(a.sortida).empty());
+  EXPECT_EQ(generats(a.sortida), generats(b.sortida));
+  EXPECT_EQ(fitxer_a, llegeix_fitxer(c / "resultats.txt"));
+  const auto r = prova::executa_xarxa(estrella, 25, 2, 12345);
+  EXPECT_EQ(generats(a.sortida), generats(r.sortida));
+
+  o.arguments = {"--llavor", "dotze"};
+  const execucio d = executa_programa(c.cami(), "25\n2\ne.net\na\nb\n", o);
+  EXPECT_EQ(d.estat, 2);
+  EXPECT_EQ(d.sortida, "");
+  EXPECT_EQ(d.errors,
+            std::string(kPrefix) +
+                "--llavor: s'esperava un enter de 0 a 18446744073709551615, "
+                "s'ha trobat \"dotze\"\n");
 }
 
 // The network path is refused, naming what it is, before anything is read;

@@ -22,6 +22,7 @@ struct salt_registrat {
   std::int32_t de = 0;  // the node that took the decision
   std::int32_t a = 0;   // the next node; `de` itself for a delivery
   bool lliurat = false;  // delivered at `de`
+  bool perdut = false;   // dropped at `de`, which is then also `a` (hop limit)
   bool origen = false;   // counted at `de` as originated (MIS ORIGEN)
   bool passa = false;    // counted at `de` as passing on (MIS INTERMEDIARI)
 };
@@ -30,8 +31,8 @@ class registre_salts {
  public:
   virtual ~registre_salts() = default;
 
-  // A hand-off is recorded just before it is made, a delivery just before
-  // its accounting.
+  // A hand-off is recorded just before it is made, a delivery or a loss
+  // just before its accounting.
   virtual void salt(const salt_registrat& s) = 0;
 };
 

@@ -132,6 +132,7 @@ void resumeix(estat_simulacio& sim, resum_execucio& r) {
     const figures_finals& f = sim.figures();
     r.circulant = f.circulant;
     r.lliurats = f.rebuts;
+    r.perduts = f.perduts;
     r.salts = f.suma_distancies;
     r.distancia_maxima = f.distancia_maxima;
     r.distancia_mitjana = f.distancia_mitjana;
@@ -152,7 +153,7 @@ void executa(const parametres_simulacio& p, std::ostream& consola,
   on.num_nodes = num_nodes;
   aleatori::generador random(p.llavor);
   estat_simulacio sim(p.num_missatges, num_nodes, p.protocol, random, consola,
-                      p.salts);
+                      p.salts, p.limit_salts);
   missatges_generats g;
   // Counts the threads started with a thread per agent, for a memory
   // failure the group does not report itself.
@@ -168,8 +169,11 @@ void executa(const parametres_simulacio& p, std::ostream& consola,
   agents.inicia();
   on.on = progres::fase::missatges;
   genera(sim, g, [&p] { reserva(p, "missatge"); });
-  if (auto fallada =
-          busca_missatge_impossible(*matriu, p.protocol, g.taula_generats)) {
+  // Under a hop limit every run ends: a message that cannot arrive is lost.
+  if (auto fallada = p.limit_salts > 0
+                         ? std::nullopt
+                         : busca_missatge_impossible(*matriu, p.protocol,
+                                                     g.taula_generats)) {
     r.resultat = resum_execucio::estat::refusat;
     r.motiu = descriu(*fallada, p.protocol);
     return;  // the agents stop before any hand-off

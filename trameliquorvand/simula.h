@@ -47,6 +47,11 @@ struct parametres_simulacio {
   std::int32_t protocol = 1;        // 1 or 2 (kProtocols)
   std::int32_t num_missatges = 0;   // 0 or more
   std::uint64_t llavor = 0;         // the random source's seed
+  // The hop limit: a message still travelling after this many hand-offs is
+  // dropped and counted lost, and no run is refused (an unreachable or
+  // circling message is simply lost at the limit). 0: no limit; then a run
+  // some message could never finish is refused before the first hand-off.
+  std::int64_t limit_salts = 0;
   tipus_executor executor = tipus_executor::piscina;
   unsigned treballadors = 0;  // pool workers; 0: one per processor the process may use
   // How the thread-per-agent executor starts its threads.
@@ -80,11 +85,14 @@ struct resum_execucio {
   std::string motiu;
   std::int32_t num_nodes = 0;      // 0 until the network has been read
   std::int64_t generats = 0;       // messages asked for
-  std::int32_t node_darrer = 0;    // the node that made the last delivery; 0: none
+  // The node that made the run's last delivery (or, under a hop limit, its
+  // last loss), whose report it is; 0: none.
+  std::int32_t node_darrer = 0;
   // The summary as the run's last delivery left it: the report's figures.
   // With no message at all every figure is 0.
   std::int64_t circulant = 0;
   std::int64_t lliurats = 0;
+  std::int64_t perduts = 0;  // dropped at the hop limit
   // The sum of the delivered messages' distances: every hand-off raises the
   // hop count of the message it carries, so this is every hand-off too.
   std::int64_t salts = 0;

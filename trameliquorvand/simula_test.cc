@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "base/sincronitzacio.h"
 
 #include "trameliquorvand/informe.h"
 #include "trameliquorvand/prova/execucio.h"
@@ -153,6 +156,115 @@ TEST(Simula, APathLongerThanTheDialoguesFieldIsRead) {
   ASSERT_EQ(e.r.resultat, estat::ok) << e.r.motiu;
   EXPECT_EQ(e.r.num_nodes, 6);
   EXPECT_EQ(e.r.lliurats, 5);
+}
+
+// Every hop of a run, for the hop limit's accounting.
+class recull : public registre_salts {
+ public:
+  void salt(const salt_registrat& s) override EXCLUDES(mutex_) {
+    base::bloqueig l(mutex_);
+    tots_.push_back(s);
+  }
+  std::vector<salt_registrat> tots() EXCLUDES(mutex_) {
+    base::bloqueig l(mutex_);
+    return tots_;
+  }
+
+ private:
+  base::mutex mutex_;
+  std::vector<salt_registrat> tots_ GUARDED_BY(mutex_);
+};
+
+// Under a hop limit no run is refused: each message is delivered within the
+// limit or lost after exactly that many hand-offs (at once at a node with no
+// neighbour), and the figures count the delivered ones only.
+TEST(Simula, UnderAHopLimitEveryMessageIsDeliveredOrLostAtTheLimit) {
+  struct cas {
+    const char* nom;
+    std::string xarxa;
+    int protocol;
+    std::int64_t limit;
+  };
+  const cas casos[] = {
+      // Two parts and a lone node 7: many destinations cannot be reached.
+      {"two parts and a lone node, protocol 1",
+       prova::xarxa(7, {{1, 2}, {2, 3}, {3, 1}, {4, 5}, {5, 6}}), 1, 9},
+      // A path, where the highest-rank rule can circle for ever.
+      {"a path, protocol 2",
+       prova::xarxa(6, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}), 2, 12},
+      {"a ring, limit 1", kAnell, 1, 1},
+  };
+  for (const cas& c : casos) {
+    SCOPED_TRACE(c.nom);
+    llegir_fitxer::sistema_memoria fitxers;
+    fitxers.posa("x.net", c.xarxa);
+    recull rec;
+    parametres_simulacio p = prova::parametres_de_prova(fitxers, "x.net");
+    p.protocol = c.protocol;
+    p.num_missatges = 60;
+    p.llavor = 4;
+    p.limit_salts = c.limit;
+    p.salts = &rec;
+    const resum_execucio r = simula(p);
+    ASSERT_EQ(r.resultat, estat::ok) << r.motiu;
+    EXPECT_GT(r.perduts, 0);
+    EXPECT_EQ(r.lliurats + r.perduts, 60);
+    EXPECT_EQ(r.circulant, 0);
+
+    std::map<std::int32_t, std::vector<salt_registrat>> per_missatge;
+    for (const salt_registrat& s : rec.tots()) per_missatge[s.missatge].push_back(s);
+    ASSERT_EQ(per_missatge.size(), 60u);
+    std::int64_t lliurats = 0, perduts = 0, suma = 0, maxima = 0, desti = 0;
+    for (const auto& [m, cami] : per_missatge) {
+      const salt_registrat& fi = cami.back();
+      const auto salts = static_cast<std::int64_t>(cami.size()) - 1;
+      ASSERT_TRUE(fi.lliurat != fi.perdut) << "message " << m;
+      for (std::size_t i = 0; i + 1 < cami.size(); ++i)
+        EXPECT_FALSE(cami[i].lliurat || cami[i].perdut) << "message " << m;
+      EXPECT_LE(salts, c.limit) << "message " << m;
+      if (fi.perdut) {
+        ++perduts;
+        // Lost at the limit, or at once where there is no way on.
+        EXPECT_TRUE(salts == c.limit || (salts == 0 && fi.de == 7))
+            << "message " << m << " lost after " << salts << " hops";
+      } else {
+        ++lliurats;
+        suma += salts;
+        maxima = std::max(maxima, salts);
+      }
+    }
+    EXPECT_EQ(lliurats, r.lliurats);
+    EXPECT_EQ(perduts, r.perduts);
+    EXPECT_EQ(suma, r.salts);
+    EXPECT_EQ(maxima, r.distancia_maxima);
+    for (const resultat& f : r.nodes) desti += f.mis_desti;
+    EXPECT_EQ(desti, r.lliurats);
+  }
+}
+
+// A limit the run never reaches changes nothing: the same outcome as the
+// same seed without a limit, on the pool with one worker.
+TEST(Simula, AHopLimitNeverReachedChangesNothing) {
+  const execucio_api sense = corre(kAnell, 1, 40, 8);
+  llegir_fitxer::sistema_memoria fitxers;
+  fitxers.posa("x.net", kAnell);
+  std::ostringstream consola;
+  parametres_simulacio p = prova::parametres_de_prova(fitxers, "x.net");
+  p.protocol = 1;
+  p.num_missatges = 40;
+  p.llavor = 8;
+  p.limit_salts = 1'000'000;
+  p.consola = &consola;
+  if (p.executor == tipus_executor::piscina) p.treballadors = 1;
+  const resum_execucio amb = simula(p);
+  ASSERT_EQ(amb.resultat, estat::ok) << amb.motiu;
+  EXPECT_EQ(amb.perduts, 0);
+  EXPECT_EQ(amb.lliurats, sense.r.lliurats);
+  if (p.executor == tipus_executor::piscina) {
+    EXPECT_EQ(amb.salts, sense.r.salts);
+    EXPECT_EQ(amb.nodes, sense.r.nodes);
+    EXPECT_EQ(consola.str(), sense.consola);
+  }
 }
 
 }  // namespace

@@ -39,6 +39,16 @@ std::string llista_protocols(bool amb_noms) {
 
 }  // namespace
 
+std::string text_preguntes() {
+  std::string s;
+  ((((s += kMarc) += '\n') += kTitol) += '\n');
+  ((s += kMarc) += "\n\n");
+  ((s += kPreguntaMissatges) += "\n\n");
+  ((s += pregunta_protocol()) += "\n\n");
+  ((s += kPreguntaRuta) += "\n\n");
+  return s;
+}
+
 respostes dialeg(entrada_consola& entrada, std::ostream& sortida) {
   respostes r;
   sortida << kMarc << '\n' << kTitol << '\n' << kMarc << "\n\n";

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "llegir_fitxer/llegir_fitxer.h"
 #include "trameliquorvand/consola.h"
@@ -23,6 +24,12 @@ struct respostes {
 // negative number of messages, or a number that names no protocol (see
 // kProtocols), ends the dialogue with an error line.
 respostes dialeg(entrada_consola& entrada, std::ostream& sortida);
+
+// What the dialogue prints when its answers come from elsewhere than a
+// terminal (the terminal's echo of them is not the program's): the banner
+// and the three questions, each followed by the line ends dialeg() writes.
+// For callers that write a run's console text without the dialogue.
+std::string text_preguntes();
 
 }  // namespace trameliquorvand
 

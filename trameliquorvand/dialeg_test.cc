@@ -36,6 +36,8 @@ TEST(Dialeg, ShowsTheBannerAndThePromptsAndReadsTheAnswers) {
   EXPECT_FALSE(r.ruta.tallada);
   EXPECT_EQ(out.str(), kBanner + kPregunta1 + "\n\n" + kPregunta2 + "\n\n" +
                            kPregunta3 + "\n\n");
+  // What callers without a dialogue write in its place is the same text.
+  EXPECT_EQ(text_preguntes(), out.str());
 }
 
 TEST(Dialeg, ZeroMessagesAndTheSecondProtocolAreAccepted) {

@@ -73,7 +73,7 @@ namespace execucio {
 // counts); at least 1.
 unsigned processadors_disponibles();
 
-class piscina final : public executor {
+class piscina final : public executor, public capacitat_lots {
  public:
   // A worker looks this many times through every queue before it sleeps.
   static constexpr int kRondesDeCerca = 2;
@@ -104,6 +104,9 @@ class piscina final : public executor {
   piscina& operator=(const piscina&) = delete;
 
   unsigned treballadors() const { return static_cast<unsigned>(fils_.size()); }
+
+  // The capability of lots (executor.h).
+  capacitat_lots* lots() override { return this; }
   bool un_sol_fil() const override { return n_ == 1; }
   unsigned num_treballadors() const override { return n_; }
   int treballador_actual() const override;

@@ -12,11 +12,12 @@ namespace trameliquorvand {
 
 node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
            std::int32_t num_n, estat_simulacio& sim,
-           execucio::executor& executor, sortides* sortides)
+           execucio::executor& executor,
+           const execucio::capacitat_lots* lots, sortides* sortides)
     : id_(id),
       protocol_(protocol),
       num_n_(num_n),
-      indexa_(!executor.un_sol_fil()),
+      indexa_(lots == nullptr || !lots->un_sol_fil()),
       matriz_(matriz),
       sim_(sim),
       executor_(executor),
@@ -273,7 +274,7 @@ void node::buida_tandes() {
 
 void node::deixa_tandes() {
   if (num_tandes_ == 0) return;
-  const int w = sortides_ != nullptr ? executor_.treballador_actual() : -1;
+  const int w = sortides_ != nullptr ? sortides_->treballador_actual() : -1;
   if (w < 0) return buida_tandes();
   sortides_->difereix(static_cast<unsigned>(w),
                       {tandes_.data(), static_cast<std::size_t>(num_tandes_)});
@@ -289,10 +290,11 @@ void node::entra_tanda(const tanda_retinguda& t, bustia& remitent, bool indexa,
     executor.desperta(*t.desti);
 }
 
-sortides::sortides(execucio::executor& executor, std::ostream& avisos)
-    : executor_(executor) {
-  sortides_.reserve(executor.num_treballadors());
-  for (unsigned w = 0; w < executor.num_treballadors(); ++w)
+sortides::sortides(execucio::executor& executor,
+                   const execucio::capacitat_lots& lots, std::ostream& avisos)
+    : executor_(executor), lots_(lots) {
+  sortides_.reserve(lots.num_treballadors());
+  for (unsigned w = 0; w < lots.num_treballadors(); ++w)
     sortides_.push_back(std::make_unique<sortida>(avisos));
 }
 

@@ -222,11 +222,13 @@ struct tanda_retinguda {
 
 class node final : public execucio::agent {
  public:
-  // The agent's parameters; `matriz`, `sim`, `executor` and `sortides` must
-  // outlive it. With `sortides` (of `executor`'s workers) the runs it holds
+  // The agent's parameters; `matriz`, `sim`, `executor`, `lots` and
+  // `sortides` must outlive it. `lots` is `executor`'s capability of lots,
+  // if it offers one. With `sortides` (of those workers) the runs it holds
   // when it waits are left with its worker; without, it hands them in.
   node(std::int32_t id, const tt& matriz, std::int32_t protocol,
        std::int32_t num_n, estat_simulacio& sim, execucio::executor& executor,
+       const execucio::capacitat_lots* lots = nullptr,
        sortides* sortides = nullptr);
 
   node(const node&) = delete;
@@ -341,8 +343,14 @@ class sortides final : public execucio::pendents {
   // hands in the oldest.
   static constexpr int kMaxDestins = 16;
 
-  // For the workers of `executor`; `avisos` as for a mailbox.
-  sortides(execucio::executor& executor, std::ostream& avisos);
+  // For the workers of `lots`, `executor`'s capability; `avisos` as for a
+  // mailbox.
+  sortides(execucio::executor& executor, const execucio::capacitat_lots& lots,
+           std::ostream& avisos);
+
+  // The worker whose thread calls, -1 outside the workers
+  // (capacitat_lots::treballador_actual).
+  int treballador_actual() const { return lots_.treballador_actual(); }
 
   // Joins `tandes`, in their order, to worker w's runs.
   // REQUIRES: on worker w's thread, in the body of an agent it runs.
@@ -364,6 +372,7 @@ class sortides final : public execucio::pendents {
 
   // Constant after construction.
   execucio::executor& executor_;
+  const execucio::capacitat_lots& lots_;
   std::vector<std::unique_ptr<sortida>> sortides_;
 };
 

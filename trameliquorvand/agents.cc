@@ -43,7 +43,7 @@ void grup_agents::inicia() {
   // With one worker nothing is left with it: the order of the hand-offs,
   // and so the run, stays a function of the seed.
   if (lots != nullptr && lots->num_treballadors() > 1) {
-    sortides_ = std::make_unique<sortides>(*executor_, *lots, sim_.sortida);
+    sortides_ = std::make_unique<sortides>(*executor_, *lots);
     lots->vincula_pendents(*sortides_);
   }
   // Every agent and its body first, then all started in one step: the

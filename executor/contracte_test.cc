@@ -165,25 +165,24 @@ struct comptadors {
   }
 };
 
-TEST_P(Contracte, AWakeFromAnyThreadIsNeverLost) {
-  auto x = fes();
+// Every token taken, one body at a time, each resumed only with work and
+// seeing what its last turn wrote.
+void comprova_comptadors(executor& x, bool espuris) {
   comptadors c;
-  c.corre(*x, false);
+  c.corre(x, espuris);
   EXPECT_EQ(c.presos.load(), comptadors::kTotal);
   EXPECT_EQ(c.dos_alhora.load(), 0);
   EXPECT_EQ(c.mal_vist.load(), 0);
   EXPECT_EQ(c.sense_feina.load(), 0);
 }
 
+TEST_P(Contracte, AWakeFromAnyThreadIsNeverLost) {
+  comprova_comptadors(*fes(), false);
+}
+
 TEST_P(Contracte, AStaleWakeNeverResumesAnAgentWithoutWork) {
   // Every other wake finds no work: its agent took it, or never had any.
-  auto x = fes();
-  comptadors c;
-  c.corre(*x, true);
-  EXPECT_EQ(c.presos.load(), comptadors::kTotal);
-  EXPECT_EQ(c.sense_feina.load(), 0);
-  EXPECT_EQ(c.dos_alhora.load(), 0);
-  EXPECT_EQ(c.mal_vist.load(), 0);
+  comprova_comptadors(*fes(), true);
 }
 
 // An agent that counts, in acabat(), the bodies that have returned.

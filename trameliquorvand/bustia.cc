@@ -4,18 +4,6 @@
 
 namespace trameliquorvand {
 
-bool bustia::empeny(entrada* cap, entrada* cua) {
-  entrada* vell = entrada_.load(std::memory_order_relaxed);
-  do {
-    cua->seguent = vell;
-  } while (!entrada_.compare_exchange_weak(vell, cap, std::memory_order_seq_cst,
-                                           std::memory_order_relaxed));
-  // Sequentially consistent, as the executor's parking needs (executor.h):
-  // either the owner's last look finds this push or the sender's wake
-  // finds the owner parked.
-  return vell == nullptr;
-}
-
 bool bustia::posa(const missatge& e) {
   entrada* n;
   {
@@ -26,20 +14,8 @@ bool bustia::posa(const missatge& e) {
   return empeny(n, n);
 }
 
-bool bustia::posa(const missatge& e, bustia& remitent) {
-  entrada* n = remitent.prepara(e);
-  return empeny(n, n);
-}
-
-bustia::entrada* bustia::prepara(const missatge& e) {
-  entrada* n = propies_.obte();
-  copiar_missatge(e, n->info);
-  return n;
-}
-
-bool bustia::posa_tanda_indexada(entrada* cap, entrada* cua, int mida,
-                                 reserva_indexs& indexs) {
-  if (mida < kMinIndex) return empeny(cap, cua);
+bool bustia::posa_indexs(entrada* cap, entrada* cua, int mida,
+                         reserva_indexs& indexs) {
   // The run's entries, newest first, go kMidaIndex at a time into indexes
   // linked newest first, each index filled from its end. Entries left when
   // no index can be had go in as they are, still linked: the same messages,

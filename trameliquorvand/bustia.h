@@ -63,11 +63,18 @@ class bustia {
 
   // As posa(e), with the intake entry taken from `remitent`, the mailbox of
   // the agent making the hand-off. Only in remitent's owner's body.
-  bool posa(const missatge& e, bustia& remitent);
+  bool posa(const missatge& e, bustia& remitent) {
+    entrada* n = remitent.prepara(e);
+    return empeny(n, n);
+  }
 
   // Owner only: an entry of this mailbox's own holding a copy of e, for the
   // owner to hand to another mailbox with posa_tanda.
-  entrada* prepara(const missatge& e);
+  entrada* prepara(const missatge& e) {
+    entrada* n = propies_.obte();
+    copiar_missatge(e, n->info);
+    return n;
+  }
 
   // The longest run posa_tanda takes, the shortest it hands in with
   // indexes, and how many entries an index names.
@@ -89,7 +96,10 @@ class bustia {
   // it. Only on the thread that owns `indexs` (reserva_indexs::obte).
   // REQUIRES: 1 <= mida <= kMaxTanda.
   bool posa_tanda_indexada(entrada* cap, entrada* cua, int mida,
-                           reserva_indexs& indexs);
+                           reserva_indexs& indexs) {
+    if (mida < kMinIndex) return empeny(cap, cua);
+    return posa_indexs(cap, cua, mida, indexs);
+  }
 
   // Owner only: this mailbox's own indexes, for its owner's runs to other
   // mailboxes (posa_tanda_indexada).
@@ -142,7 +152,23 @@ class bustia {
     return es_index(l) ? &index_de(l)->enllac : l;
   }
 
-  bool empeny(entrada* cap, entrada* cua);
+  // Pushes the run from `cap` to `cua` onto the intake; true when it was
+  // empty. Defined here, as the other calls of a hand-off, so that the
+  // agents' code inlines them.
+  bool empeny(entrada* cap, entrada* cua) {
+    entrada* vell = entrada_.load(std::memory_order_relaxed);
+    do {
+      cua->seguent = vell;
+    } while (!entrada_.compare_exchange_weak(
+        vell, cap, std::memory_order_seq_cst, std::memory_order_relaxed));
+    // Sequentially consistent, as the executor's parking needs
+    // (executor.h): either the owner's last look finds this push or the
+    // sender's wake finds the owner parked.
+    return vell == nullptr;
+  }
+  // posa_tanda_indexada for a run of kMinIndex or more.
+  bool posa_indexs(entrada* cap, entrada* cua, int mida,
+                   reserva_indexs& indexs);
   // Owner only: the next arrival, oldest first, into e (the first) or into
   // the list (the others).
   void acull(entrada* n, missatge& e, bool& pres);

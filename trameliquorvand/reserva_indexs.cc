@@ -22,12 +22,4 @@ reserva_indexs::index* reserva_indexs::obte() noexcept {
   }
 }
 
-void reserva_indexs::rep(index* d) {
-  index* cap = tornats_.load(std::memory_order_relaxed);
-  do {
-    d->seguent = cap;
-  } while (!tornats_.compare_exchange_weak(cap, d, std::memory_order_release,
-                                           std::memory_order_relaxed));
-}
-
 }  // namespace trameliquorvand

@@ -50,7 +50,13 @@ class reserva_indexs {
  private:
   static constexpr std::size_t kIndexsPerBloc = 8;
 
-  void rep(index* d);
+  void rep(index* d) {
+    index* cap = tornats_.load(std::memory_order_relaxed);
+    do {
+      d->seguent = cap;
+    } while (!tornats_.compare_exchange_weak(
+        cap, d, std::memory_order_release, std::memory_order_relaxed));
+  }
 
   // Written by whoever gives indexes back: those given back, for the owner
   // to take in.

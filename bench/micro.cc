@@ -27,6 +27,7 @@
 #include "trameliquorvand/trameliquorvand.h"
 #include "bench/linia.h"
 #include "executor/executor.h"
+#include "executor/fils.h"
 #include "executor/piscina.h"
 #include "llegir_fitxer/fitxers.h"
 #include "random/random.h"
@@ -122,7 +123,7 @@ void BM_Anell(benchmark::State& st) {
     if (st.range(0) == 0)
       x = std::make_unique<execucio::piscina>();
     else
-      x = trameliquorvand::nou_executor_fils(
+      x = std::make_unique<execucio::executor_fils>(
           execucio::inicia_fil_pila_petita);
     std::vector<std::unique_ptr<agent_anell>> ag;
     std::atomic<bool> fi{false};

@@ -2,15 +2,19 @@
 // first in, first out. Its owner pushes at the back and takes from the
 // front; idle workers steal a run from the front.
 //
-// The newest agents are held in a ring of kMidaAnell slots, so that a steal
-// copies a run of pointers instead of walking the agents, each on a cache
-// line that some other processor last wrote, under the lock: the hubs'
-// workers of a dense network push an agent every microsecond or so and
-// waited for thieves walking their queues. What does not fit waits in a
-// chain linked through agent::exec.seguent, which needs no memory of its own
-// (a queue may hold every agent of the run). While the chain holds any
-// agent every push goes to it, so the ring only ever holds older agents
-// than the chain and the order stays first in, first out.
+// The oldest agents, the queue's front, are held in a ring of kMidaAnell
+// slots, so that a take or a steal from the front copies a run of pointers
+// instead of walking the agents, each on a cache line that some other
+// processor last wrote, under the lock: the hubs' workers of a dense network
+// push an agent every microsecond or so and waited for thieves walking their
+// queues. A push goes to the ring only while the chain below is empty and
+// the ring has room; what does not fit waits behind the ring in a chain
+// linked through agent::exec.seguent, which needs no memory of its own (a
+// queue may hold every agent of the run). While the chain holds any agent
+// every push goes to it, and the chain never moves into the ring: takes and
+// steals empty the ring first, then walk the chain, and only once the chain
+// is empty do pushes go to the ring again. So the ring only ever holds
+// older agents than the chain and the order stays first in, first out.
 //
 // Thread safety: every call may be made from any thread; each holds the
 // queue's lock, `mutex_`, only for its own few steps, never while an agent

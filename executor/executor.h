@@ -2,8 +2,9 @@
 // coroutine (execucio::cos) that suspends only when it has nothing to do; an
 // executor starts bodies, parks the agents that suspend, makes a parked agent
 // runnable again when someone hands it work, and waits for every body to
-// return. The pool of piscina.h is one executor; the program has another that
-// gives every agent a thread of its own.
+// return. Two executors: the pool of piscina.h, and fils.h, which gives every
+// agent a thread of its own. executor/contracte_test.cc holds both to what
+// this file promises.
 //
 // Thread safety and the contract between an agent and its executor:
 //  - A body runs on one thread at a time. Everything one turn of it wrote is
@@ -25,9 +26,10 @@
 //    agent is resumed only while te_feina() is true. The agent must keep it
 //    true until its own body takes the work.
 //  - No lock may be held across a suspension.
-//  - An executor whose workers are shared by the agents may let a turn leave
-//    work on its worker for later (vincula_pendents): the worker finishes it
-//    on its own thread, between turns, before it can go idle.
+//  - An executor whose workers are shared by the agents may offer the
+//    capability of lots (capacitat_lots, executor::lots()): a turn may then
+//    leave work on its worker for later (vincula_pendents), which the worker
+//    finishes on its own thread, between turns, before it can go idle.
 #ifndef EXECUTOR_EXECUTOR_H_
 #define EXECUTOR_EXECUTOR_H_
 
@@ -99,7 +101,11 @@ class agent {
     // 1 while parked; the thread that turns it to 0 makes the agent
     // runnable. An executor may sleep on it (atomic wait).
     std::atomic<std::uint32_t> aparcat{0};
-    agent* seguent = nullptr;  // link in a run queue, guarded by its lock
+    // Link in a chain of agents on their way to a run queue, or in one.
+    // Written by the one thread that holds the agent out of every queue (the
+    // driver starting it, or the thread that took its parked mark), then
+    // under the lock of the queue it goes to.
+    agent* seguent = nullptr;
     bool comencat = false;     // the first turn has run; by the running thread
   } exec;
 
@@ -132,7 +138,7 @@ inline void anuncia_desperta(const agent& a) {
 }
 
 // Work that agents' turns leave on the worker that ran them, for that
-// worker's thread to finish between turns (executor::vincula_pendents). The
+// worker's thread to finish between turns (capacitat_lots::vincula_pendents). The
 // agents' own hand-offs held back past their turns are such work: handed in
 // later, together, they cost their receivers fewer trips to other
 // processors.
@@ -144,6 +150,38 @@ class pendents {
 
  protected:
   ~pendents() = default;
+};
+
+// What an executor whose workers are shared by the agents offers for the
+// agents' turns to batch their hand-offs per worker (executor::lots()): the
+// workers, which one runs the caller, and work left on a worker for later.
+// The domain asks for it once, when it creates the agents, and does without
+// it when the executor offers none (every agent has a thread of its own).
+class capacitat_lots {
+ public:
+  // The workers that agents' turns run on, that treballador_actual() names;
+  // at least 1. Any thread; constant for the executor's life.
+  virtual unsigned num_treballadors() const = 0;
+
+  // The worker whose thread calls, 0 .. num_treballadors() - 1; -1 on any
+  // other thread. Any thread.
+  virtual int treballador_actual() const = 0;
+
+  // Has each worker w call p.completa(w) on its own thread, between turns:
+  // every few turns it runs (a bound of the executor's own), and before it
+  // looks for work beyond its own queue, sleeps or lets go of the agents (so
+  // before espera() returns). Driver only, before the first inicia(); p
+  // must outlive the executor, whose idle workers may call it until they
+  // stop.
+  virtual void vincula_pendents(pendents& p) = 0;
+
+  // True when the bodies all run on one thread, one turn after another, so
+  // that what one agent hands another is still in that processor's cache
+  // when the other reads it. Any thread; constant for the executor's life.
+  virtual bool un_sol_fil() const = 0;
+
+ protected:
+  ~capacitat_lots() = default;
 };
 
 // An agent and its body, for executor::inicia_lot.
@@ -181,35 +219,20 @@ class executor {
   // desperta() for every agent started so far. Any thread.
   virtual void desperta_tots() = 0;
 
-  // Runs `feina` where the agents run, ordered after the first turns of the
-  // bodies started so far, and returns when it has run; an exception it
-  // throws is thrown here. Driver only. `feina` must not wait for an agent.
+  // Runs `feina` once, on a thread of the executor's choosing, after the
+  // bodies started so far have been scheduled, and returns when it has run;
+  // an exception it throws is thrown here. Driver only. `feina` must not
+  // wait for an agent. The pool runs it as a turn of its own, queued after
+  // those first turns, so that with one worker it runs after them all; a
+  // thread per agent runs it on the driver.
   virtual void executa(const std::function<void()>& feina) = 0;
 
   // Returns once every body started has returned. Driver only.
   virtual void espera() = 0;
 
-  // The workers that agents' turns run on, shared among the agents, that
-  // treballador_actual() names; 0 when every agent has a thread of its own.
-  // Any thread; constant for the executor's life.
-  virtual unsigned num_treballadors() const { return 0; }
-
-  // The worker whose thread calls, 0 .. num_treballadors() - 1; -1 on any
-  // other thread. Any thread.
-  virtual int treballador_actual() const { return -1; }
-
-  // Has each worker w call p.completa(w) on its own thread, between turns:
-  // every few turns it runs (a bound of the executor's own), and before it looks
-  // for work beyond its own queue, sleeps or lets go of the agents (so
-  // before espera() returns). An executor with no shared workers never
-  // calls it. Driver only, before the first inicia(); p must outlive the
-  // executor, whose idle workers may call it until they stop.
-  virtual void vincula_pendents(pendents& p) { (void)p; }
-
-  // True when the bodies all run on one thread, one turn after another, so
-  // that what one agent hands another is still in that processor's cache
-  // when the other reads it. Any thread; constant for the executor's life.
-  virtual bool un_sol_fil() const { return false; }
+  // The capability of lots when this executor offers it, else nullptr.
+  // Any thread; the same for the executor's life.
+  virtual capacitat_lots* lots() { return nullptr; }
 };
 
 }  // namespace execucio

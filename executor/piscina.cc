@@ -127,7 +127,7 @@ void piscina::inicia_lot(std::span<inici> lot, std::size_t& iniciats) {
                   std::memory_order_relaxed);
   treballadors_[n_].torns.posa_cadena(lot.front().a, anterior, lot.size());
   iniciats = lot.size();
-  avisa();
+  avisa();  // Invariant 5: the driver's queue is no worker's own.
 }
 
 int piscina::treballador_actual() const {
@@ -139,10 +139,11 @@ void piscina::vincula_pendents(pendents& p) {
 }
 
 void piscina::desperta(agent& a) {
-  if (allibera(a)) encua(a);
+  if (allibera(a)) encua(a);  // Invariant 1.
 }
 
 void piscina::desperta_tots() {
+  // Invariant 8: this lock, then a queue's, then the sleepers'.
   base::bloqueig l(mutex_agents_);
   // The agents whose marks this takes go, in runs, to every worker's queue
   // in turn, from this worker's on, and as many sleeping workers wake as
@@ -168,13 +169,14 @@ void piscina::desperta_tots() {
     if (k + kAvancPrefetch < agents_.size())
       anuncia_desperta(*agents_[k + kAvancPrefetch]);
     agent* a = agents_[k];
-    if (!allibera(*a)) continue;
+    if (!allibera(*a)) continue;  // Invariant 1.
     a->exec.seguent = nullptr;
     (ultim == nullptr ? primer : ultim->exec.seguent) = a;
     ultim = a;
     if (++mida == tros) encua_tros();
   }
   if (mida != 0) encua_tros();
+  // Invariant 4: the runs' sizes were stored before this look.
   for (unsigned c = 0;
        c < cues && num_adormits_.load(std::memory_order_seq_cst) != 0; ++c)
     desperta_un();
@@ -193,9 +195,10 @@ void piscina::executa(const std::function<void()>& feina) {
 void piscina::espera() {
   for (std::uint32_t v; (v = vius_.load(std::memory_order_acquire)) != 0;)
     vius_.wait(v, std::memory_order_acquire);
-  // A worker's tocant = 1 came before its last parked mark, which the thread
-  // that ran that agent to its end read, before vius_ reached 0: so it is
-  // seen here, or the 0 the worker stored once done with the agent.
+  // Invariant 6. A worker's tocant = 1 came before its last parked mark,
+  // which the thread that ran that agent to its end read, before vius_
+  // reached 0: so it is seen here, or the 0 the worker stored once done
+  // with the agent.
   for (unsigned k = 0; k < n_; ++k) {
     std::atomic<std::uint32_t>& t = treballadors_[k].tocant;
     while (t.load(std::memory_order_acquire) == 1)
@@ -224,31 +227,35 @@ agent* piscina::roba(cua_torns& victima, unsigned i, std::size_t maxim) {
 
 void piscina::encua(agent& a) {
   if (actual.piscina == this && n_ == 1) {
-    // One worker has no thief to keep off its queue's lock: the lot would
-    // only cost (4 % of a one-core run), and the order is the same.
+    // Invariant 9. One worker has no thief to keep off its queue's lock: the
+    // lot would only cost (4 % of a one-core run), and the order is the
+    // same.
     treballadors_[0].torns.posa(a);
   } else if (actual.piscina == this) {
     treballador& t = treballadors_[actual.index];
-    t.despertats[t.num_despertats++] = &a;
-    if (t.num_despertats == kLotDespertats) buida_despertats(actual.index);
+    // Invariant 7: the lot goes to the queue when full or at the turn's end.
+    t.propi.despertats[t.propi.num_despertats++] = &a;
+    if (t.propi.num_despertats == kLotDespertats) buida_despertats(actual.index);
   } else {
     treballadors_[n_].torns.posa(a);
-    avisa();
+    avisa();  // Invariant 5: work from outside the pool.
   }
 }
 
 void piscina::buida_despertats(unsigned i) {
   treballador& t = treballadors_[i];
-  if (t.num_despertats == 0) return;
+  if (t.propi.num_despertats == 0) return;
   const std::size_t mida =
-      t.torns.posa_tots({t.despertats.data(), t.num_despertats});
-  t.num_despertats = 0;
-  // The worker takes the first of them next unless more is queued.
+      t.torns.posa_tots({t.propi.despertats.data(), t.propi.num_despertats});
+  t.propi.num_despertats = 0;
+  // Invariant 5: the worker takes the first of them next unless more is
+  // queued.
   if (mida >= 2) avisa();
 }
 
+// Invariant 7.
 void piscina::completa_pendents(unsigned i) {
-  treballadors_[i].torns_sense_completar = 0;
+  treballadors_[i].propi.torns_sense_completar = 0;
   pendents* p = pendents_.load(std::memory_order_acquire);
   if (p == nullptr) return;
   p->completa(i);
@@ -256,9 +263,10 @@ void piscina::completa_pendents(unsigned i) {
 }
 
 void piscina::avisa() {
-  // After the queue's size was stored, all sequentially consistent, as in
-  // dorm() the other way round: either a worker going to sleep sees the
-  // work just queued, or this sees it listed asleep (or still looking).
+  // Invariant 4. After the queue's size was stored, all sequentially
+  // consistent, as in dorm() the other way round: either a worker going to
+  // sleep sees the work just queued, or this sees it listed asleep (or
+  // still looking).
   if (cercant_.load(std::memory_order_seq_cst) == 0 &&
       num_adormits_.load(std::memory_order_seq_cst) != 0)
     desperta_un();
@@ -272,7 +280,9 @@ void piscina::desperta_un() {
     j = adormits_.back();
     adormits_.pop_back();
     num_adormits_.fetch_sub(1, std::memory_order_seq_cst);
-    cercant_.fetch_add(1, std::memory_order_seq_cst);  // it wakes looking
+    // Invariant 3: it wakes searching, counted before it runs.
+    cercant_.fetch_add(1, std::memory_order_seq_cst);
+    // Invariant 4: the thread that took it off the list wakes it.
     treballadors_[j].dorm.store(0, std::memory_order_release);
   }
   treballadors_[j].dorm.notify_one();
@@ -300,20 +310,24 @@ agent* piscina::cerca(unsigned i) {
 }
 
 void piscina::torn(agent& a) {
-  // A stale wake: the agent parks again without running (executor.h).
+  // Invariant 2. A stale wake: the agent parks again without running
+  // (executor.h), and is queued again only when aparca() took the mark
+  // back (Invariant 1); the queue's owner takes a lone one next (Invariant
+  // 5). Otherwise it is not touched again (Invariant 6).
   if (a.exec.comencat && !a.te_feina()) {
     if (aparca(a) && treballadors_[actual.index].torns.posa(a) >= 2) avisa();
     return;
   }
   a.exec.comencat = true;
   a.exec.cos.resume();
-  if (++treballadors_[actual.index].torns_sense_completar ==
+  if (++treballadors_[actual.index].propi.torns_sense_completar ==
       kTornsPerCompletar)
     completa_pendents(actual.index);
-  // What the turn made runnable goes before the agent itself, in the order
-  // made so.
+  // Invariant 7: what the turn made runnable goes before the agent itself,
+  // in the order made so.
   buida_despertats(actual.index);
   if (!a.exec.cos.done()) {
+    // Invariants 1, 5 and 6, as for a stale wake above.
     if (aparca(a) && treballadors_[actual.index].torns.posa(a) >= 2) avisa();
     return;
   }
@@ -321,7 +335,8 @@ void piscina::torn(agent& a) {
   // the driver's allocator, and thousands of workers' frees at the end of
   // a run queue for that allocator's lock.
   a.acabat();
-  // After this the agent may be gone: the driver's espera() can return.
+  // Invariant 6: after this the agent may be gone, once this worker's
+  // tocant is 0.
   if (vius_.fetch_sub(1, std::memory_order_acq_rel) == 1) vius_.notify_all();
 }
 
@@ -333,16 +348,17 @@ void piscina::treballa(unsigned i) {
   for (;;) {
     agent* a = propia.treu();
     if (a == nullptr) {
-      // What its turns left may wake agents, on this queue.
+      // Invariant 7: what its turns left may wake agents, on this queue.
       completa_pendents(i);
       a = propia.treu();
     }
+    // Invariant 6: its own queue and what its turns left are empty.
     if (a == nullptr && tocant.load(std::memory_order_relaxed) == 1) {
       tocant.store(0, std::memory_order_release);
       tocant.notify_all();  // a driver in espera()
     }
     if (a == nullptr) {
-      if (!cercant) {
+      if (!cercant) {  // Invariant 3.
         cercant_.fetch_add(1, std::memory_order_seq_cst);
         cercant = true;
       }
@@ -351,13 +367,15 @@ void piscina::treballa(unsigned i) {
     if (a != nullptr) {
       if (cercant) {
         cercant = false;
-        // The last worker to stop looking wakes another if work is left.
+        // Invariant 3: the last worker to stop looking wakes another if
+        // work is left.
         if (cercant_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
             hi_ha_feina() &&
             num_adormits_.load(std::memory_order_seq_cst) != 0)
           desperta_un();
       }
-      // Before torn() touches the agent, so before any parked mark of it.
+      // Invariant 6: before torn() touches the agent, so before any parked
+      // mark of it.
       if (tocant.load(std::memory_order_relaxed) == 0)
         tocant.store(1, std::memory_order_relaxed);
       torn(*a);
@@ -371,6 +389,7 @@ void piscina::treballa(unsigned i) {
   }
 }
 
+// Invariants 3 and 4.
 void piscina::dorm(unsigned i) {
   treballador& t = treballadors_[i];
   {
@@ -401,7 +420,7 @@ void piscina::dorm(unsigned i) {
 void piscina::atura() {
   aturant_.store(true, std::memory_order_seq_cst);
   std::vector<unsigned> desperts;
-  {
+  {  // Invariants 3 and 4, for every sleeper at once.
     base::bloqueig l(mutex_adormits_);
     desperts = adormits_;
     adormits_.clear();  // keeps its capacity

@@ -20,36 +20,80 @@
 // (executa) after them, and agents made runnable run in the order made so.
 //
 // Thread safety:
-//  - inicia(), executa(), espera() and the destructor: the owning thread
-//    only (the driver), never from a worker.
+//  - inicia(), inicia_lot(), executa(), espera() and the destructor: the
+//    owning thread only (the driver), never from a worker. inicia_lot()
+//    queues its agents on the driver's queue at once.
 //  - desperta() and desperta_tots(): any thread. desperta() from a worker
 //    of this pool queues the agent on that worker (with several workers in
 //    a lot, queued at once when it holds kLotDespertats or the turn ends);
-//    from any other thread on the driver's queue; desperta_tots() spreads the agents it wakes over
-//    every worker's queue, in runs, and wakes sleeping workers for them.
-//  - inicia_lot() queues its agents on the driver's queue at once.
-//  - vincula_pendents(): the driver, before it starts any agent. Worker i
-//    then calls completa(i) after every kTornsPerCompletar of its turns and
-//    whenever it finds its own queue empty, before it looks elsewhere,
-//    sleeps or lets go of the agents (tocant), so that no worker idles with
-//    work left and espera() returns only once every worker completed it.
-//  - Each run queue has its own lock, held only to push or to take, never
-//    while an agent runs; a thread holds at most one queue lock at a time.
-//    The sleeping workers are listed under one more lock, the agents
-//    started under another; desperta_tots() holds the agents' lock while it
-//    takes a queue's lock and then the sleepers', never the other way.
-//  - What a turn of an agent wrote is visible to whoever runs its next turn:
-//    the turn's end and the next start are ordered through the parked mark
-//    (executor.h) and the run queue's lock.
-//  - espera() returns only once no worker can still read an agent: after
-//    the last body has returned, and after every worker has let go of the
-//    agents it ran (a worker parking an agent reads it after the parked
-//    mark, when another worker may already be running it to its end). It
-//    then destroys the bodies' frames itself, on the driver that allocated
-//    them.
+//    from any other thread on the driver's queue; desperta_tots() spreads
+//    the agents it wakes over every worker's queue, in runs, and wakes
+//    sleeping workers for them.
+//  - vincula_pendents() (the capability of lots, executor.h): the driver,
+//    before it starts any agent; see Invariant 7 for when worker i then
+//    calls completa(i).
+//  - Who may touch each piece of state is written where it is declared:
+//    each worker's (struct treballador) and the pool's are grouped by who
+//    may touch them.
 //  - Shutdown is in one place, the destructor: it waits for every body
 //    (espera), tells the workers to stop, wakes the sleeping ones and joins
 //    them all.
+//
+// Invariants (cited by number in piscina.cc where the code relies on them):
+//  1. The parked mark (executor.h) hands an agent over. An agent is in one
+//     place at a time: running on one worker, in one lot of a worker's or
+//     one chain being queued, in one run queue, or parked with its mark at
+//     1. Only the thread that turns the mark from 1 to 0 (allibera() in a
+//     wake, or the exchange in aparca()) may queue it, once; so a body runs
+//     on one thread at a time, and what a turn wrote is seen by the next
+//     through the mark and the run queue's lock.
+//  2. Stale wakes: before it resumes an agent whose first turn has run,
+//     torn() asks te_feina(); when false it parks it again, and queues it
+//     only when aparca() took the mark back (Invariant 1).
+//  3. Who counts as searching: cercant_ counts the workers that are
+//     neither running a turn nor asleep. A worker counts itself when its
+//     own queue (and what its turns left) came out empty, and stops when it
+//     finds work or lists itself asleep; a waker counts the worker it takes
+//     off the list (desperta_un, atura) before that worker runs. The last
+//     worker to stop searching because it found work wakes another when
+//     work is left.
+//  4. Sleeping and waking: a worker lists itself asleep (adormits_,
+//     num_adormits_, its dorm word at 1, under mutex_adormits_), then stops
+//     searching, then looks at every queue once more; whoever queues work
+//     first stores the queue's size, then reads cercant_ and num_adormits_
+//     (avisa). All of it is sequentially consistent, so either the last
+//     look sees the work or the waker sees someone searching or asleep.
+//     Only the thread that takes a worker off the list, under the lock,
+//     stores its dorm word 0 and notifies it.
+//  5. A wake is owed only for work its queue's owner will not take next: a
+//     queue that holds two or more, or work queued from outside the pool
+//     (the driver's queue). A worker's own queue holding one agent needs
+//     none: its owner takes it before it can search or sleep.
+//  6. When a worker lets go of the agents: its `tocant` is 1 from before it
+//     takes an agent until its own queue and what its turns left are found
+//     empty, and it touches no agent after that. A worker that parks an
+//     agent reads it after the parked mark, when another worker may already
+//     be running it to its end; after aparca() returns false, or after the
+//     body's end is counted in vius_, it does not touch the agent again.
+//     espera() waits for vius_ to reach 0 and then for every `tocant` to be
+//     0, so no agent is freed under a worker, and then destroys the bodies'
+//     frames itself, on the driver that allocated them.
+//  7. When lots and held runs are flushed: a worker's lot of agents made
+//     runnable (despertats) goes to its own queue when full and at the end
+//     of every turn, before the agent of that turn is queued again, so no
+//     lot outlives its turn. What turns left (pendents_, the held runs of
+//     hand-offs) is completed every kTornsPerCompletar turns and whenever
+//     the worker finds its own queue empty, before it clears `tocant`,
+//     searches, sleeps or stops; what completing makes runnable is flushed
+//     right after, onto its own queue. So no worker idles with work left,
+//     and espera() returns only once every worker completed it.
+//  8. Locks: each run queue's lock is held only to push or to take, never
+//     while an agent runs, and a thread holds at most one queue lock at a
+//     time. desperta_tots() holds mutex_agents_ while it takes a queue's
+//     lock and then mutex_adormits_, never the other way.
+//  9. With one worker nothing is held in a lot (encua queues on the queue
+//     at once) and everything runs in an order fixed by what the bodies do
+//     (see above): the run is a function of its seed.
 #ifndef EXECUTOR_PISCINA_H_
 #define EXECUTOR_PISCINA_H_
 
@@ -73,7 +117,7 @@ namespace execucio {
 // counts); at least 1.
 unsigned processadors_disponibles();
 
-class piscina final : public executor {
+class piscina final : public executor, public capacitat_lots {
  public:
   // A worker looks this many times through every queue before it sleeps.
   static constexpr int kRondesDeCerca = 2;
@@ -104,6 +148,9 @@ class piscina final : public executor {
   piscina& operator=(const piscina&) = delete;
 
   unsigned treballadors() const { return static_cast<unsigned>(fils_.size()); }
+
+  // The capability of lots (executor.h).
+  capacitat_lots* lots() override { return this; }
   bool un_sol_fil() const override { return n_ == 1; }
   unsigned num_treballadors() const override { return n_; }
   int treballador_actual() const override;
@@ -119,25 +166,29 @@ class piscina final : public executor {
   void espera() override;
 
  private:
+  // One worker's state, grouped by who may touch it. The order of the
+  // members is that of their cache lines: the queue, which thieves and
+  // wakers share, first; the owner's own last.
   struct alignas(64) treballador {
-    cua_torns torns;  // its run queue
-    // The futex word the worker sleeps on: 1 while it is listed asleep.
-    // Written under mutex_adormits_.
+    // Shared. Its run queue, under the queue's own lock (cua_torns.h): any
+    // thread pushes, the owner and thieves take.
+    cua_torns torns;
+    // Shared. The futex word the worker sleeps on: 1 while it is listed
+    // asleep. Written under mutex_adormits_ (Invariant 4); the worker
+    // waits on it.
     std::atomic<std::uint32_t> dorm{0};
-    // 1 from before the worker takes an agent until its own queue is found
-    // empty: it may still be reading an agent it has just parked, which
-    // another worker may meanwhile have run to its end. espera() waits for
-    // it to be 0, so that no agent is freed under a worker. Written by the
-    // worker only.
+    // Written by the worker only, read by the driver in espera(): 1 while
+    // the worker may still read an agent (Invariant 6).
     std::atomic<std::uint32_t> tocant{0};
-    // Agents its own agent's turn made runnable, not yet queued: they go to
-    // `torns` together, kLotDespertats at a time and at the turn's end.
     // The worker's thread only.
-    std::array<agent*, kLotDespertats> despertats;
-    std::size_t num_despertats = 0;
-    // Turns run since it last completed what turns left (pendents_). The
-    // worker's thread only.
-    unsigned torns_sense_completar = 0;
+    struct propi {
+      // Agents its own agent's turn made runnable, not yet queued: they go
+      // to `torns` together (Invariant 7).
+      std::array<agent*, kLotDespertats> despertats;
+      std::size_t num_despertats = 0;
+      // Turns run since it last completed what turns left (pendents_).
+      unsigned torns_sense_completar = 0;
+    } propi;
   };
 
   // How many agents ahead desperta_tots() fetches the parked marks.
@@ -164,24 +215,31 @@ class piscina final : public executor {
   static void destrueix_cos(agent& a);
 
   // Constant after construction: the workers' state (index n is the
-  // driver's queue) and their threads.
+  // driver's queue, shared as the workers' are) and their threads, which
+  // only the driver touches.
   std::unique_ptr<treballador[]> treballadors_;
   std::vector<fil> fils_;
   unsigned n_ = 0;
 
-  // Bodies started and not yet returned; espera() waits on it.
+  // Shared, atomics.
+  // Bodies started and not yet returned: the driver adds, the thread that
+  // ran a body's end subtracts; espera() waits on it (Invariant 6).
   std::atomic<std::uint32_t> vius_{0};
-  // Workers looking for work; not sleeping, not running an agent.
+  // Workers searching (Invariant 3).
   std::atomic<std::uint32_t> cercant_{0};
+  // Workers listed asleep; written under mutex_adormits_ (Invariant 4).
   std::atomic<std::uint32_t> num_adormits_{0};
+  // Set once by the driver's destructor; read by the workers.
   std::atomic<bool> aturant_{false};
   // Set once by the driver, before the first start; read by the workers.
   std::atomic<pendents*> pendents_{nullptr};
 
+  // Shared, under mutex_adormits_: the workers asleep (Invariant 4).
   base::mutex mutex_adormits_;
   std::vector<unsigned> adormits_ GUARDED_BY(mutex_adormits_);
 
-  // The agents started, for desperta_tots().
+  // Shared, under mutex_agents_: the agents started, which the driver adds
+  // and clears (espera) and desperta_tots() walks from any thread.
   base::mutex mutex_agents_;
   std::vector<agent*> agents_ GUARDED_BY(mutex_agents_);
 };

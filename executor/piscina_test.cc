@@ -14,97 +14,25 @@
 #include <thread>
 #include <vector>
 
+#include "executor/prova_agents.h"
+
 namespace execucio {
 namespace {
 
-// An agent whose work is a count of tokens handed to it.
-struct agent_prova final : agent {
-  std::atomic<int> fitxes{0};
-  const std::atomic<bool>* fi = nullptr;
-  bool te_feina() const override {
-    return fitxes.load(std::memory_order_seq_cst) > 0 ||
-           fi->load(std::memory_order_seq_cst);
-  }
-};
+using prova::agent_prova;
+using prova::anell;
+using prova::espera_feina;
 
-struct espera_feina {
-  agent_prova& a;
-  bool await_ready() const { return a.te_feina(); }
-  void await_suspend(std::coroutine_handle<>) const noexcept {}
-  void await_resume() const noexcept {}
-};
-
-// A ring of agents passing tokens on to the next one, or `salt` agents
-// ahead, until `maxim` hand-offs have been made.
-struct anell {
-  std::vector<std::unique_ptr<agent_prova>> agents;
-  std::atomic<bool> fi{false};
-  std::atomic<long> salts{0};
-  std::atomic<int> acabats{0};
-  std::vector<int> torns;  // agent of each turn; kept only with one worker
-  bool registra = false;
-
-  cos cos_agent(int k, long maxim, int salt, executor& x) {
-    agent_prova& a = *agents[k];
-    if (registra) torns.push_back(k);
-    for (;;) {
-      co_await espera_feina{a};
-      if (registra) torns.push_back(k);
-      if (fi.load(std::memory_order_seq_cst)) break;
-      for (int n = a.fitxes.exchange(0); n > 0; --n) {
-        if (salts.fetch_add(1) + 1 >= maxim) {
-          fi.store(true, std::memory_order_seq_cst);
-          x.desperta_tots();
-          break;
-        }
-        agent_prova& b = *agents[(k + salt) % agents.size()];
-        b.fitxes.fetch_add(1, std::memory_order_seq_cst);
-        x.desperta(b);
-      }
-    }
-    acabats.fetch_add(1);
-  }
-
-  // Starts `n` agents, one by one or all in one lot, then a job that hands
-  // `fitxes` tokens to agent 0.
-  void corre(executor& x, int n, int fitxes, long maxim, int salt = 1,
-             bool en_lot = false) {
-    for (int k = 0; k < n; ++k) {
-      agents.push_back(std::make_unique<agent_prova>());
-      agents.back()->fi = &fi;
-    }
-    if (en_lot) {
-      std::vector<inici> lot;
-      for (int k = 0; k < n; ++k)
-        lot.push_back({agents[k].get(), cos_agent(k, maxim, salt, x)});
-      std::size_t iniciats = 0;
-      x.inicia_lot(lot, iniciats);
-      EXPECT_EQ(iniciats, lot.size());
-    } else {
-      for (int k = 0; k < n; ++k)
-        x.inicia(*agents[k], cos_agent(k, maxim, salt, x));
-    }
-    x.executa([&] {
-      if (registra) torns.push_back(-1);
-      agents[0]->fitxes.fetch_add(fitxes, std::memory_order_seq_cst);
-      x.desperta(*agents[0]);
-    });
-    x.espera();
-  }
-};
-
-TEST(Piscina, TokensGoRoundUntilTheEndOnAnyNumberOfWorkers) {
+// The contract's ring (contracte_test.cc) on more workers and thousands of
+// agents, which the workers' steals spread.
+TEST(Piscina, TokensGoRoundOnManyWorkersAndThousandsOfAgents) {
   struct cas {
     unsigned treballadors;
     int agents, fitxes, salt;
     long maxim;
     bool en_lot;
   };
-  for (const cas& c : std::vector<cas>{{1, 1, 1, 1, 1000, false},
-                                       {1, 50, 10, 7, 20000, true},
-                                       {2, 2, 1, 1, 20000, false},
-                                       {4, 300, 1, 1, 5000, true},
-                                       {8, 300, 200, 13, 50000, false},
+  for (const cas& c : std::vector<cas>{{4, 300, 1, 1, 5000, true},
                                        {16, 1000, 1000, 1, 50000, false},
                                        {16, 3000, 10, 1, 20000, true}}) {
     SCOPED_TRACE(testing::Message() << c.treballadors << " workers, "
@@ -114,8 +42,6 @@ TEST(Piscina, TokensGoRoundUntilTheEndOnAnyNumberOfWorkers) {
     EXPECT_EQ(x.treballadors(), c.treballadors);
     anell r;
     r.corre(x, c.agents, c.fitxes, c.maxim, c.salt, c.en_lot);
-    // Every body returned, after exactly the hand-offs asked for (one
-    // more is counted by each token that found the end).
     EXPECT_EQ(r.acabats.load(), c.agents);
     EXPECT_GE(r.salts.load(), c.maxim);
     EXPECT_LE(r.salts.load(), c.maxim + c.fitxes);
@@ -314,34 +240,6 @@ TEST(Piscina, WhatATurnLeftIsCompletedWhileItsWorkerIsStillBusy) {
   EXPECT_GE(p.torns_en_completar.load(), 0);
   EXPECT_LE(p.torns_en_completar.load(),
             static_cast<int>(piscina::kTornsPerCompletar));
-}
-
-TEST(Piscina, AJobsExceptionIsThrownToTheDriver) {
-  piscina x(3);
-  EXPECT_THROW(x.executa([] { throw std::runtime_error("no"); }),
-               std::runtime_error);
-  int fet = 0;
-  x.executa([&] { ++fet; });
-  EXPECT_EQ(fet, 1);
-}
-
-TEST(Piscina, ParkedAgentsEndWhenToldAndThePoolStopsWithNoBodies) {
-  { piscina buida(4); }  // no body ever: the destructor still stops
-  piscina x(1);
-  anell r;
-  for (int k = 0; k < 100; ++k) {
-    r.agents.push_back(std::make_unique<agent_prova>());
-    r.agents.back()->fi = &r.fi;
-  }
-  for (int k = 0; k < 100; ++k)
-    x.inicia(*r.agents[k], r.cos_agent(k, 1, 1, x));
-  x.executa([] {});  // one worker: every first turn has run, all are parked
-  EXPECT_EQ(r.acabats.load(), 0);
-  r.fi.store(true, std::memory_order_seq_cst);
-  x.desperta_tots();  // from outside the pool
-  x.espera();
-  EXPECT_EQ(r.acabats.load(), 100);
-  EXPECT_EQ(r.salts.load(), 0);
 }
 
 TEST(Piscina, AWorkerThatCannotStartStopsTheOnesThatDid) {

@@ -4,92 +4,15 @@
 #include <new>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/error.h"
 #include "base/frases.h"
-#include "base/sincronitzacio.h"
+#include "executor/fils.h"
 #include "executor/piscina.h"
 #include "trameliquorvand/node.h"
 
 namespace trameliquorvand {
-namespace {
-
-// One thread per agent: each thread runs its agent's body and, while the
-// body waits for work, sleeps on the agent's parked mark (executor.h).
-//
-// Thread safety: inicia(), executa() and espera() on the driver; desperta()
-// and desperta_tots() from any thread. `mutex_` guards the list of agents.
-class executor_fils final : public execucio::executor {
- public:
-  explicit executor_fils(execucio::inicia_fil_fn inicia_fil)
-      : inicia_fil_(std::move(inicia_fil)) {}
-  ~executor_fils() override { espera(); }
-
-  void inicia(execucio::agent& a, execucio::cos c) override {
-    {
-      base::bloqueig l(mutex_);
-      agents_.push_back(&a);
-    }
-    fils_.reserve(fils_.size() + 1);
-    auto h = std::make_shared<std::coroutine_handle<>>();
-    *h = c.allibera();
-    try {
-      fils_.push_back(inicia_fil_([&a, h] { corre(a, *h); }));
-    } catch (...) {
-      h->destroy();
-      throw;
-    }
-  }
-
-  void desperta(execucio::agent& a) override {
-    if (execucio::allibera(a)) a.exec.aparcat.notify_one();
-  }
-
-  void desperta_tots() override {
-    base::bloqueig l(mutex_);
-    for (execucio::agent* a : agents_) desperta(*a);
-  }
-
-  void executa(const std::function<void()>& feina) override { feina(); }
-
-  void espera() override {
-    for (execucio::fil& f : fils_)
-      if (f.joinable()) f.join();
-  }
-
- private:
-  // Before parking, an idle agent gives the processor away a few times: with
-  // more agents than cores a message often arrives meanwhile, which saves it
-  // a sleep and its sender the system call of the wake.
-  static constexpr int kCessionsAbansDAparcar = 4;
-
-  static void corre(execucio::agent& a, std::coroutine_handle<> h) {
-    execucio::planifica_per_lots();
-    for (h.resume(); !h.done(); h.resume()) {
-      for (int i = 0; i < kCessionsAbansDAparcar && !a.te_feina(); ++i)
-        std::this_thread::yield();
-      // Parked until a sender or the end takes the mark back (it stays 1
-      // while the agent is parked); a stale wake parks it again.
-      while (!a.te_feina() && !execucio::aparca(a))
-        a.exec.aparcat.wait(1, std::memory_order_acquire);
-    }
-    h.destroy();
-  }
-
-  const execucio::inicia_fil_fn inicia_fil_;
-  std::vector<execucio::fil> fils_;
-  base::mutex mutex_;
-  std::vector<execucio::agent*> agents_ GUARDED_BY(mutex_);
-};
-
-}  // namespace
-
-std::unique_ptr<execucio::executor> nou_executor_fils(execucio::inicia_fil_fn inicia_fil) {
-  return std::make_unique<executor_fils>(std::move(inicia_fil));
-}
-
 grup_agents::grup_agents(estat_simulacio& sim, const tt& matriu,
                          opcions_executor o)
     : sim_(sim), matriu_(matriu), opcions_(std::move(o)) {}
@@ -111,14 +34,17 @@ void grup_agents::inicia() {
           base::frases::fils_piscina_no_iniciats(e.what()));
     }
   } else {
-    executor_ = nou_executor_fils(opcions_.inicia_fil);
+    executor_ = std::make_unique<execucio::executor_fils>(opcions_.inicia_fil);
   }
   sim_.vincula(executor_.get());
+  // Asked once: the pool's workers, which the agents' hand-offs are
+  // batched on; a thread per agent offers none.
+  execucio::capacitat_lots* const lots = executor_->lots();
   // With one worker nothing is left with it: the order of the hand-offs,
   // and so the run, stays a function of the seed.
-  if (executor_->num_treballadors() > 1) {
-    sortides_ = std::make_unique<sortides>(*executor_, sim_.sortida);
-    executor_->vincula_pendents(*sortides_);
+  if (lots != nullptr && lots->num_treballadors() > 1) {
+    sortides_ = std::make_unique<sortides>(*executor_, *lots);
+    lots->vincula_pendents(*sortides_);
   }
   // Every agent and its body first, then all started in one step: the
   // pool's workers then find them all queued, instead of waking for each
@@ -132,7 +58,7 @@ void grup_agents::inicia() {
     for (std::int32_t k = 1; k <= sim_.num_nodes; ++k, ++fets) {
       auto agent = std::make_unique<node>(k, matriu_, sim_.protocol,
                                           sim_.num_nodes, sim_, *executor_,
-                                          sortides_.get());
+                                          lots, sortides_.get());
       node* a = agent.get();
       sim_.posa_agent(k, std::move(agent));
       lot.push_back({a, a->cos()});

@@ -1,7 +1,8 @@
 // The agents of one run and the executor that runs them: the agents are
 // created and started one after the other, and stopped and joined in one
 // place, whatever way the driver leaves. Two executors: the pool of
-// executor/piscina.h (the default) and one thread per agent.
+// executor/piscina.h (the default) and one thread per agent
+// (executor/fils.h).
 //
 // Thread safety: the driver's thread only.
 #ifndef TRAMELIQUORVAND_AGENTS_H_
@@ -27,10 +28,6 @@ struct opcions_executor {
   execucio::inicia_fil_fn inicia_fil = execucio::inicia_fil_pila_petita;  // one thread per agent
   execucio::inicia_fil_fn inicia_treballador = nullptr;  // the pool's
 };
-
-// The executor that gives every agent a thread of its own, started by
-// `inicia_fil`.
-std::unique_ptr<execucio::executor> nou_executor_fils(execucio::inicia_fil_fn inicia_fil);
 
 class grup_agents {
  public:

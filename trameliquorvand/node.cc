@@ -12,167 +12,18 @@ namespace trameliquorvand {
 
 node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
            std::int32_t num_n, estat_simulacio& sim,
-           execucio::executor& executor, sortides* sortides)
+           execucio::executor& executor,
+           const execucio::capacitat_lots* lots, sortides* sortides)
     : id_(id),
       protocol_(protocol),
       num_n_(num_n),
-      indexa_(!executor.un_sol_fil()),
+      indexa_(lots == nullptr || !lots->un_sol_fil()),
       matriz_(matriz),
       sim_(sim),
       executor_(executor),
       sortides_(sortides),
       random_(sim.random),
       bustia_(sim.sortida) {}
-
-bool bustia::empeny(entrada* cap, entrada* cua) {
-  entrada* vell = entrada_.load(std::memory_order_relaxed);
-  do {
-    cua->seguent = vell;
-  } while (!entrada_.compare_exchange_weak(vell, cap, std::memory_order_seq_cst,
-                                           std::memory_order_relaxed));
-  // Sequentially consistent, as the executor's parking needs (executor.h):
-  // either the owner's last look finds this push or the sender's wake
-  // finds the owner parked.
-  return vell == nullptr;
-}
-
-bool bustia::posa(const missatge& e) {
-  entrada* n;
-  {
-    base::bloqueig l(mutex_externs_);
-    n = externes_.obte();
-  }
-  copiar_missatge(e, n->info);
-  return empeny(n, n);
-}
-
-bool bustia::posa(const missatge& e, bustia& remitent) {
-  entrada* n = remitent.prepara(e);
-  return empeny(n, n);
-}
-
-bustia::entrada* bustia::prepara(const missatge& e) {
-  entrada* n = propies_.obte();
-  copiar_missatge(e, n->info);
-  return n;
-}
-
-bool bustia::posa_tanda_indexada(entrada* cap, entrada* cua, int mida,
-                                 bustia& remitent) {
-  if (mida < kMinIndex) return empeny(cap, cua);
-  // The run's entries, newest first, go kMidaIndex at a time into indexes
-  // linked newest first, each index filled from its end. Entries left when
-  // no index can be had go in as they are, still linked: the same messages,
-  // read one after the other.
-  entrada* primer = cap;      // the first link of what is pushed
-  index_tanda* ultim = nullptr;  // the last index so far
-  entrada* n = cap;
-  int resta = mida;
-  while (resta > 0) {
-    index_tanda* d = remitent.obte_index();
-    if (d == nullptr) break;
-    const int k = std::min(resta, kMidaIndex);
-    d->propietari = &remitent;
-    d->mida = k;
-    for (int i = k - 1; i >= 0; --i) {
-      d->entrades[static_cast<std::size_t>(i)] = n;
-      n = n->seguent;
-    }
-    if (ultim == nullptr)
-      primer = enllac_de(d);
-    else
-      ultim->enllac.seguent = enllac_de(d);
-    ultim = d;
-    resta -= k;
-  }
-  if (ultim == nullptr) return empeny(cap, cua);
-  if (resta == 0) return empeny(primer, &ultim->enllac);
-  ultim->enllac.seguent = n;  // the oldest entries, still linked
-  return empeny(primer, cua);
-}
-
-bustia::index_tanda* bustia::obte_index() noexcept {
-  if (indexs_.buida()) {
-    index_tanda* d = tornats_.exchange(nullptr, std::memory_order_acquire);
-    while (d != nullptr) {
-      index_tanda* s = d->seguent;
-      indexs_.allibera(d);
-      d = s;
-    }
-  }
-  try {
-    return indexs_.obte();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
-void bustia::torna_index(index_tanda* d) {
-  index_tanda* cap = tornats_.load(std::memory_order_relaxed);
-  do {
-    d->seguent = cap;
-  } while (!tornats_.compare_exchange_weak(cap, d, std::memory_order_release,
-                                           std::memory_order_relaxed));
-}
-
-bool bustia::pren(missatge& e) {
-  entrada* n = entrada_.load(std::memory_order_relaxed) == nullptr
-                   ? nullptr
-                   : entrada_.exchange(nullptr, std::memory_order_acquire);
-  if (n == nullptr) {
-    if (llista_.buida()) return false;
-    llista_.principi();
-    entrada* primera = llista_.extreu_node();
-    // The next take's entry, the list's new front (primera still names it):
-    // fetched while this message is handled. A busy receiver's list holds
-    // thousands of entries, most of them no longer in this cache.
-    if (primera->seguent != nullptr) __builtin_prefetch(primera->seguent);
-    copiar_missatge(primera->info, e);
-    propies_.allibera(primera);
-    return true;
-  }
-  // The intake reversed, oldest first. The entries an index names are
-  // fetched as soon as the index is seen, all together, while the walk goes
-  // on: a walk from entry to entry waits for each one in turn.
-  entrada* antic = nullptr;
-  while (n != nullptr) {
-    if (es_index(n)) {
-      const index_tanda& d = *index_de(n);
-      for (int i = 0; i < d.mida; ++i)
-        __builtin_prefetch(d.entrades[static_cast<std::size_t>(i)]);
-    }
-    entrada* x = element(n);
-    entrada* s = x->seguent;
-    x->seguent = antic;
-    antic = n;
-    n = s;
-  }
-  bool pres = false;
-  while (antic != nullptr) {
-    entrada* s = element(antic)->seguent;
-    if (es_index(antic)) {
-      index_tanda* d = index_de(antic);
-      for (int i = 0; i < d->mida; ++i)
-        acull(d->entrades[static_cast<std::size_t>(i)], e, pres);
-      d->propietari->torna_index(d);  // d may be reused from here on
-    } else {
-      acull(antic, e, pres);
-    }
-    antic = s;
-  }
-  llista_.principi();  // back at the header, where the next take expects it
-  return true;
-}
-
-void bustia::acull(entrada* n, missatge& e, bool& pres) {
-  if (pres) {
-    llista_.insereix_node(n);
-    return;
-  }
-  copiar_missatge(n->info, e);
-  propies_.allibera(n);
-  pres = true;
-}
 
 bool node::agafa::await_resume() {
   if (n.sim_.acabada()) return false;
@@ -284,7 +135,7 @@ void node::envia(const missatge& e, node& desti) {
     if (num_tandes_ == kMaxTandes) {
       // The oldest run goes first, so runs are still handed in in the order
       // of their first hand-offs.
-      entra_tanda(tandes_[0], bustia_, indexa_, executor_);
+      entra_tanda(tandes_[0], bustia_.indexs(), indexa_, executor_);
       retinguts_ -= tandes_[0].mida;
       std::move(tandes_.begin() + 1, tandes_.end(), tandes_.begin());
       --num_tandes_;
@@ -298,15 +149,15 @@ void node::envia(const missatge& e, node& desti) {
 
 void node::buida_tandes() {
   for (int k = 0; k < num_tandes_; ++k)
-    entra_tanda(tandes_[static_cast<std::size_t>(k)], bustia_, indexa_,
-                executor_);
+    entra_tanda(tandes_[static_cast<std::size_t>(k)], bustia_.indexs(),
+                indexa_, executor_);
   num_tandes_ = 0;
   retinguts_ = 0;
 }
 
 void node::deixa_tandes() {
   if (num_tandes_ == 0) return;
-  const int w = sortides_ != nullptr ? executor_.treballador_actual() : -1;
+  const int w = sortides_ != nullptr ? sortides_->treballador_actual() : -1;
   if (w < 0) return buida_tandes();
   sortides_->difereix(static_cast<unsigned>(w),
                       {tandes_.data(), static_cast<std::size_t>(num_tandes_)});
@@ -314,19 +165,20 @@ void node::deixa_tandes() {
   retinguts_ = 0;
 }
 
-void node::entra_tanda(const tanda_retinguda& t, bustia& remitent, bool indexa,
-                       execucio::executor& executor) {
+void node::entra_tanda(const tanda_retinguda& t, reserva_indexs& indexs,
+                       bool indexa, execucio::executor& executor) {
   bustia& b = t.desti->bustia_;
-  if (indexa ? b.posa_tanda_indexada(t.cap, t.cua, t.mida, remitent)
+  if (indexa ? b.posa_tanda_indexada(t.cap, t.cua, t.mida, indexs)
              : b.posa_tanda(t.cap, t.cua))
     executor.desperta(*t.desti);
 }
 
-sortides::sortides(execucio::executor& executor, std::ostream& avisos)
-    : executor_(executor) {
-  sortides_.reserve(executor.num_treballadors());
-  for (unsigned w = 0; w < executor.num_treballadors(); ++w)
-    sortides_.push_back(std::make_unique<sortida>(avisos));
+sortides::sortides(execucio::executor& executor,
+                   const execucio::capacitat_lots& lots)
+    : executor_(executor), lots_(lots) {
+  sortides_.reserve(lots.num_treballadors());
+  for (unsigned w = 0; w < lots.num_treballadors(); ++w)
+    sortides_.push_back(std::make_unique<sortida>());
 }
 
 void sortides::difereix(unsigned w, std::span<const tanda_retinguda> tandes) {

@@ -1,0 +1,109 @@
+// Test agents for the executors' tests (contracte_test.cc, piscina_test.cc):
+// agents whose work is a count of tokens, and a ring of them passing tokens
+// on until a number of hand-offs has been made.
+#ifndef EXECUTOR_PROVA_AGENTS_H_
+#define EXECUTOR_PROVA_AGENTS_H_
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <coroutine>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "executor/executor.h"
+
+namespace execucio::prova {
+
+// An agent whose work is a count of tokens handed to it, or the end `fi`.
+struct agent_prova final : agent {
+  std::atomic<int> fitxes{0};
+  const std::atomic<bool>* fi = nullptr;
+  bool te_feina() const override {
+    return fitxes.load(std::memory_order_seq_cst) > 0 ||
+           fi->load(std::memory_order_seq_cst);
+  }
+};
+
+// co_await espera_feina{a}: suspends until `a` has work.
+struct espera_feina {
+  agent_prova& a;
+  bool await_ready() const { return a.te_feina(); }
+  void await_suspend(std::coroutine_handle<>) const noexcept {}
+  void await_resume() const noexcept {}
+};
+
+// `n` agents that end with `fi`.
+inline std::vector<std::unique_ptr<agent_prova>> agents_prova(
+    int n, const std::atomic<bool>& fi) {
+  std::vector<std::unique_ptr<agent_prova>> v;
+  for (int k = 0; k < n; ++k) {
+    v.push_back(std::make_unique<agent_prova>());
+    v.back()->fi = &fi;
+  }
+  return v;
+}
+
+// A ring of agents passing tokens on to the next one, or `salt` agents
+// ahead, until `maxim` hand-offs have been made.
+struct anell {
+  std::vector<std::unique_ptr<agent_prova>> agents;
+  std::atomic<bool> fi{false};
+  std::atomic<long> salts{0};
+  std::atomic<int> acabats{0};
+  std::vector<int> torns;  // agent of each turn; kept only with one worker
+  bool registra = false;
+
+  cos cos_agent(int k, long maxim, int salt, executor& x) {
+    agent_prova& a = *agents[static_cast<std::size_t>(k)];
+    if (registra) torns.push_back(k);
+    for (;;) {
+      co_await espera_feina{a};
+      if (registra) torns.push_back(k);
+      if (fi.load(std::memory_order_seq_cst)) break;
+      for (int n = a.fitxes.exchange(0); n > 0; --n) {
+        if (salts.fetch_add(1) + 1 >= maxim) {
+          fi.store(true, std::memory_order_seq_cst);
+          x.desperta_tots();
+          break;
+        }
+        agent_prova& b = *agents[(static_cast<std::size_t>(k + salt)) %
+                                 agents.size()];
+        b.fitxes.fetch_add(1, std::memory_order_seq_cst);
+        x.desperta(b);
+      }
+    }
+    acabats.fetch_add(1);
+  }
+
+  // Starts `n` agents, one by one or all in one lot, then a job that hands
+  // `fitxes` tokens to agent 0.
+  void corre(executor& x, int n, int fitxes, long maxim, int salt = 1,
+             bool en_lot = false) {
+    agents = agents_prova(n, fi);
+    if (en_lot) {
+      std::vector<inici> lot;
+      for (int k = 0; k < n; ++k)
+        lot.push_back({agents[static_cast<std::size_t>(k)].get(),
+                       cos_agent(k, maxim, salt, x)});
+      std::size_t iniciats = 0;
+      x.inicia_lot(lot, iniciats);
+      EXPECT_EQ(iniciats, lot.size());
+    } else {
+      for (int k = 0; k < n; ++k)
+        x.inicia(*agents[static_cast<std::size_t>(k)],
+                 cos_agent(k, maxim, salt, x));
+    }
+    x.executa([&] {
+      if (registra) torns.push_back(-1);
+      agents[0]->fitxes.fetch_add(fitxes, std::memory_order_seq_cst);
+      x.desperta(*agents[0]);
+    });
+    x.espera();
+  }
+};
+
+}  // namespace execucio::prova
+
+#endif  // EXECUTOR_PROVA_AGENTS_H_

@@ -1,0 +1,108 @@
+#include "trameliquorvand/bustia.h"
+
+#include <algorithm>
+
+namespace trameliquorvand {
+
+bool bustia::posa(const missatge& e) {
+  entrada* n;
+  {
+    base::bloqueig l(mutex_externs_);
+    n = externes_.obte();
+  }
+  copiar_missatge(e, n->info);
+  return empeny(n, n);
+}
+
+bool bustia::posa_indexs(entrada* cap, entrada* cua, int mida,
+                         reserva_indexs& indexs) {
+  // The run's entries, newest first, go kMidaIndex at a time into indexes
+  // linked newest first, each index filled from its end. Entries left when
+  // no index can be had go in as they are, still linked: the same messages,
+  // read one after the other.
+  entrada* primer = cap;      // the first link of what is pushed
+  index_tanda* ultim = nullptr;  // the last index so far
+  entrada* n = cap;
+  int resta = mida;
+  while (resta > 0) {
+    index_tanda* d = indexs.obte();
+    if (d == nullptr) break;
+    const int k = std::min(resta, kMidaIndex);
+    d->mida = k;
+    for (int i = k - 1; i >= 0; --i) {
+      d->entrades[static_cast<std::size_t>(i)] = n;
+      n = n->seguent;
+    }
+    if (ultim == nullptr)
+      primer = enllac_de(d);
+    else
+      ultim->enllac.seguent = enllac_de(d);
+    ultim = d;
+    resta -= k;
+  }
+  if (ultim == nullptr) return empeny(cap, cua);
+  if (resta == 0) return empeny(primer, &ultim->enllac);
+  ultim->enllac.seguent = n;  // the oldest entries, still linked
+  return empeny(primer, cua);
+}
+
+bool bustia::pren(missatge& e) {
+  entrada* n = entrada_.load(std::memory_order_relaxed) == nullptr
+                   ? nullptr
+                   : entrada_.exchange(nullptr, std::memory_order_acquire);
+  if (n == nullptr) {
+    if (llista_.buida()) return false;
+    llista_.principi();
+    entrada* primera = llista_.extreu_node();
+    // The next take's entry, the list's new front (primera still names it):
+    // fetched while this message is handled. A busy receiver's list holds
+    // thousands of entries, most of them no longer in this cache.
+    if (primera->seguent != nullptr) __builtin_prefetch(primera->seguent);
+    copiar_missatge(primera->info, e);
+    propies_.allibera(primera);
+    return true;
+  }
+  // The intake reversed, oldest first. The entries an index names are
+  // fetched as soon as the index is seen, all together, while the walk goes
+  // on: a walk from entry to entry waits for each one in turn.
+  entrada* antic = nullptr;
+  while (n != nullptr) {
+    if (es_index(n)) {
+      const index_tanda& d = *index_de(n);
+      for (int i = 0; i < d.mida; ++i)
+        __builtin_prefetch(d.entrades[static_cast<std::size_t>(i)]);
+    }
+    entrada* x = element(n);
+    entrada* s = x->seguent;
+    x->seguent = antic;
+    antic = n;
+    n = s;
+  }
+  bool pres = false;
+  while (antic != nullptr) {
+    entrada* s = element(antic)->seguent;
+    if (es_index(antic)) {
+      index_tanda* d = index_de(antic);
+      for (int i = 0; i < d->mida; ++i)
+        acull(d->entrades[static_cast<std::size_t>(i)], e, pres);
+      reserva_indexs::torna(d);  // d may be reused from here on
+    } else {
+      acull(antic, e, pres);
+    }
+    antic = s;
+  }
+  llista_.principi();  // back at the header, where the next take expects it
+  return true;
+}
+
+void bustia::acull(entrada* n, missatge& e, bool& pres) {
+  if (pres) {
+    llista_.insereix_node(n);
+    return;
+  }
+  copiar_missatge(n->info, e);
+  propies_.allibera(n);
+  pres = true;
+}
+
+}  // namespace trameliquorvand

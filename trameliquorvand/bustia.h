@@ -1,0 +1,196 @@
+// A node's mailbox (class bustia), apart from the agent that owns it
+// (node.h).
+#ifndef TRAMELIQUORVAND_BUSTIA_H_
+#define TRAMELIQUORVAND_BUSTIA_H_
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+
+#include "base/prefetch.h"
+#include "base/sincronitzacio.h"
+#include "tad_llista/reserva_blocs.h"
+#include "trameliquorvand/missatge.h"
+#include "trameliquorvand/reserva_indexs.h"
+
+namespace trameliquorvand {
+
+// A node's mailbox, which never blocks: any thread hands messages in, the
+// owning agent takes them out one at a time. Waiting while it is empty is
+// the executor's business, not the mailbox's.
+//
+// Senders do not lock: a hand-off pushes an intake entry (a copy of the
+// message) onto an atomic stack with one sequentially consistent
+// compare-and-swap and returns. Each time the owner looks for a message it
+// first moves the whole intake into its list in arrival order, so the list
+// is exactly what it would be had every message been inserted as it arrived
+// (nothing is taken in between).
+//
+// Intake entries come from blocks owned by some mailbox and are never given
+// back to the general allocator while the mailboxes live: the owner keeps the
+// entries it has emptied and hands its own messages on in them. An agent
+// hands on only messages it took from its mailbox, so in the steady state it
+// never runs out. Hand-offs from outside any agent (the generator, tests)
+// take entries from the receiver's block under a lock of their own.
+//
+// The intake is a chain, each entry naming the next, so an owner whose
+// senders run on other processors waits for each entry in turn. A run of
+// entries handed in at once can go in as indexes of their addresses
+// instead, which the owner reads first and then fetches every entry named
+// at once; an index belongs to its sender's reserve of indexes
+// (reserva_indexs.h), which takes it back, lock-free, once the owner has
+// read it.
+class bustia {
+ public:
+  // An intake entry is a node of the list: the owner links the entries its
+  // senders filled into its list as they are, with no copy and no
+  // allocation, and takes them out again to hand its own messages on.
+  using entrada = llista_missatge::node;
+
+  // The "Error relacionat amb memoria" lines of the list go to `avisos`.
+  explicit bustia(std::ostream& avisos) : llista_(avisos) {}
+
+  bustia(const bustia&) = delete;
+  bustia& operator=(const bustia&) = delete;
+
+  // Hands in a copy of e. Any thread. True when the intake was empty: only
+  // then must the caller wake the owner. A push onto a non-empty intake
+  // finds a message the owner has not yet taken, whose sender made (or is
+  // about to make) the wake that the owner's next look answers, and that
+  // look takes the whole intake, this message with it.
+  bool posa(const missatge& e);
+
+  // As posa(e), with the intake entry taken from `remitent`, the mailbox of
+  // the agent making the hand-off. Only in remitent's owner's body.
+  bool posa(const missatge& e, bustia& remitent) {
+    entrada* n = remitent.prepara(e);
+    return empeny(n, n);
+  }
+
+  // Owner only: an entry of this mailbox's own holding a copy of e, for the
+  // owner to hand to another mailbox with posa_tanda.
+  entrada* prepara(const missatge& e) {
+    entrada* n = propies_.obte();
+    copiar_missatge(e, n->info);
+    return n;
+  }
+
+  // The longest run posa_tanda takes, the shortest it hands in with
+  // indexes, and how many entries an index names.
+  static constexpr int kMaxTanda = 64;
+  static constexpr int kMinIndex = 4;
+  static constexpr int kMidaIndex = reserva_indexs::kMidaIndex;
+
+  // Hands in at once the run of entries from `cap` to `cua`, linked newest
+  // first through `seguent` (cua is the oldest): the same as handing in
+  // their messages one after the other with posa, oldest first, with one
+  // compare-and-swap. Any thread. True when the intake was empty, as posa.
+  bool posa_tanda(entrada* cap, entrada* cua) { return empeny(cap, cua); }
+
+  // As posa_tanda for a run of `mida` entries, which goes in, from kMinIndex
+  // on, as indexes of its entries taken from `indexs`, so that the owner
+  // reads their addresses at once and fetches the entries together instead
+  // of one after the other, as it must when they come from another
+  // processor; the owner gives each index back to `indexs` once it has read
+  // it. Only on the thread that owns `indexs` (reserva_indexs::obte).
+  // REQUIRES: 1 <= mida <= kMaxTanda.
+  bool posa_tanda_indexada(entrada* cap, entrada* cua, int mida,
+                           reserva_indexs& indexs) {
+    if (mida < kMinIndex) return empeny(cap, cua);
+    return posa_indexs(cap, cua, mida, indexs);
+  }
+
+  // Owner only: this mailbox's own indexes, for its owner's runs to other
+  // mailboxes (posa_tanda_indexada).
+  reserva_indexs& indexs() { return indexs_; }
+
+  // A hint, any thread: a run for this mailbox has begun, so the cache line
+  // of its intake head is fetched for writing while the sender goes on, and
+  // the compare-and-swap that hands the run in finds it here.
+  void anuncia() const { base::prefetch_escriptura(&entrada_); }
+
+  // True when a message has been handed in and not yet moved into the list.
+  // Any thread; sequentially consistent.
+  bool te_entrada() const {
+    return entrada_.load(std::memory_order_seq_cst) != nullptr;
+  }
+
+  // Owner only: takes the next message into e; false when there is none.
+  // The next message is the oldest of the latest arrivals, if any came,
+  // else the list's front: the arrivals join the list just after its
+  // cursor, which every take leaves at the header, so they go in at the
+  // front in arrival order and the oldest of them is taken first. That one
+  // is taken straight from its intake entry and only the others are
+  // inserted, so a lone arrival never touches the list: the list ends as it
+  // would had every arrival been inserted and the front then taken. The
+  // arrivals go into the list as the intake entries that hold them.
+  bool pren(missatge& e);
+
+ private:
+  static constexpr std::size_t kEntradesPerBloc = 64;
+
+  // An index of up to kMidaIndex entries of a run sits in the intake in
+  // their place: the link that names it has its low bit set (kMarcaIndex).
+  using index_tanda = reserva_indexs::index;
+  static constexpr std::uintptr_t kMarcaIndex = 1;
+
+  static bool es_index(const entrada* l) {
+    return (reinterpret_cast<std::uintptr_t>(l) & kMarcaIndex) != 0;
+  }
+  static index_tanda* index_de(entrada* l) {
+    return reinterpret_cast<index_tanda*>(
+        reinterpret_cast<std::uintptr_t>(l) & ~kMarcaIndex);
+  }
+  static entrada* enllac_de(index_tanda* d) {
+    return reinterpret_cast<entrada*>(reinterpret_cast<std::uintptr_t>(d) |
+                                      kMarcaIndex);
+  }
+  // The entry or index a link names, as an entry whose `seguent` is the
+  // intake's next link.
+  static entrada* element(entrada* l) {
+    return es_index(l) ? &index_de(l)->enllac : l;
+  }
+
+  // Pushes the run from `cap` to `cua` onto the intake; true when it was
+  // empty. Defined here, as the other calls of a hand-off, so that the
+  // agents' code inlines them.
+  bool empeny(entrada* cap, entrada* cua) {
+    entrada* vell = entrada_.load(std::memory_order_relaxed);
+    do {
+      cua->seguent = vell;
+    } while (!entrada_.compare_exchange_weak(
+        vell, cap, std::memory_order_seq_cst, std::memory_order_relaxed));
+    // Sequentially consistent, as the executor's parking needs
+    // (executor.h): either the owner's last look finds this push or the
+    // sender's wake finds the owner parked.
+    return vell == nullptr;
+  }
+  // posa_tanda_indexada for a run of kMinIndex or more.
+  bool posa_indexs(entrada* cap, entrada* cua, int mida,
+                   reserva_indexs& indexs);
+  // Owner only: the next arrival, oldest first, into e (the first) or into
+  // the list (the others).
+  void acull(entrada* n, missatge& e, bool& pres);
+
+  // Written by senders: the intake stack, newest first.
+  alignas(64) std::atomic<entrada*> entrada_{nullptr};
+  // Its own indexes, on the line of the intake: the mailboxes this one sent
+  // indexes to write there to give them back, as they did when the list of
+  // those given back was a member of this class.
+  reserva_indexs indexs_;
+
+  // Owner only.
+  alignas(64) llista_missatge llista_;
+  // Emptied entries, for the owner's own hand-offs.
+  tad_llista::reserva_blocs<entrada, kEntradesPerBloc> propies_;
+
+  // Entries for hand-offs from outside the agents.
+  base::mutex mutex_externs_;
+  tad_llista::reserva_blocs<entrada, kEntradesPerBloc> externes_
+      GUARDED_BY(mutex_externs_);
+};
+
+}  // namespace trameliquorvand
+
+#endif  // TRAMELIQUORVAND_BUSTIA_H_

@@ -1,22 +1,20 @@
 #include "tools/anima_xarxa_lib.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
-#include <system_error>
 
 #include "base/error.h"
 #include "incrustat/anima_xarxa_pagina_css.h"
 #include "incrustat/anima_xarxa_pagina_js.h"
 #include "llegir_fitxer/fitxers.h"
+#include "tools/comu/carpeta_temporal.h"
+#include "tools/comu/nombres.h"
+#include "tools/comu/processos.h"
 #include "trameliquorvand/encaminament.h"
 #include "trameliquorvand/informe.h"
 #include "trameliquorvand/trameliquorvand.h"
@@ -86,21 +84,18 @@ std::string neteja_resum(std::string_view l) {
 
 // --- Numbers on the page -------------------------------------------------------
 
-using visualitza_xarxa::decimal;
+using comu::decimal;
 
 // --- Arguments -----------------------------------------------------------------
 
 std::int64_t enter_argument(const std::string& opcio, const std::string& valor,
                             std::int64_t minim, std::int64_t maxim,
                             const std::string& que) {
-  std::int64_t v = 0;
-  const auto [fi, ec] =
-      std::from_chars(valor.data(), valor.data() + valor.size(), v);
-  if (valor.empty() || ec != std::errc() ||
-      fi != valor.data() + valor.size() || v < minim || v > maxim)
+  const std::optional<std::int64_t> v = comu::enter(valor);
+  if (!v || *v < minim || *v > maxim)
     throw error_programa(opcio + ": s'esperava " + que + ", s'ha trobat " +
                          base::cita(valor));
-  return v;
+  return *v;
 }
 
 // Whether a hand-off counts as passing on; `primer` when it is made in the
@@ -116,35 +111,6 @@ bool compta_pas(std::int32_t protocol, bool primer) {
 }
 
 // --- Graphviz ------------------------------------------------------------------
-
-// A temporary folder, removed with everything in it when the object goes.
-class carpeta_temporal {
- public:
-  carpeta_temporal() {
-    std::error_code ec;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec)
-      throw error_programa(
-          "no hi ha cap carpeta temporal per a Graphviz (TMPDIR): " +
-          ec.message());
-    std::string plantilla = (base / "anima_xarxa.XXXXXX").string();
-    if (mkdtemp(plantilla.data()) == nullptr)
-      throw error_programa(
-          "no s'ha pogut crear una carpeta temporal a " + base.string() +
-          ": " + std::error_code(errno, std::generic_category()).message());
-    cami_ = plantilla;
-  }
-  ~carpeta_temporal() {
-    std::error_code ec;
-    std::filesystem::remove_all(cami_, ec);
-  }
-  carpeta_temporal(const carpeta_temporal&) = delete;
-  carpeta_temporal& operator=(const carpeta_temporal&) = delete;
-  const std::filesystem::path& cami() const { return cami_; }
-
- private:
-  std::filesystem::path cami_;
-};
 
 // --- The page ------------------------------------------------------------------
 
@@ -211,12 +177,11 @@ opcions llegeix_arguments(const std::vector<std::string>& args) {
       te_missatges = true;
     } else if (a == "--llavor") {
       const std::string& v = valor();
-      std::uint64_t s = 0;
-      const auto [fi, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
-      if (v.empty() || ec != std::errc() || fi != v.data() + v.size())
+      const std::optional<std::uint64_t> s = comu::natural(v);
+      if (!s)
         throw error_programa(a + ": s'esperava un enter de 0 o mes, s'ha trobat " +
                              base::cita(v));
-      o.llavor = s;
+      o.llavor = *s;
     } else if (a == "-o") {
       o.pagina = valor();
       te_pagina = true;
@@ -382,16 +347,13 @@ disposicio llegeix_plain(const std::string& text, std::int32_t num_nodes) {
         throw base::error_a("la sortida de Graphviz", num_linia,
                             "s'esperava \"node nom x y ...\", s'ha trobat " +
                                 base::cita(linia));
-      std::int64_t k = 0;
-      const auto [fi, ec] =
-          std::from_chars(nom.data(), nom.data() + nom.size(), k);
-      if (ec != std::errc() || fi != nom.data() + nom.size() || k < 1 ||
-          k > num_nodes)
+      const std::optional<std::int64_t> k = comu::enter(nom);
+      if (!k || *k < 1 || *k > num_nodes)
         throw base::error_a("la sortida de Graphviz", num_linia,
                             "s'esperava un node entre 1 i " +
                                 std::to_string(num_nodes) + ", s'ha trobat " +
                                 base::cita(nom));
-      const auto i = static_cast<std::size_t>(k - 1);
+      const auto i = static_cast<std::size_t>(*k - 1);
       px[i] = x;
       py[i] = y;
       vist[i] = true;
@@ -421,21 +383,21 @@ disposicio llegeix_plain(const std::string& text, std::int32_t num_nodes) {
 
 disposicio disposa(const xarxa& x, const std::string& path) {
   const std::string motor = visualitza_xarxa::motor_per(x.num_nodes);
-  const auto programa = visualitza_xarxa::troba_programa(motor, path);
+  const auto programa = comu::troba_programa(motor, path);
   if (!programa)
     throw error_programa(
         "no s'ha trobat el programa " + motor +
         " de Graphviz per disposar la xarxa; per tenir-lo, apt-get install "
         "graphviz (o el paquet graphviz del vostre sistema) i torneu-ho a "
         "provar");
-  carpeta_temporal tmp;
+  const comu::carpeta_temporal tmp("anima_xarxa.", "per a Graphviz");
   const std::string dot = (tmp.cami() / "xarxa.dot").string();
   const std::string plain = (tmp.cami() / "xarxa.plain").string();
   llegir_fitxer::sistema_disc disc(".");
   if (auto motiu = disc.escriu(dot, dot_disposicio(x)))
     throw error_programa("no s'ha pogut escriure el fitxer " + dot + ": " +
                          *motiu);
-  const visualitza_xarxa::resultat_execucio r = visualitza_xarxa::executa(
+  const comu::resultat_execucio r = comu::executa(
       *programa, visualitza_xarxa::arguments_graphviz("plain", dot, plain));
   if (!r.error.empty())
     throw error_programa("no s'ha pogut executar " + programa->string() +

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "tools/comu/processos.h"
 #include "tools/prova_eines.h"
 
 extern char** environ;
@@ -33,6 +34,7 @@ namespace {
 
 using prova_eines::llegeix;
 using prova_eines::path_del_sistema;
+using prova_eines::te_programa;
 using prova_eines::xarxa_de;
 
 // A 3 x 3 grid, a star with a self loop at its centre, a ring with a chord.
@@ -152,10 +154,6 @@ TEST(AnimaXarxaArguments, InputsThatCannotBeAnimatedAreRefusedInOneLine) {
     EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors;
   }
   EXPECT_FALSE(fs::exists(d / "p.html"));
-}
-
-bool te_programa(const std::string& p) {
-  return visualitza_xarxa::troba_programa(p, path_del_sistema()).has_value();
 }
 
 // The page is written after the layout, so this refusal needs Graphviz.
@@ -410,7 +408,7 @@ std::optional<fs::path> troba_chromium() {
   if (const char* c = std::getenv("CHROMIUM"); c != nullptr && *c != '\0')
     return fs::path(c);
   for (const char* nom : {"chromium", "chromium-browser"})
-    if (auto p = visualitza_xarxa::troba_programa(nom, path_del_sistema()))
+    if (auto p = comu::troba_programa(nom, path_del_sistema()))
       return p;
   return std::nullopt;
 }

@@ -18,6 +18,8 @@
 #include "base/error.h"
 #include "base/frases.h"
 #include "llegir_fitxer/fitxers.h"
+#include "tools/comu/nombres.h"
+#include "tools/comu/processos.h"
 #include "tools/visualitza_xarxa_lib.h"
 #include "trameliquorvand/informe.h"
 
@@ -39,29 +41,11 @@ constexpr unsigned kMaxFils = 4096;
 
 // --- Numbers -----------------------------------------------------------------
 
+using comu::decimal;
+using comu::exacte;
+
 std::optional<std::int64_t> enter_de(std::string_view s) {
-  std::int64_t v = 0;
-  const auto [fi, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || fi != s.data() + s.size())
-    return std::nullopt;
-  return v;
-}
-
-// A fixed-point decimal, locale-free.
-std::string decimal(double v, int xifres) {
-  char buf[400];
-  const auto [fi, ec] =
-      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, xifres);
-  if (ec != std::errc()) return "?";
-  return std::string(buf, fi);
-}
-
-// The shortest text that reads back as v.
-std::string exacte(double v) {
-  char buf[64];
-  const auto [fi, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  if (ec != std::errc()) return "?";
-  return std::string(buf, fi);
+  return comu::enter(s);
 }
 
 std::string cometes(std::string_view s) { return "'" + base::visible(s) + "'"; }
@@ -541,7 +525,7 @@ int fes_grafics(const ordre& o, const std::vector<grafic>& grafics,
     }
   std::string guions;
   for (const grafic& g : grafics) guions += " " + g.nom + ".gp";
-  const auto gnuplot = visualitza_xarxa::troba_programa("gnuplot", c.path);
+  const auto gnuplot = comu::troba_programa("gnuplot", c.path);
   if (!gnuplot) {
     errors << kNomPrograma
            << ": --grafics: gnuplot no es troba al PATH; les dades i els "
@@ -553,7 +537,7 @@ int fes_grafics(const ordre& o, const std::vector<grafic>& grafics,
     return 3;
   }
   for (const grafic& g : grafics) {
-    const auto r = visualitza_xarxa::executa(*gnuplot, {g.nom + ".gp"}, carpeta);
+    const auto r = comu::executa(*gnuplot, {g.nom + ".gp"}, carpeta);
     if (!r.error.empty() || r.estat != 0) {
       errors << kNomPrograma << ": --grafics: gnuplot no ha pogut dibuixar "
              << base::cita((carpeta / (g.nom + ".svg")).string()) << ": "
@@ -941,13 +925,12 @@ ordre analitza_arguments(const std::vector<std::string>& arguments) {
                                        std::to_string(kMaxRepeticions));
         o.repeticions = *r;
       } else if (a == "--llavor") {
-        std::uint64_t s = 0;
-        const auto [fi, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
-        if (v.empty() || ec != std::errc() || fi != v.data() + v.size())
+        const std::optional<std::uint64_t> s = comu::natural(v);
+        if (!s)
           throw error_arguments(a, cometes(v) +
                                        " no és vàlida; s'esperava un enter "
                                        "entre 0 i 18446744073709551615");
-        o.llavor = s;
+        o.llavor = *s;
       } else if (a == "--fils") {
         const auto f = enter_de(v);
         if (!f || *f < 1 || *f > kMaxFils)

@@ -611,7 +611,7 @@ TEST(EscombratTest, BarraDeProgresNomesSiSHaDemanat) {
 // --- Plots -------------------------------------------------------------------
 
 TEST(GraficsTest, GnuplotFaTresSvg) {
-  if (!visualitza_xarxa::troba_programa("gnuplot", path_del_sistema()))
+  if (!prova_eines::te_programa("gnuplot"))
     GTEST_SKIP() << "gnuplot is not installed";
   carpeta_temporal t;
   const std::string xarxa = t.posa("malla.net", malla());

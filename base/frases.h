@@ -1,8 +1,13 @@
-// The program's phrases for its error lines, in one table: every line the
-// operator can see after "trameliquorvand: " is built here, so one event has
-// one wording wherever it is raised. Names and values quoted from outside
-// (file names, text found in a file) are made visible (see error.h); the
-// system's reasons (strerror texts) are passed in as they come.
+// The program's phrases for its error lines, in one table: the end of an
+// input, the network file's opening, reading and format, the dialogue,
+// memory, threads, writing and the unforeseen error, so one event has one
+// wording wherever it is raised. Not here: the "<font>, linia <n>: " before a
+// place (error_a, error.h), what a read expected (its caller names it), the
+// kinds of file that are not regular (llegir_fitxer/fitxers.cc), the refusal
+// of a message that cannot be delivered (trameliquorvand/analisi.cc) and a
+// node's own failures (trameliquorvand/node.cc). Names and values quoted
+// from outside (file names, text found in a file) are made visible (see
+// error.h); the system's reasons (strerror texts) are passed in as they come.
 //
 // Thread safety: pure functions and constants.
 #ifndef BASE_FRASES_H_

@@ -12,16 +12,12 @@
 // times, for the spread.
 // The scenarios of 50,000 and 100,000 agents run only when named in --nomes.
 //
-// The answers go in through an istringstream, standard output into a
+// A run is the console program's work without its dialogue: the run API
+// (simula), then the report and resultats.txt. The console goes into a
 // streambuf that only counts bytes (or, for the matrix scenario, into a file
 // with the program's 1 MiB block buffer), the network and resultats.txt in
-// llegir_fitxer::sistema_memoria (on disk for the matrix scenario).
-//
-// Hops are counted exactly from resultats.txt: the sum of MIS INTERMEDIARI,
-// plus, under protocol 2, one for every message whose source is not its
-// destination (the source's first hand-off is not counted there). The
-// messages are drawn again from the same seed for that, since the generator
-// draws before any agent does.
+// llegir_fitxer::sistema_memoria (on disk for the matrix scenario). Hops are
+// the run's own count of hand-offs.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -53,8 +49,9 @@
 #include "trameliquorvand/encaminament.h"
 #include "trameliquorvand/matriu.h"
 #include "trameliquorvand/missatge.h"
-#include "trameliquorvand/prova/execucio.h"
-#include "trameliquorvand/trameliquorvand.h"
+#include "llegir_fitxer/xarxa.h"
+#include "trameliquorvand/informe.h"
+#include "trameliquorvand/simula.h"
 
 namespace {
 
@@ -211,33 +208,11 @@ class pica : public std::streambuf {
   std::streambuf* desti_;
 };
 
-struct missatge_generat {
-  std::int32_t font, desti;
-};
-
-std::vector<missatge_generat> genera_igual(std::uint64_t llavor,
-                                           std::int32_t nodes,
-                                           std::int32_t missatges) {
-  aleatori::generador g(llavor);
-  std::vector<missatge_generat> v(static_cast<std::size_t>(missatges));
-  for (auto& m : v) {
-    m.font = g.positive_random(nodes);
-    m.desti = g.positive_random(nodes);
-  }
-  return v;
-}
-
 constexpr std::uint64_t kLlavor = 1;
 
 int fill_real(const escenari& e, trameliquorvand::tipus_executor executor) {
   const gx::xarxa x = e.xarxa();
-  const std::string entrada = std::to_string(e.missatges) + "\n" +
-                              std::to_string(e.protocol) + "\nx.net\na\nb\n";
-  std::istringstream in(entrada);
-  std::ostringstream err;
-
   std::unique_ptr<llegir_fitxer::sistema_fitxers> fitxers;
-  llegir_fitxer::sistema_memoria* memoria = nullptr;
   std::filesystem::path carpeta;
   std::ofstream consola;
   static char bufer[1 << 20];  // as main.cc does when stdout is no terminal
@@ -245,28 +220,38 @@ int fill_real(const escenari& e, trameliquorvand::tipus_executor executor) {
     carpeta = std::filesystem::temp_directory_path() /
               ("escenaris-" + std::to_string(getpid()));
     std::filesystem::create_directories(carpeta);
-    std::ofstream(carpeta / "x.net") << trameliquorvand::prova::text_xarxa(x);
+    std::ofstream(carpeta / "x.net") << llegir_fitxer::text_xarxa(x);
     consola.rdbuf()->pubsetbuf(bufer, sizeof bufer);
     consola.open(carpeta / "consola.txt", std::ios::binary);
     fitxers = std::make_unique<llegir_fitxer::sistema_disc>(carpeta);
   } else {
     auto m = std::make_unique<llegir_fitxer::sistema_memoria>();
-    m->posa("x.net", trameliquorvand::prova::text_xarxa(x));
-    memoria = m.get();
+    m->posa("x.net", llegir_fitxer::text_xarxa(x));
     fitxers = std::move(m);
   }
   pica sink(e.a_disc ? consola.rdbuf() : nullptr);
   std::ostream out(&sink);
 
+  // The console program's work without its dialogue: the run, then the
+  // report (its key waits take no time) and the results file.
   const double cpu0 = cpu_segons();
   const auto t0 = rellotge::now();
-  const trameliquorvand::entorn env{.entrada = in,
-                                    .sortida = out,
-                                    .errors = err,
-                                    .llavor = kLlavor,
-                                    .fitxers = *fitxers,
-                                    .executor = executor};
-  const int estat = trameliquorvand::executar(env);
+  trameliquorvand::parametres_simulacio p{.fitxers = *fitxers,
+                                          .xarxa = "x.net",
+                                          .protocol = e.protocol,
+                                          .num_missatges = e.missatges,
+                                          .llavor = kLlavor};
+  p.executor = executor;
+  p.consola = &out;
+  const trameliquorvand::resum_execucio r = trameliquorvand::simula(p);
+  std::optional<std::string> error;
+  if (r.resultat != trameliquorvand::resum_execucio::estat::ok) {
+    error = r.motiu;
+  } else if (r.node_darrer != 0) {
+    trameliquorvand::escriu_informe(r, e.protocol, out, {});
+    error = trameliquorvand::crear_fitxer(r.nodes, *fitxers);
+  }
+  out.flush();
   const auto t1 = rellotge::now();
   const double cpu1 = cpu_segons();
   auto t_fitxer_inici = rellotge::now();
@@ -274,40 +259,22 @@ int fill_real(const escenari& e, trameliquorvand::tipus_executor executor) {
   if (e.a_disc) {
     consola.close();  // the last block
     consola_tanca = segons(t_fitxer_inici, rellotge::now());
-  }
-
-  std::string resultats;
-  if (memoria != nullptr) {
-    resultats = memoria->contingut("resultats.txt").value_or("");
-  } else {
-    std::ifstream f(carpeta / "resultats.txt");
-    resultats.assign(std::istreambuf_iterator<char>(f), {});
     std::filesystem::remove_all(carpeta);
   }
-  if (estat != 0) {
-    std::cerr << e.nom << ": " << err.str();
+  if (error) {
+    std::cerr << e.nom << ": " << *error << "\n";
     return 1;
   }
-  // Rows: RANG IDENT MIS_ORIGEN MIS_INTERMEDIARI MIS_DESTI.
-  std::istringstream r(resultats);
-  std::string capcalera;
-  std::getline(r, capcalera);
-  std::int64_t rang, id, origen, inter, desti, s_origen = 0, s_inter = 0,
-                                                s_desti = 0, files = 0;
-  while (r >> rang >> id >> origen >> inter >> desti) {
-    s_origen += origen;
-    s_inter += inter;
-    s_desti += desti;
-    ++files;
+  std::int64_t s_origen = 0, s_desti = 0;
+  for (const trameliquorvand::resultat& f : r.nodes) {
+    s_origen += f.mis_origen;
+    s_desti += f.mis_desti;
   }
-  std::int64_t hops = s_inter;
-  // Under protocol 2 a message's first hand-off from its source is not
-  // counted as passing on.
-  if (e.protocol == 2)
-    for (auto m : genera_igual(kLlavor, x.nodes, e.missatges))
-      hops += m.font != m.desti;
+  const std::int64_t files = static_cast<std::int64_t>(r.nodes.size());
+  // Every hand-off raises its message's hop count.
+  const std::int64_t hops = r.salts;
   if (files != x.nodes || s_origen != e.missatges || s_desti != e.missatges) {
-    std::cerr << e.nom << ": resultats.txt does not add up (rows " << files
+    std::cerr << e.nom << ": the rows do not add up (rows " << files
               << ", origins " << s_origen << ", deliveries " << s_desti
               << ")\n";
     return 1;

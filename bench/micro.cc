@@ -24,6 +24,7 @@
 
 #include "base/sincronitzacio.h"
 #include "bench/heap_viu.h"
+#include "trameliquorvand/trameliquorvand.h"
 #include "bench/linia.h"
 #include "executor/executor.h"
 #include "executor/piscina.h"
@@ -64,12 +65,9 @@ class pica : public std::streambuf {
 struct context {
   explicit context(std::int32_t missatges, std::int32_t nodes,
                    std::int32_t protocol = 1)
-      : sim(missatges, nodes, protocol, random, sortida, entrada, fitxers) {}
+      : sim(missatges, nodes, protocol, random, sortida) {}
   pica sink;
   std::ostream sortida{&sink};
-  std::istringstream in{""};
-  trameliquorvand::entrada_consola entrada{in};
-  llegir_fitxer::sistema_memoria fitxers;
   aleatori::generador random{1};
   trameliquorvand::estat_simulacio sim;
 };

@@ -40,7 +40,8 @@ class resultats {
   std::int64_t mis_rebuts_ GUARDED_BY(mutex_) = 0;
   std::int64_t distancia_maxima_ GUARDED_BY(mutex_) = 0;
   float distancia_mitjana_ GUARDED_BY(mutex_) = 0.0f;
-  // The sum of distances.
+  // The name is the program's vocabulary; it holds the running sum of the
+  // delivered messages' distances, not an earlier average.
   std::int64_t distancia_mitjana_ant_ GUARDED_BY(mutex_) = 0;
 };
 

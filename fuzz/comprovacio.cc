@@ -29,7 +29,7 @@ struct graf {
   std::vector<std::int32_t> millor;
   std::vector<std::int32_t> comp;
 
-  explicit graf(const xarxa& x) : n(x.n) {
+  explicit graf(const xarxa& x) : n(x.nodes) {
     std::vector<std::set<std::int32_t>> s(static_cast<std::size_t>(n) + 1);
     for (auto [a, b] : x.arestes) {
       s[a].insert(b);
@@ -280,22 +280,22 @@ std::optional<std::string> comprovador::llegeix_carrega() {
   const std::size_t e = x_.arestes.size();
   if (t == ls_.size() || t < e + 2 || ls_[t - 1] != "")
     return "no matrix title after the echoed edges";
-  const std::string num = "NUM NODES " + enter11(x_.n);
+  const std::string num = "NUM NODES " + enter11(x_.nodes);
   if (ls_[t - 2 - e] != num)
     return "\"" + ls_[t - 2 - e] + "\" before the echoed edges, expected \"" +
            num + "\"";
   std::size_t i = t - 1 - e;
   for (std::size_t k = 0; k < e; ++k, ++i) {
-    const std::string eco = enter11(x_.arestes[k].first) + " amb " +
-                            enter11(x_.arestes[k].second);
+    const std::string eco = enter11(x_.arestes[k].u) + " amb " +
+                            enter11(x_.arestes[k].v);
     if (ls_[i] != eco)
       return "edge line " + std::to_string(k + 1) + " echoed as \"" + ls_[i] +
              "\", expected \"" + eco + "\"";
   }
   i = t + 1;
-  for (std::int32_t f = 1; f <= x_.n; ++f, ++i) {
+  for (std::int32_t f = 1; f <= x_.nodes; ++f, ++i) {
     std::string esperat;
-    for (std::int32_t c = 1; c <= x_.n; ++c) esperat += enter11(g_.vei(f, c));
+    for (std::int32_t c = 1; c <= x_.nodes; ++c) esperat += enter11(g_.vei(f, c));
     if (i >= ls_.size() || ls_[i] != esperat)
       return "matrix row " + std::to_string(f) + " is \"" +
              (i < ls_.size() ? ls_[i] : std::string("(end)")) +
@@ -314,9 +314,9 @@ std::optional<std::string> comprovador::llegeix_generats() {
   for (; i < ls_.size() && ls_[i].size() == 25 && ls_[i].substr(11, 3) == " =>";
        ++i) {
     auto f = nombre(ls_[i].substr(0, 11)), d = nombre(ls_[i].substr(14));
-    if (!f || !d || *f < 1 || *f > x_.n || *d < 1 || *d > x_.n)
+    if (!f || !d || *f < 1 || *f > x_.nodes || *d < 1 || *d > x_.nodes)
       return "generated line \"" + ls_[i] + "\" names no node of 1.." +
-             std::to_string(x_.n);
+             std::to_string(x_.nodes);
     rutes_.push_back({static_cast<std::int32_t>(*f),
                       static_cast<std::int32_t>(*d)});
   }
@@ -367,12 +367,12 @@ std::optional<std::string> comprovador::taula(std::vector<fila>& files) {
     return "no table heading on the console";
   i += 2;
   std::vector<std::string> consola;
-  for (std::int32_t k = 0; k < x_.n; ++k, ++i) {
+  for (std::int32_t k = 0; k < x_.nodes; ++k, ++i) {
     if (i >= ls_.size()) return "the console table ends early";
     consola.push_back(ls_[i]);
   }
   if (i >= ls_.size() || ls_[i] != "")
-    return "the console table has more than " + std::to_string(x_.n) + " rows";
+    return "the console table has more than " + std::to_string(x_.nodes) + " rows";
   if (!r_.resultats) return "resultats.txt was not written";
   std::vector<std::string> fitxer = linies(*r_.resultats);
   if (fitxer.empty() || fitxer[0] != kCapFitxer)
@@ -382,11 +382,11 @@ std::optional<std::string> comprovador::taula(std::vector<fila>& files) {
   fitxer.erase(fitxer.begin());
   if (fitxer != consola)
     return "the rows of resultats.txt differ from the console table";
-  std::vector<bool> vist(static_cast<std::size_t>(x_.n) + 1, false);
+  std::vector<bool> vist(static_cast<std::size_t>(x_.nodes) + 1, false);
   for (const std::string& l : consola) {
     auto f = llegeix_fila(l);
     if (!f) return "malformed table row \"" + l + "\"";
-    if (f->id < 1 || f->id > x_.n || vist[f->id])
+    if (f->id < 1 || f->id > x_.nodes || vist[f->id])
       return "table row \"" + l + "\": id repeated or outside 1..N";
     vist[f->id] = true;
     if (!files.empty() && files.back().rang < f->rang)
@@ -402,8 +402,8 @@ std::optional<std::string> comprovador::distancies(
   for (const fila& f : files) suma_inter += f.inter;
   std::map<std::int32_t, std::vector<std::int32_t>> bfs;
   // Under protocol 2: the routes that need no random hop.
-  std::vector<std::int64_t> inter_fix(static_cast<std::size_t>(x_.n) + 1, 0);
-  std::vector<std::int64_t> envia_fora(static_cast<std::size_t>(x_.n) + 1, 0);
+  std::vector<std::int64_t> inter_fix(static_cast<std::size_t>(x_.nodes) + 1, 0);
+  std::vector<std::int64_t> envia_fora(static_cast<std::size_t>(x_.nodes) + 1, 0);
   std::int64_t suma_fix = 0, max_fix = 0;
   bool tot_fix = true;
   for (const ruta& rr : rutes_) {
@@ -481,13 +481,13 @@ std::optional<std::string> comprovador::acceptada() {
       return "a run without messages printed a report or wrote the file";
     return std::nullopt;
   }
-  std::vector<std::int64_t> rebuts(static_cast<std::size_t>(x_.n) + 1, 0);
+  std::vector<std::int64_t> rebuts(static_cast<std::size_t>(x_.nodes) + 1, 0);
   std::int64_t traces = 0;
   for (std::size_t i = pos_; i < ls_.size(); ++i) {
     const std::string& l = ls_[i];
     if (l.rfind(kTraca, 0) != 0) continue;
     auto id = nombre(l.substr(sizeof kTraca - 1));
-    if (l.size() != sizeof kTraca - 1 + 11 || !id || *id < 1 || *id > x_.n)
+    if (l.size() != sizeof kTraca - 1 + 11 || !id || *id < 1 || *id > x_.nodes)
       return "malformed trace line \"" + l + "\"";
     ++rebuts[*id];
     ++traces;
@@ -500,7 +500,7 @@ std::optional<std::string> comprovador::acceptada() {
   if (traces != m_)
     return std::to_string(traces) + " trace lines for " + std::to_string(m_) +
            " messages";
-  for (std::int32_t v = 1; v <= x_.n; ++v)
+  for (std::int32_t v = 1; v <= x_.nodes; ++v)
     if (rebuts[v] != desti[v])
       return "node " + std::to_string(v) + " received " +
              std::to_string(rebuts[v]) + " messages, " +

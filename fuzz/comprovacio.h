@@ -48,16 +48,14 @@
 #include <utility>
 #include <vector>
 
+#include "llegir_fitxer/xarxa.h"
 #include "trameliquorvand/prova/execucio.h"
 
 namespace comprovacio {
 
 // A network as written to its file: node count and the edge lines in order,
 // self loops and repeats included.
-struct xarxa {
-  std::int32_t n = 0;
-  std::vector<std::pair<std::int32_t, std::int32_t>> arestes;
-};
+using llegir_fitxer::xarxa;
 
 // What a run left: exit status, stdout, stderr, resultats.txt.
 using execucio = trameliquorvand::prova::resultat_execucio;

@@ -52,7 +52,7 @@ std::optional<std::int64_t> enter11(const std::string& s) {
 // The network as the reader echoed it: the edge lines "a amb b".
 comprovacio::xarxa de_l_eco(const std::string& sortida, std::int32_t n) {
   comprovacio::xarxa x;
-  x.n = n;
+  x.nodes = n;
   std::istringstream in(sortida);
   std::string l;
   while (std::getline(in, l)) {

@@ -10,8 +10,8 @@ std::string ruta::nom() const {
   return std::string(text.data(), n);
 }
 
-xarxa_oberta obre_xarxa(sistema_fitxers& fitxers, const ruta& r) {
-  const std::string nom = r.nom();
+xarxa_oberta obre_xarxa(sistema_fitxers& fitxers, const nom_fitxer& r) {
+  const std::string& nom = r.nom;
   // The system would stop the name at a NUL and open another file.
   if (nom.find('\0') != std::string::npos)
     throw error_programa(frases::nom_amb_nul(nom));

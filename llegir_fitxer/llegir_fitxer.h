@@ -13,6 +13,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "base/error.h"
 #include "base/format.h"
@@ -32,6 +33,16 @@ struct ruta {
   std::string nom() const;
 };
 
+// A network file's name, of any length, as the reader opens it and names it
+// in its errors: the dialogue's path, or a path a program passes in.
+struct nom_fitxer {
+  std::string nom;
+  bool tallada = false;  // the typed path did not fit the dialogue's field
+
+  nom_fitxer(std::string n, bool t = false) : nom(std::move(n)), tallada(t) {}
+  nom_fitxer(const ruta& r) : nom(r.nom()), tallada(r.tallada) {}  // NOLINT
+};
+
 // The network file named by r, open, with its identity. Throws the error
 // line for a NUL in the name, a missing file, permission denied, a file that
 // is not regular and any other refusal, each in its own words.
@@ -39,7 +50,7 @@ struct xarxa_oberta {
   cursor_text cursor;
   identitat id;
 };
-xarxa_oberta obre_xarxa(sistema_fitxers& fitxers, const ruta& r);
+xarxa_oberta obre_xarxa(sistema_fitxers& fitxers, const nom_fitxer& r);
 
 // Reads the header line of c: every blank on it is followed by a read of the
 // node count, echoed as a "NUM NODES " line. Throws when the header holds no
@@ -70,14 +81,15 @@ class llegir_fitxer {
   // whether the node lines and the title line the count announces follow:
   // a file without them fails the full read before its first edge, so the
   // caller need not allocate a matrix of the announced size for it.
-  std::int32_t llegir_num_nodes(const ruta& r, bool* te_linies = nullptr) {
+  std::int32_t llegir_num_nodes(const nom_fitxer& r,
+                                bool* te_linies = nullptr) {
     xarxa_oberta x = obre_xarxa(fitxers_, r);
     const std::int32_t num_nodes =
-        llegeix_capcalera(x.cursor, r.nom(), sortida_);
+        llegeix_capcalera(x.cursor, r.nom, sortida_);
     primera_ = primera_lectura{x.id, num_nodes, std::nullopt};
     if (te_linies != nullptr) {
       try {
-        salta_nodes_i_titol(x.cursor, r.nom(), num_nodes);
+        salta_nodes_i_titol(x.cursor, r.nom, num_nodes);
         *te_linies = true;
       } catch (const error_programa&) {
         *te_linies = false;
@@ -93,8 +105,8 @@ class llegir_fitxer {
     return m;
   }
 
-  std::int32_t llegir(item& m, const ruta& r) {
-    const std::string nom = r.nom();
+  std::int32_t llegir(item& m, const nom_fitxer& r) {
+    const std::string& nom = r.nom;
     xarxa_oberta x = obre_xarxa(fitxers_, r);
     cursor_text& c = x.cursor;
     const std::int32_t num_nodes = llegeix_capcalera(c, nom, sortida_);

@@ -127,10 +127,9 @@ constexpr double kRadiBucle = 8.0;  // a self loop's ring; the script agrees
 
 }  // namespace
 
-void enregistrador::salt(std::int32_t missatge, std::int32_t de,
-                         std::int32_t a, bool lliurat) {
+void enregistrador::salt(const trameliquorvand::salt_registrat& s) {
   base::bloqueig l(mutex_);
-  if (total_++ < maxim_) salts_.push_back({missatge, de, a, lliurat});
+  if (total_++ < maxim_) salts_.push_back({s.missatge, s.de, s.a, s.lliurat});
 }
 
 std::vector<salt> enregistrador::salts() const {
@@ -308,10 +307,10 @@ resum resumeix(const std::vector<salt>& salts, std::int64_t missatges) {
 
 std::string dot_disposicio(const xarxa& x) {
   std::string s = "graph xarxa {\n";
-  s += "  graph [layout=" + visualitza_xarxa::motor_per(x.num_nodes) +
+  s += "  graph [layout=" + visualitza_xarxa::motor_per(x.nodes) +
        ", overlap=false, start=1, splines=false];\n";
   s += "  node [shape=circle, fixedsize=true, width=0.9, label=\"\"];\n";
-  for (std::int32_t k = 1; k <= x.num_nodes; ++k)
+  for (std::int32_t k = 1; k <= x.nodes; ++k)
     s += "  " + std::to_string(k) + ";\n";
   for (const auto& [a, b] : x.arestes)
     if (a != b) s += "  " + std::to_string(a) + " -- " + std::to_string(b) + ";\n";
@@ -382,7 +381,7 @@ disposicio llegeix_plain(const std::string& text, std::int32_t num_nodes) {
 }
 
 disposicio disposa(const xarxa& x, const std::string& path) {
-  const std::string motor = visualitza_xarxa::motor_per(x.num_nodes);
+  const std::string motor = visualitza_xarxa::motor_per(x.nodes);
   const auto programa = comu::troba_programa(motor, path);
   if (!programa)
     throw error_programa(
@@ -409,7 +408,7 @@ disposicio disposa(const xarxa& x, const std::string& path) {
   llegir_fitxer::lectura l = disc.llegeix(plain);
   if (l.resultat != llegir_fitxer::lectura::estat::llegit)
     throw error_programa(motor + " no ha escrit la disposicio de la xarxa");
-  return llegeix_plain(l.contingut, x.num_nodes);
+  return llegeix_plain(l.contingut, x.nodes);
 }
 
 std::string escapa_html(std::string_view text) {
@@ -432,10 +431,10 @@ std::string escapa_html(std::string_view text) {
 
 std::string escriu_pagina(const dades_pagina& d) {
   const xarxa& x = d.xarxa;
-  const auto n = static_cast<std::size_t>(x.num_nodes);
+  const auto n = static_cast<std::size_t>(x.nodes);
   std::int64_t imin = 0, imax = 0;
   {
-    const std::vector<comptadors> fin = comptadors_finals(d.passos, x.num_nodes);
+    const std::vector<comptadors> fin = comptadors_finals(d.passos, x.nodes);
     if (!fin.empty()) {
       imin = imax = fin[0].intermediari;
       for (const comptadors& c : fin) {
@@ -446,7 +445,7 @@ std::string escriu_pagina(const dades_pagina& d) {
   }
   std::vector<std::int64_t> rang(n + 1, 0);
   for (const fila_resultat& f : d.files)
-    if (f.id >= 1 && f.id <= x.num_nodes) rang[static_cast<std::size_t>(f.id)] = f.rang;
+    if (f.id >= 1 && f.id <= x.nodes) rang[static_cast<std::size_t>(f.id)] = f.rang;
 
   const std::string protocol = std::to_string(d.protocol) + " (" +
                                descripcio(d.protocol).nom + ")";
@@ -459,7 +458,7 @@ std::string escriu_pagina(const dades_pagina& d) {
   s += "</style>\n";
   s += "</head>\n<body>\n";
   s += "<h1>" + escapa_html(d.titol) + "</h1>\n";
-  s += "<p id=\"subtitol\">" + std::to_string(x.num_nodes) + " nodes, " +
+  s += "<p id=\"subtitol\">" + std::to_string(x.nodes) + " nodes, " +
        std::to_string(x.arestes.size()) + " arestes; protocol " + protocol +
        ", " + std::to_string(d.missatges) + " missatges, llavor " +
        std::to_string(d.llavor) + "; " + std::to_string(d.passos.size()) +
@@ -537,7 +536,7 @@ std::string escriu_pagina(const dades_pagina& d) {
   s += "</tbody></table></div>\n</div>\n</div>\n";
 
   // The data: numbers only.
-  s += "<script>\nvar DADES = {n: " + std::to_string(x.num_nodes) +
+  s += "<script>\nvar DADES = {n: " + std::to_string(x.nodes) +
        ", missatges: " + std::to_string(d.missatges) +
        ", imin: " + std::to_string(imin) + ", imax: " + std::to_string(imax) +
        ", dmin: " + decimal(kDiametreMin, 2) + ", dmax: " +
@@ -600,8 +599,8 @@ int executa_linia_ordres(const std::vector<std::string>& args,
   } catch (const error_programa& e) {
     return falla(1, e.what());
   }
-  if (x.num_nodes > kMaxNodes)
-    return falla(1, o.xarxa + ": la xarxa te " + std::to_string(x.num_nodes) +
+  if (x.nodes > kMaxNodes)
+    return falla(1, o.xarxa + ": la xarxa te " + std::to_string(x.nodes) +
                         " nodes; el maxim que la pagina pot animar es " +
                         std::to_string(kMaxNodes));
 
@@ -617,13 +616,13 @@ int executa_linia_ordres(const std::vector<std::string>& args,
   dades_pagina d;
   try {
     d.files = visualitza_xarxa::llegeix_resultats(
-        trameliquorvand::kFitxerResultats, sim.resultats, x.num_nodes, o.xarxa);
+        trameliquorvand::kFitxerResultats, sim.resultats, x.nodes, o.xarxa);
   } catch (const error_programa& e) {
     return falla(1, e.what());
   }
   // The page replays the recorded hops: they must give the run's own table.
   d.passos = comptabilitza(sim.salts, o.protocol);
-  const std::vector<comptadors> finals = comptadors_finals(d.passos, x.num_nodes);
+  const std::vector<comptadors> finals = comptadors_finals(d.passos, x.nodes);
   for (const fila_resultat& f : d.files)
     if (finals[static_cast<std::size_t>(f.id - 1)] !=
         comptadors{f.mis_origen, f.mis_intermediari, f.mis_desti})
@@ -655,7 +654,7 @@ int executa_linia_ordres(const std::vector<std::string>& args,
       return falla(1, "no s'ha pogut escriure el fitxer " +
                           base::cita(*o.resultats) + ": " + *motiu);
   }
-  sortida << "S'ha escrit " << o.pagina << " (" << x.num_nodes << " nodes, "
+  sortida << "S'ha escrit " << o.pagina << " (" << x.nodes << " nodes, "
           << d.passos.size() << " salts).\n";
   return 0;
 }

@@ -48,8 +48,8 @@ class enregistrador : public trameliquorvand::registre_salts {
  public:
   explicit enregistrador(std::int64_t maxim) : maxim_(maxim) {}
 
-  void salt(std::int32_t missatge, std::int32_t de, std::int32_t a,
-            bool lliurat) override EXCLUDES(mutex_);
+  void salt(const trameliquorvand::salt_registrat& s) override
+      EXCLUDES(mutex_);
 
   std::vector<anima_xarxa::salt> salts() const EXCLUDES(mutex_);
   std::int64_t total() const EXCLUDES(mutex_);

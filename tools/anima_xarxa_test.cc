@@ -188,7 +188,7 @@ TEST(AnimaXarxaHtml, EscapingCoversEveryCharacterThatOpensMarkup) {
 ax::dades_pagina pagina_petita(const std::string& titol) {
   ax::dades_pagina d;
   d.titol = titol;
-  d.xarxa.num_nodes = 2;
+  d.xarxa.nodes = 2;
   d.xarxa.arestes = {{1, 2}, {2, 2}};
   d.lloc.x = {10, 90};
   d.lloc.y = {20, 20};
@@ -255,9 +255,9 @@ TEST(AnimaXarxaSalts, TheCountersTheHopsGiveAreTheRunsResultsFile) {
     EXPECT_EQ(s.total_salts, static_cast<std::int64_t>(s.salts.size()));
     const ax::xarxa x = visualitza_xarxa::llegeix_xarxa("x.net", *c.xarxa);
     const auto files = visualitza_xarxa::llegeix_resultats(
-        "resultats.txt", s.resultats, x.num_nodes, "x.net");
+        "resultats.txt", s.resultats, x.nodes, "x.net");
     const auto comptats =
-        ax::comptadors_finals(ax::comptabilitza(s.salts, c.protocol), x.num_nodes);
+        ax::comptadors_finals(ax::comptabilitza(s.salts, c.protocol), x.nodes);
     for (const auto& f : files) {
       SCOPED_TRACE("node " + std::to_string(f.id));
       const ax::comptadors esperat{f.mis_origen, f.mis_intermediari, f.mis_desti};

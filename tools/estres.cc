@@ -125,10 +125,10 @@ comprovacio::xarxa familia(gx::generador_aleatori& g, std::string& nom) {
     }
   }
   comprovacio::xarxa x;
-  x.n = n;
+  x.nodes = n;
   for (const gx::aresta& a : base.arestes)
-    x.arestes.push_back(amb_probabilitat(g, 30) ? std::pair{a.v, a.u}
-                                                : std::pair{a.u, a.v});
+    x.arestes.push_back(amb_probabilitat(g, 30) ? llegir_fitxer::aresta{a.v, a.u}
+                                                : a);
   // Self loops, repeats (either way round), and sometimes nodes cut off.
   if (amb_probabilitat(g, 50)) {
     nom += "+llacos";
@@ -143,7 +143,7 @@ comprovacio::xarxa familia(gx::generador_aleatori& g, std::string& nom) {
     nom += "+repetides";
     for (std::int32_t k = en_rang(g, 1, 6); k > 0; --k) {
       auto a = x.arestes[g.en_rang(x.arestes.size())];
-      if (amb_probabilitat(g, 50)) std::swap(a.first, a.second);
+      if (amb_probabilitat(g, 50)) std::swap(a.u, a.v);
       x.arestes.push_back(a);
     }
   }
@@ -151,8 +151,8 @@ comprovacio::xarxa familia(gx::generador_aleatori& g, std::string& nom) {
     nom += "+aillats";
     const std::int32_t extra = en_rang(g, 1, 3);
     for (std::int32_t k = 0; k < extra && amb_probabilitat(g, 50); ++k)
-      x.arestes.push_back({x.n + k + 1, x.n + k + 1});  // a lone self loop
-    x.n += extra;
+      x.arestes.push_back({x.nodes + k + 1, x.nodes + k + 1});  // a lone self loop
+    x.nodes += extra;
   }
   return x;
 }
@@ -161,8 +161,8 @@ comprovacio::xarxa familia(gx::generador_aleatori& g, std::string& nom) {
 std::string escriu(gx::generador_aleatori& g, const comprovacio::xarxa& x) {
   const std::string fi = amb_probabilitat(g, 20) ? "\r\n" : "\n";
   std::string s = (amb_probabilitat(g, 50) ? "*Vertices " : "*vertices  ") +
-                  std::to_string(x.n) + fi;
-  for (std::int32_t k = 1; k <= x.n; ++k)
+                  std::to_string(x.nodes) + fi;
+  for (std::int32_t k = 1; k <= x.nodes; ++k)
     s += amb_probabilitat(g, 90)
              ? std::to_string(k) + " \"" + std::to_string(k) + "\"" + fi
              : fi;
@@ -195,7 +195,7 @@ cas nou_cas(gx::generador_aleatori& g, std::int64_t salts) {
   c.x = familia(g, c.familia);
   c.fitxer = escriu(g, c.x);
   c.protocol = en_rang(g, 1, 2);
-  const std::int32_t max = missatges_max(c.x.n, c.protocol, salts);
+  const std::int32_t max = missatges_max(c.x.nodes, c.protocol, salts);
   switch (g.en_rang(4)) {
     case 0:
       c.missatges = en_rang(g, 0, 2);
@@ -277,7 +277,7 @@ void descriu(const cas& c, std::uint64_t llavor_estres, std::int64_t numero,
              const comprovacio::execucio* r = nullptr) {
   if (r) std::cerr << "  exit status " << r->estat << ", stderr: " << r->errors;
   std::cerr << "  run " << numero << " of --llavor " << llavor_estres
-            << ": network " << c.familia << ", " << c.x.n << " nodes, "
+            << ": network " << c.familia << ", " << c.x.nodes << " nodes, "
             << c.missatges << " messages, protocol " << c.protocol
             << ", program seed " << c.llavor << ", "
             << (c.executor == trameliquorvand::tipus_executor::piscina

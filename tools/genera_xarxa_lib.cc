@@ -448,47 +448,6 @@ xarxa genera_barabasi(int nodes, int arestes_per_node, std::uint64_t llavor) {
   return normalitza(nodes, std::move(arestes));
 }
 
-// --- writer -----------------------------------------------------------------
-
-void escriu_xarxa(std::ostream& sortida, const xarxa& x) {
-  // Built in a buffer with to_chars and written in blocks: a formatted
-  // stream write per number is several times slower on large networks.
-  constexpr std::size_t bloc = 1 << 16;
-  std::string memoria;
-  memoria.reserve(bloc + 64);
-  auto afegeix = [&memoria](int n) {
-    char xifres[16];
-    const auto r = std::to_chars(xifres, xifres + sizeof xifres, n);
-    memoria.append(xifres, r.ptr);
-  };
-  auto buida_si_cal = [&] {
-    if (memoria.size() >= bloc) {
-      sortida.write(memoria.data(),
-                    static_cast<std::streamsize>(memoria.size()));
-      memoria.clear();
-    }
-  };
-  memoria += "*Vertices ";
-  afegeix(x.nodes);
-  memoria += '\n';
-  for (int k = 1; k <= x.nodes; ++k) {
-    afegeix(k);
-    memoria += " \"";
-    afegeix(k);
-    memoria += "\"\n";
-    buida_si_cal();
-  }
-  memoria += "*Edges\n";
-  for (const aresta& a : x.arestes) {
-    afegeix(a.u);
-    memoria += ' ';
-    afegeix(a.v);
-    memoria += '\n';
-    buida_si_cal();
-  }
-  sortida.write(memoria.data(), static_cast<std::streamsize>(memoria.size()));
-}
-
 // --- command line
 // -------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/splitmix64.h"
+#include "llegir_fitxer/xarxa.h"
 
 namespace generador_xarxes {
 
@@ -23,19 +24,10 @@ namespace generador_xarxes {
 inline constexpr int max_nodes = 1'000'000;
 inline constexpr std::int64_t max_arestes = 10'000'000;
 
-// Undirected edge between nodes u and v, numbered from 1; the generators
-// always return u < v.
-struct aresta {
-  int u;
-  int v;
-  auto operator<=>(const aresta&) const = default;
-};
-
-// A generated network: node count and its edges, sorted and without repeats.
-struct xarxa {
-  int nodes = 0;
-  std::vector<aresta> arestes;
-};
+// A generated network: node count and its edges, each u < v, sorted and
+// without repeats.
+using llegir_fitxer::aresta;
+using llegir_fitxer::xarxa;
 
 // Bad input, tagged with the command-line argument at fault ("NODES",
 // "PARAMETRE", "--llavor"...). what() is "ARGUMENT: explanation".
@@ -78,10 +70,8 @@ xarxa genera_regular(int nodes, int grau, std::uint64_t llavor);
 xarxa genera_erdos(int nodes, double grau_mitja, std::uint64_t llavor);
 xarxa genera_barabasi(int nodes, int arestes_per_node, std::uint64_t llavor);
 
-// Writes the network in the format the simulator reads: "*Vertices N",
-// one line 'k "k"' per node, "*Edges", then one "u v" line per edge, in the
-// order of x.arestes (any edges: the tests write self loops and repeats).
-void escriu_xarxa(std::ostream& sortida, const xarxa& x);
+// The writer of the network file format (llegir_fitxer/xarxa.h).
+using llegir_fitxer::escriu_xarxa;
 
 // A parsed command line: genera_xarxa FAMILIA NODES [PARAMETRE]
 // [--llavor S] [-o FITXER].

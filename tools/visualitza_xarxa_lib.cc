@@ -26,42 +26,6 @@ using comu::decimal;
 
 // --- The network -----------------------------------------------------------
 
-// The matrix handle given to the reader: it keeps the edges instead of an
-// N by N matrix, so that large networks cost only their edges.
-struct recull_arestes {
-  std::int32_t num_nodes = 0;
-  std::set<std::pair<std::int32_t, std::int32_t>> vistes;  // (min, max)
-  std::vector<std::pair<std::int32_t, std::int32_t>> arestes;
-};
-using precull = recull_arestes*;
-
-// The reader stores 1 at (a, b) and then at (b, a) for each edge line; the
-// first of the two keeps the edge as the file wrote it.
-precull posa(precull r, std::int32_t fila, std::int32_t columna,
-             std::int32_t valor) {
-  if (r == nullptr) throw std::out_of_range("no hi ha recull d'arestes");
-  if (columna < 1 || columna > r->num_nodes)
-    throw std::out_of_range("columna fora de la xarxa");
-  if (fila < 1 || fila > r->num_nodes)
-    throw std::out_of_range("fila fora de la xarxa");
-  if (valor == 1 &&
-      r->vistes.emplace(std::min(fila, columna), std::max(fila, columna))
-          .second)
-    r->arestes.emplace_back(fila, columna);
-  return r;
-}
-
-// Throws away what the reader echoes.
-class sense_sortida : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-// The reader takes its file through a path field of 30 characters; the text
-// is handed to it under this short name, which the errors then replace.
-constexpr char kNomIntern[] = "xarxa";
-
 // --- The results file ------------------------------------------------------
 
 std::string mostra(std::string_view s) {
@@ -187,25 +151,8 @@ std::string nom_base(const std::string& ruta) {
 
 xarxa llegeix_xarxa(const std::string& nom, const std::string& contingut) {
   llegir_fitxer::sistema_memoria fitxers;
-  fitxers.posa(kNomIntern, contingut);
-  llegir_fitxer::ruta r;
-  std::copy(std::begin(kNomIntern), std::end(kNomIntern) - 1, r.text.begin());
-  sense_sortida buit;
-  std::ostream eco(&buit);
-  llegir_fitxer::llegir_fitxer<precull, posa> lector(fitxers, eco);
-  try {
-    recull_arestes recull;
-    recull.num_nodes = lector.llegir_num_nodes(r);
-    precull p = &recull;
-    lector.llegir(p, r);
-    return {recull.num_nodes, std::move(recull.arestes)};
-  } catch (const error_programa& e) {
-    const std::string_view text = e.what();
-    const std::string_view prefix = kNomIntern;
-    if (text.substr(0, prefix.size()) == prefix)
-      throw error_programa(nom + std::string(text.substr(prefix.size())));
-    throw;
-  }
+  fitxers.posa(nom, contingut);
+  return llegir_fitxer::llegeix_xarxa(fitxers, llegir_fitxer::nom_fitxer(nom));
 }
 
 std::vector<fila_resultat> llegeix_resultats(const std::string& nom,
@@ -281,7 +228,7 @@ std::vector<fila_resultat> llegeix_resultats(const std::string& nom,
 
 void comprova_rangs(const xarxa& x, const std::vector<fila_resultat>& per_node,
                     const std::string& nom, const std::string& nom_xarxa) {
-  std::vector<std::int64_t> grau(static_cast<std::size_t>(x.num_nodes) + 1, 0);
+  std::vector<std::int64_t> grau(static_cast<std::size_t>(x.nodes) + 1, 0);
   for (auto [a, b] : x.arestes) {
     ++grau[static_cast<std::size_t>(a)];
     if (b != a) ++grau[static_cast<std::size_t>(b)];
@@ -324,7 +271,7 @@ std::string escriu_dot(const xarxa& x,
   };
 
   std::string s = "graph xarxa {\n";
-  s += "  graph [layout=" + motor_per(x.num_nodes) +
+  s += "  graph [layout=" + motor_per(x.nodes) +
        ", overlap=false, start=1, outputorder=edgesfirst, bgcolor=white, "
        "fontname=\"Helvetica\", fontsize=16, labelloc=t, label=" +
        cometes(titol) + "];\n";
@@ -434,7 +381,7 @@ int executa_linia_ordres(const std::vector<std::string>& args,
     x = llegeix_xarxa(nom_xarxa, llegeix_o_falla(fitxers, nom_xarxa));
     per_node = llegeix_resultats(nom_resultats,
                                  llegeix_o_falla(fitxers, nom_resultats),
-                                 x.num_nodes, nom_xarxa);
+                                 x.nodes, nom_xarxa);
     comprova_rangs(x, per_node, nom_resultats, nom_xarxa);
   } catch (const error_programa& e) {
     errors << kNomPrograma << ": " << e.what() << '\n';
@@ -442,7 +389,7 @@ int executa_linia_ordres(const std::vector<std::string>& args,
   }
 
   const std::string titol =
-      "Xarxa " + nom_base(nom_xarxa) + " (" + std::to_string(x.num_nodes) +
+      "Xarxa " + nom_base(nom_xarxa) + " (" + std::to_string(x.nodes) +
       " nodes, " + std::to_string(x.arestes.size()) +
       " arestes) i el transit de " + nom_base(nom_resultats);
   if (auto motiu = fitxers.escriu(nom_dot, escriu_dot(x, per_node, titol))) {
@@ -450,13 +397,13 @@ int executa_linia_ordres(const std::vector<std::string>& args,
            << ": " << *motiu << '\n';
     return 1;
   }
-  sortida << "S'ha escrit " << nom_dot << " (" << x.num_nodes << " nodes, "
+  sortida << "S'ha escrit " << nom_dot << " (" << x.nodes << " nodes, "
           << x.arestes.size() << " arestes).\n";
 
-  const bool gran = x.num_nodes > kMaxNodesLlegibles;
+  const bool gran = x.nodes > kMaxNodesLlegibles;
   if (format.empty()) {
     if (gran)
-      errors << kNomPrograma << ": la xarxa te " << x.num_nodes
+      errors << kNomPrograma << ": la xarxa te " << x.nodes
              << " nodes; amb mes de " << kMaxNodesLlegibles
              << " el dibuix no seria llegible, i per aixo no es dibuixa. "
                 "Dibuixar-la queda a criteri vostre: torneu-ho a executar "
@@ -464,11 +411,11 @@ int executa_linia_ordres(const std::vector<std::string>& args,
     return 0;
   }
   if (gran)
-    errors << kNomPrograma << ": avis: la xarxa te " << x.num_nodes
+    errors << kNomPrograma << ": avis: la xarxa te " << x.nodes
            << " nodes; amb mes de " << kMaxNodesLlegibles
            << " el dibuix no sera llegible, pero es fa perque s'ha demanat.\n";
 
-  const std::string motor = motor_per(x.num_nodes);
+  const std::string motor = motor_per(x.nodes);
   const auto programa = comu::troba_programa(motor, path);
   if (!programa) {
     errors << kNomPrograma << ": no s'ha trobat el programa " << motor

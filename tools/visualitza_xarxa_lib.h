@@ -14,15 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "llegir_fitxer/xarxa.h"
+
 namespace visualitza_xarxa {
 
-// The network as the program loads it: N nodes and its edges in the order the
-// file first names them, each undirected edge once (a b and b a, or a line
-// repeated, is one edge); a self loop a a stays as it is.
-struct xarxa {
-  std::int32_t num_nodes = 0;
-  std::vector<std::pair<std::int32_t, std::int32_t>> arestes;
-};
+// The network as the program loads it (llegir_fitxer/xarxa.h): N nodes and
+// its edges in the order the file first names them, each undirected edge
+// once; a self loop a a stays as it is.
+using llegir_fitxer::xarxa;
 
 // Reads the text of a network file called `nom` (the name the errors give).
 // Throws base::error_programa with the reader's line on a bad file.

@@ -85,7 +85,7 @@ TEST(Rangs, UnRangQueNoEsElGrauDeLaXarxaEsRefusa) {
 TEST(Dot, XarxaPetitaDonaElTextEsperat) {
   const vx::xarxa x = vx::llegeix_xarxa("petita.net", kXarxa);
   const auto per_node = vx::llegeix_resultats("resultats.txt", kResultats,
-                                              x.num_nodes, "petita.net");
+                                              x.nodes, "petita.net");
   // Intermediate counts 0, 10, 5, 0: node 2 gets the largest circle, node 3
   // half the extra area (diameter sqrt(0.09 + 0.5 * 1.35) = 0.875) and the
   // middle colour of the scale.
@@ -163,7 +163,7 @@ TEST_P(Refusat, DonaUnaLiniaQueNomenaElFitxerILaLinia) {
   const cas_refusat& c = GetParam();
   try {
     const vx::xarxa x = vx::llegeix_xarxa("x.net", c.xarxa);
-    vx::llegeix_resultats("resultats.txt", c.resultats, x.num_nodes, "x.net");
+    vx::llegeix_resultats("resultats.txt", c.resultats, x.nodes, "x.net");
     ADD_FAILURE() << "no s'ha refusat";
   } catch (const base::error_programa& e) {
     EXPECT_EQ(e.what(), c.error);

@@ -14,7 +14,7 @@
 #include "trameliquorvand/estat.h"
 #include "executor/fil.h"
 #include "trameliquorvand/matriu.h"
-#include "trameliquorvand/trameliquorvand.h"
+#include "trameliquorvand/simula.h"
 
 namespace trameliquorvand {
 

@@ -55,7 +55,12 @@ bool fes(estat_simulacio& sim, peticio_lliurament& p)
   // The console's stream never throws (its exceptions mask is clear).
   sim.sortida.write(linia, static_cast<std::streamsize>(n));
   if (m_reb != sim.num_missatges) return false;
-  sim.darrer_lliurament(p.id, m_cir, m_reb);
+  sim.darrer_lliurament(
+      p.id, {.circulant = m_cir,
+             .rebuts = m_reb,
+             .distancia_maxima = dades::get_distancia_maxima(d),
+             .suma_distancies = dist_mitj_ant,
+             .distancia_mitjana = dades::get_distancia_mitjana(d)});
   return true;
 }
 

@@ -20,7 +20,7 @@ class Comptabilitat : public ::testing::Test {
  protected:
   estat_simulacio& nou(std::int32_t missatges, std::int32_t nodes) {
     sim_ = std::make_unique<estat_simulacio>(missatges, nodes, 1, random_,
-                                             sortida_, entrada_, fitxers_);
+                                             sortida_);
     return *sim_;
   }
   static missatge amb_distancia(std::int64_t d) {
@@ -31,9 +31,6 @@ class Comptabilitat : public ::testing::Test {
 
   aleatori::generador random_{1};
   std::ostringstream sortida_;
-  std::istringstream text_entrada_;
-  entrada_consola entrada_{text_entrada_};
-  llegir_fitxer::sistema_memoria fitxers_;
   std::unique_ptr<estat_simulacio> sim_;
 };
 
@@ -67,8 +64,13 @@ TEST_F(Comptabilitat, TheLastDeliveryRecordsItselfAndEndsTheRun) {
   EXPECT_EQ(dades::get_distancia_mitjana(sim.dades), 7.0f / 3.0f);
   EXPECT_TRUE(sim.acabada());
   EXPECT_EQ(sim.darrer(), 12);
-  EXPECT_EQ(sim.darrer_m_cir(), 0);
-  EXPECT_EQ(sim.darrer_m_reb(), 3);
+  // The copy of the summary the last delivery takes is the monitor's.
+  const figures_finals& f = sim.figures();
+  EXPECT_EQ(f.circulant, 0);
+  EXPECT_EQ(f.rebuts, 3);
+  EXPECT_EQ(f.distancia_maxima, 5);
+  EXPECT_EQ(f.suma_distancies, 7);
+  EXPECT_EQ(f.distancia_mitjana, 7.0f / 3.0f);
   EXPECT_EQ(c.mis_desti, 3);
   const std::string traca = "REP UN MISSATGE PER A ELL         12\n";
   EXPECT_EQ(sortida_.str(), traca + traca + traca);
@@ -128,8 +130,8 @@ TEST_F(Comptabilitat, DeliveriesAtTheSameMomentAreAllMadeOnce) {
   EXPECT_TRUE(sim.acabada());
   EXPECT_GE(sim.darrer(), 1);
   EXPECT_LE(sim.darrer(), kFils);
-  EXPECT_EQ(sim.darrer_m_reb(), kFils * kPerFil);
-  EXPECT_EQ(sim.darrer_m_cir(), 0);
+  EXPECT_EQ(sim.figures().rebuts, kFils * kPerFil);
+  EXPECT_EQ(sim.figures().circulant, 0);
   // Trace lines are whole, never mixed with one another, one per delivery,
   // and each node's count is its own.
   std::istringstream in(sortida_.str());

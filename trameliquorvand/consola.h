@@ -2,8 +2,8 @@
 // line ends, and the path read one character at a time until its ".net" ends.
 // Line numbers are counted so an error can say where the input went wrong.
 //
-// Thread safety: none. The driver reads during the dialogue; afterwards only
-// the reporting agent reads (its key waits), never both at once.
+// Thread safety: none. Only the driver reads: the dialogue, then the report's
+// two key waits, which it makes once every agent has ended.
 #ifndef TRAMELIQUORVAND_CONSOLA_H_
 #define TRAMELIQUORVAND_CONSOLA_H_
 

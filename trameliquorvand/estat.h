@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,22 +26,22 @@
 #include "base/sincronitzacio.h"
 #include "dades/resultats.h"
 #include "executor/executor.h"
-#include "llegir_fitxer/fitxers.h"
 #include "random/random.h"
 #include "trameliquorvand/registre_salts.h"
+#include "trameliquorvand/resultat.h"
 
 namespace trameliquorvand {
 
 class node;
-class entrada_consola;
 struct peticio_lliurament;
 
-struct resultat {
-  std::int32_t rang = 0;
-  std::int32_t id = 0;
-  std::int64_t mis_origen = 0;
-  std::int64_t mis_intermediari = 0;
-  std::int64_t mis_desti = 0;
+// The statistics monitor's figures at one moment: the run's summary.
+struct figures_finals {
+  std::int64_t circulant = 0;
+  std::int64_t rebuts = 0;
+  std::int64_t distancia_maxima = 0;
+  std::int64_t suma_distancies = 0;  // the monitor's distancia_mitjana_ant
+  float distancia_mitjana = 0.0f;
 };
 
 // An array of rows indexed 1..N.
@@ -52,6 +53,8 @@ class taula_resultats {
   // REQUIRES: 1 <= k <= ultim().
   resultat& operator()(std::int32_t k) { return files_[k - 1]; }
   const resultat& operator()(std::int32_t k) const { return files_[k - 1]; }
+  // Rows 1..ultim() in order.
+  std::span<const resultat> files() const { return files_; }
 
  private:
   std::vector<resultat> files_;
@@ -75,9 +78,7 @@ class estat_simulacio {
   // The monitor is reset here, before any agent exists.
   estat_simulacio(std::int32_t num_missatges, std::int32_t num_nodes,
                   std::int32_t protocol, aleatori::generador& random,
-                  std::ostream& sortida, entrada_consola& entrada,
-                  llegir_fitxer::sistema_fitxers& fitxers,
-                  registre_salts* salts = nullptr);
+                  std::ostream& sortida, registre_salts* salts = nullptr);
   ~estat_simulacio();
 
   estat_simulacio(const estat_simulacio&) = delete;
@@ -89,8 +90,6 @@ class estat_simulacio {
   const std::int32_t protocol;
   aleatori::generador& random;
   std::ostream& sortida;
-  entrada_consola& entrada;  // read only by the report's key waits
-  llegir_fitxer::sistema_fitxers& fitxers;
   registre_salts* const salts;  // null: the hops are not recorded
 
   taula_resultats llista_resultats;
@@ -131,18 +130,15 @@ class estat_simulacio {
   void acaba();
 
   // The run's last delivery records here, before acaba(), the node it was
-  // made at and the circulating and received counts it left; the driver
-  // reads them after every agent has ended (node 0: none).
-  void darrer_lliurament(std::int32_t id, std::int64_t m_cir,
-                         std::int64_t m_reb) {
-    darrer_m_cir_ = m_cir;
-    darrer_m_reb_ = m_reb;
+  // made at and the monitor's figures it left: the one copy of the summary
+  // that the driver reads once every agent has ended (node 0: none).
+  void darrer_lliurament(std::int32_t id, const figures_finals& f) {
+    figures_ = f;
     darrer_.store(id, std::memory_order_release);
   }
   std::int32_t darrer() const { return darrer_.load(std::memory_order_acquire); }
   // REQUIRES: darrer() is not 0.
-  std::int64_t darrer_m_cir() const { return darrer_m_cir_; }
-  std::int64_t darrer_m_reb() const { return darrer_m_reb_; }
+  const figures_finals& figures() const { return figures_; }
   // Records the first failure of the run and ends it.
   void falla(std::string error);
   // The first failure, if any.
@@ -160,8 +156,7 @@ class estat_simulacio {
  private:
   std::atomic<std::int32_t> darrer_{0};
   // Written before darrer_ by the last delivery, read after it.
-  std::int64_t darrer_m_cir_ = 0;
-  std::int64_t darrer_m_reb_ = 0;
+  figures_finals figures_;
 
   mutable base::mutex mutex_;
   execucio::executor* executor_ GUARDED_BY(mutex_) = nullptr;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "trameliquorvand/comptabilitat.h"
 #include "trameliquorvand/informe.h"
 #include "trameliquorvand/prova/execucio.h"
 

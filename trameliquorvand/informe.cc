@@ -9,7 +9,6 @@
 
 #include "base/format.h"
 #include "base/frases.h"
-#include "trameliquorvand/consola.h"
 #include "trameliquorvand/encaminament.h"
 
 namespace trameliquorvand {
@@ -38,10 +37,8 @@ constexpr char kPrem2[] =
     "PREM UNA TECLA I PREM ENTER PER A FINALITZAR EL PROGRAMA I CREAR L'ARXIU "
     "AMB ELS RESULTATS ";
 
-void afegeix_files(std::string& s, const taula_resultats& taula,
-                   std::int32_t num_nodes) {
-  for (std::int32_t i = 1; i <= num_nodes; ++i) {
-    const resultat& r = taula(i);
+void afegeix_files(std::string& s, std::span<const resultat> files) {
+  for (const resultat& r : files) {
     afegeix_enter(s, r.rang);
     afegeix_enter(s, r.id);
     afegeix_enter(s, r.mis_origen);
@@ -59,34 +56,34 @@ void intercanvi(resultat& x, resultat& y) {
   y = aux;
 }
 
-// Flushes the report so far, then reads one character; the end of the input
-// counts as a key press, so the report and its file are never lost.
-void espera_tecla(estat_simulacio& sim, std::string& pendent) {
-  sim.sortida << pendent;
-  sim.sortida.flush();
+// Writes the report so far and flushes it, then waits for the key.
+void espera_tecla(std::ostream& sortida, std::string& pendent,
+                  const std::function<void()>& tecla) {
+  sortida << pendent;
+  sortida.flush();
   pendent.clear();
-  (void)sim.entrada.llegir_caracter();
+  if (tecla) tecla();
 }
 
-std::string pagina_resum(const estat_simulacio& sim, std::int32_t protocol) {
+std::string pagina_resum(const resum_execucio& r, std::int32_t protocol) {
   std::string s(20, '\n');
   ((s += kRatlla1) += '\n');
   ((s += kTitol1) += '\n');
   ((s += kRatlla1) += "\n\n");
   s += kGenerats;
-  afegeix_enter(s, sim.num_missatges);
+  afegeix_enter(s, r.generats);
   s += "\n\n";
   s += kCirculant;
-  afegeix_enter(s, sim.darrer_m_cir());
+  afegeix_enter(s, r.circulant);
   s += "\n\n";
   s += kRebuts;
-  afegeix_enter(s, sim.darrer_m_reb());
+  afegeix_enter(s, r.lliurats);
   s += "\n\n";
   s += kMaxima;
-  afegeix_enter(s, dades::get_distancia_maxima(sim.dades));
+  afegeix_enter(s, r.distancia_maxima);
   s += "\n\n";
   s += descripcio(protocol).etiqueta_mitjana;
-  s += format_mitjana(dades::get_distancia_mitjana(sim.dades));
+  s += format_mitjana(r.distancia_mitjana);
   s.append(8, '\n');
   s += kPrem1;
   return s;
@@ -143,39 +140,34 @@ void ordena_per_rang(taula_resultats& taula, std::int32_t num_nodes) {
   }
 }
 
-std::string text_resultats(const taula_resultats& taula,
-                           std::int32_t num_nodes) {
+std::string text_resultats(std::span<const resultat> files) {
   std::string s = kCapcaleraFitxer;
   s += '\n';
-  afegeix_files(s, taula, num_nodes);
+  afegeix_files(s, files);
   return s;
 }
 
 std::optional<std::string> crear_fitxer(
-    const taula_resultats& taula, std::int32_t num_nodes,
-    llegir_fitxer::sistema_fitxers& fitxers) {
-  if (auto motiu = fitxers.escriu(kFitxerResultats,
-                                  text_resultats(taula, num_nodes)))
+    std::span<const resultat> files, llegir_fitxer::sistema_fitxers& fitxers) {
+  if (auto motiu = fitxers.escriu(kFitxerResultats, text_resultats(files)))
     return base::frases::no_es_pot_escriure(kFitxerResultats, *motiu);
   return std::nullopt;
 }
 
-std::optional<std::string> fes_informe(estat_simulacio& sim,
-                                       std::int32_t protocol) {
-  std::string s = pagina_resum(sim, protocol);
-  espera_tecla(sim, s);
+void escriu_informe(const resum_execucio& r, std::int32_t protocol,
+                    std::ostream& sortida,
+                    const std::function<void()>& tecla) {
+  std::string s = pagina_resum(r, protocol);
+  espera_tecla(sortida, s, tecla);
   s.assign(20, '\n');
   ((s += kRatlla2) += '\n');
   ((s += kTitol2) += '\n');
   ((s += kRatlla2) += "\n\n");
-  sim.espera_arrencades();
-  ordena_per_rang(sim.llista_resultats, sim.num_nodes);
   ((s += kCapConsola) += "\n\n");
-  afegeix_files(s, sim.llista_resultats, sim.num_nodes);
+  afegeix_files(s, r.nodes);
   s.append(5, '\n');
   s += kPrem2;
-  espera_tecla(sim, s);
-  return crear_fitxer(sim.llista_resultats, sim.num_nodes, sim.fitxers);
+  espera_tecla(sortida, s, tecla);
 }
 
 }  // namespace trameliquorvand

@@ -1,20 +1,23 @@
 // The results of a run: the console report (a summary page, then after a key
 // press the per-node table ranked by degree) and the results file written
-// after a second key press.
+// after a second key press, both from the run's outcome (simula.h).
 //
-// Thread safety: run by the driver alone, after the last delivery and once
-// every agent has ended; no other thread writes the console or the table
-// meanwhile.
+// Thread safety: the functions hold no state; each writes only what it is
+// given.
 #ifndef TRAMELIQUORVAND_INFORME_H_
 #define TRAMELIQUORVAND_INFORME_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <ostream>
+#include <span>
 #include <string>
 
 #include "llegir_fitxer/fitxers.h"
-#include "trameliquorvand/comptabilitat.h"
 #include "trameliquorvand/estat.h"
+#include "trameliquorvand/resultat.h"
+#include "trameliquorvand/simula.h"
 
 namespace trameliquorvand {
 
@@ -32,22 +35,20 @@ std::string format_mitjana(float valor);
 // equal rank can change their relative order.
 void ordena_per_rang(taula_resultats& taula, std::int32_t num_nodes);
 
-// The results file's text: its header and one row per node in table order.
-std::string text_resultats(const taula_resultats& taula,
-                           std::int32_t num_nodes);
+// The results file's text: its header and one row per node, in order.
+std::string text_resultats(std::span<const resultat> files);
 
 // Writes the results file; returns the error line when it cannot.
-std::optional<std::string> crear_fitxer(const taula_resultats& taula,
-                                        std::int32_t num_nodes,
+std::optional<std::string> crear_fitxer(std::span<const resultat> files,
                                         llegir_fitxer::sistema_fitxers& fitxers);
 
-// The whole report, with the circulating and received counts the run's last
-// delivery recorded in `sim`. Waits for every agent's start-up before the sort.
-// A key wait at the end of the input counts as a key press. Returns the error
-// line when the results file could not be written.
-// REQUIRES: protocol_de(protocol) has a value; sim.darrer() is not 0.
-std::optional<std::string> fes_informe(estat_simulacio& sim,
-                                       std::int32_t protocol);
+// The console report of a run that ended with a delivery: the summary page,
+// a key wait, the table of `r.nodes` in their order, a second key wait.
+// At each wait what comes before it is written and `sortida` flushed, then
+// `tecla` is called (the console program reads a character there).
+// REQUIRES: protocol_de(protocol) has a value; r.node_darrer is not 0.
+void escriu_informe(const resum_execucio& r, std::int32_t protocol,
+                    std::ostream& sortida, const std::function<void()>& tecla);
 
 }  // namespace trameliquorvand
 

@@ -90,7 +90,7 @@ TEST(Informe, ResultsFileHasItsOwnHeaderAndOneRowPerNode) {
   taula_resultats t(2);
   t(1) = {3, 12, 1, 2147483647, 0};
   t(2) = {0, 5, -2147483647 - 1, 0, 9};
-  EXPECT_EQ(text_resultats(t, 2),
+  EXPECT_EQ(text_resultats(t.files().first(2)),
             "         RANG       IDENT     MIS ORIGEN    MIS INTERMEDIARI    "
             "MIS DESTI\n"
             // rang, id, origen; 7 blanks; intermediari; 6 blanks; desti
@@ -105,10 +105,10 @@ TEST(Informe, CrearFitxerReplacesTheFileOrSaysWhyItCannot) {
   fitxers.posa(kFitxerResultats, "old contents");
   taula_resultats t(1);
   t(1) = {0, 1, 0, 0, 0};
-  EXPECT_FALSE(crear_fitxer(t, 1, fitxers));
-  EXPECT_EQ(fitxers.contingut(kFitxerResultats), text_resultats(t, 1));
+  EXPECT_FALSE(crear_fitxer(t.files().first(1), fitxers));
+  EXPECT_EQ(fitxers.contingut(kFitxerResultats), text_resultats(t.files().first(1)));
   fitxers.fes_fallar_escriptura(kFitxerResultats, "No space left on device");
-  EXPECT_EQ(crear_fitxer(t, 1, fitxers),
+  EXPECT_EQ(crear_fitxer(t.files().first(1), fitxers),
             "no s'ha pogut escriure el fitxer resultats.txt: No space left on "
             "device");
 }

@@ -19,6 +19,8 @@
 
 namespace trameliquorvand {
 
+// The adjacency matrix (the program's name for it is tt): held as sorted
+// adjacency lists, read as a matrix of 0 and 1.
 class tt {
  public:
   // An N by N matrix of zeros, closed. Throws std::bad_alloc when its N row
@@ -92,8 +94,9 @@ class tt {
 
 using ptt = tt*;
 
-// The store operation the network reader is given: throws std::out_of_range
-// for a null handle or a position outside the matrix, storing nothing.
+// The store operation the network reader is given, under the reader's
+// names: set_mat(matrix, row, column, value). Throws std::out_of_range for a
+// null handle or a position outside the matrix, storing nothing.
 inline ptt set_mat(ptt e1, std::int32_t e2, std::int32_t e3, std::int32_t e4) {
   if (e1 == nullptr) throw std::out_of_range("no hi ha matriu");
   e1->posa(e2, e3, e4);

@@ -92,7 +92,9 @@ taula_rec& taula_de(tr r);
 // records another processor last wrote. Read and change the marks through
 // marcat, marca and esborra_marques, the record through rec_de and posa_rec.
 struct missatge {
-  std::int64_t dist_max = 0;        // hand-offs made so far
+  // The name is the program's vocabulary: the hop count, the hand-offs made
+  // so far (the message's distance once delivered), not a maximum.
+  std::int64_t dist_max = 0;
   std::int32_t font = 0;            // the source node, 1..N once generated
   std::int32_t desti = 0;           // the destination node, 1..N once generated
   std::int32_t primera_marca = 0;   // the first mark; 0 if none

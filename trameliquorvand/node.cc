@@ -217,7 +217,11 @@ void node::processa(missatge& e) {
   switch (d.que) {
     case decisio::accio::lliura:
       if (sim_.salts != nullptr)
-        sim_.salts->salt(numero_missatge(e), id_, id_, true);
+        sim_.salts->salt({.missatge = numero_missatge(e),
+                          .de = id_,
+                          .a = id_,
+                          .lliurat = true,
+                          .origen = d.origen});
       // The run's last delivery ends the run, whoever makes it; the driver
       // writes the report once every agent has ended.
       lliura(sim_, id_, e, comptadors_, lliuraments_);
@@ -225,7 +229,11 @@ void node::processa(missatge& e) {
     case decisio::accio::passa:
       if (d.compta_pas) compta_pas(comptadors_);
       if (sim_.salts != nullptr)
-        sim_.salts->salt(numero_missatge(e), id_, d.seguent, false);
+        sim_.salts->salt({.missatge = numero_missatge(e),
+                          .de = id_,
+                          .a = d.seguent,
+                          .origen = d.origen,
+                          .passa = d.compta_pas});
       envia(e, sim_.p(d.seguent));
       return;
     case decisio::accio::encallat:

@@ -146,9 +146,6 @@ class Agents : public ::testing::Test {
   tt matriu_{3};
   aleatori::generador random_{1};
   std::ostringstream sortida_;
-  std::istringstream text_entrada_;
-  entrada_consola entrada_{text_entrada_};
-  llegir_fitxer::sistema_memoria fitxers_;
   opcions_executor opcions_ = prova::opcions_de_prova();
 };
 
@@ -156,7 +153,7 @@ TEST_F(Agents, ParkedAgentsEndWhenTheRunIsStopped) {
   matriu_.posa(1, 2, 1);
   matriu_.posa(2, 1, 1);
   matriu_.tanca();
-  estat_simulacio sim(4, 3, 1, random_, sortida_, entrada_, fitxers_);
+  estat_simulacio sim(4, 3, 1, random_, sortida_);
   grup_agents agents(sim, matriu_, opcions_);
   agents.inicia();
   sim.espera_arrencades();
@@ -173,7 +170,7 @@ TEST_F(Agents, AHandedMessageIsDeliveredOnceAndTheRunEnds) {
   matriu_.posa(1, 2, 1);
   matriu_.posa(2, 1, 1);
   matriu_.tanca();
-  estat_simulacio sim(1, 3, 2, random_, sortida_, entrada_, fitxers_);
+  estat_simulacio sim(1, 3, 2, random_, sortida_);
   grup_agents agents(sim, matriu_, opcions_);
   agents.inicia();
   missatge e;

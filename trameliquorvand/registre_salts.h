@@ -13,17 +13,26 @@
 
 namespace trameliquorvand {
 
+// One hop as the routing decided it, with how the node at `de` counted it,
+// so a recorder never re-derives a protocol's counting rule.
+struct salt_registrat {
+  // 1..number of messages, in the order generated (the route record's
+  // taula_rec::missatge).
+  std::int32_t missatge = 0;
+  std::int32_t de = 0;  // the node that took the decision
+  std::int32_t a = 0;   // the next node; `de` itself for a delivery
+  bool lliurat = false;  // delivered at `de`
+  bool origen = false;   // counted at `de` as originated (MIS ORIGEN)
+  bool passa = false;    // counted at `de` as passing on (MIS INTERMEDIARI)
+};
+
 class registre_salts {
  public:
   virtual ~registre_salts() = default;
 
-  // Message `missatge` (1..number of messages, in the order generated; its
-  // route record's taula_rec::missatge) was handed by node `de` to node `a`
-  // (lliurat false), or delivered at node `de`, which is then also `a`
-  // (lliurat true). A hand-off is recorded just before it is made, a
-  // delivery just before its accounting.
-  virtual void salt(std::int32_t missatge, std::int32_t de, std::int32_t a,
-                    bool lliurat) = 0;
+  // A hand-off is recorded just before it is made, a delivery just before
+  // its accounting.
+  virtual void salt(const salt_registrat& s) = 0;
 };
 
 }  // namespace trameliquorvand

@@ -20,17 +20,13 @@
 namespace trameliquorvand {
 namespace {
 
-struct esdeveniment {
-  std::int32_t missatge, de, a;
-  bool lliurat;
-};
+using esdeveniment = salt_registrat;
 
 class recull : public registre_salts {
  public:
-  void salt(std::int32_t missatge, std::int32_t de, std::int32_t a,
-            bool lliurat) override EXCLUDES(mutex_) {
+  void salt(const salt_registrat& s) override EXCLUDES(mutex_) {
     base::bloqueig l(mutex_);
-    tots_.push_back({missatge, de, a, lliurat});
+    tots_.push_back(s);
   }
   std::vector<esdeveniment> tots() EXCLUDES(mutex_) {
     base::bloqueig l(mutex_);
@@ -58,12 +54,6 @@ std::vector<std::pair<int, int>> generats(const std::string& sortida) {
   return r;
 }
 
-std::int64_t figura(const std::string& sortida, const std::string& etiqueta) {
-  const auto p = sortida.find(etiqueta);
-  EXPECT_NE(p, std::string::npos) << etiqueta;
-  return std::stoll(sortida.substr(p + etiqueta.size()));
-}
-
 TEST(RegistreSalts, EachMessageWalksTheEdgesFromItsSourceToOneDelivery) {
   struct cas {
     const char* nom;
@@ -87,13 +77,16 @@ TEST(RegistreSalts, EachMessageWalksTheEdgesFromItsSourceToOneDelivery) {
     llegir_fitxer::sistema_memoria fitxers;
     fitxers.posa("x.net", prova::xarxa(c.nodes, c.arestes));
     recull r;
-    const auto res = prova::executa(
-        fitxers,
-        std::to_string(c.missatges) + "\n" + std::to_string(c.protocol) +
-            "\nx.net\na\nb\n",
-        7, [&r](entorn& e) { e.salts = &r; });
-    ASSERT_EQ(res.estat, 0) << res.errors;
-    const auto rutes = generats(res.sortida);
+    std::ostringstream consola;
+    parametres_simulacio p = prova::parametres_de_prova(fitxers, "x.net");
+    p.protocol = c.protocol;
+    p.num_missatges = c.missatges;
+    p.llavor = 7;
+    p.consola = &consola;
+    p.salts = &r;
+    const resum_execucio res = simula(p);
+    ASSERT_EQ(res.resultat, resum_execucio::estat::ok) << res.motiu;
+    const auto rutes = generats(consola.str());
     ASSERT_EQ(rutes.size(), static_cast<std::size_t>(c.missatges));
 
     std::map<int, std::vector<esdeveniment>> per_missatge;
@@ -121,22 +114,23 @@ TEST(RegistreSalts, EachMessageWalksTheEdgesFromItsSourceToOneDelivery) {
       suma += salts;
       maxima = std::max(maxima, salts);
     }
-    EXPECT_EQ(maxima,
-              figura(res.sortida, "     DISTANCIA MAXIMA :                     "));
-    // The report's average is the sum over the messages; the file counts
-    // every hand-off under protocol 1.
-    if (c.protocol == 1) {
-      std::int64_t inter = 0;
-      std::istringstream f(*res.resultats);
-      std::string linia;
-      std::getline(f, linia);
-      while (std::getline(f, linia)) {
-        std::istringstream l(linia);
-        std::int64_t rang, id, origen, mi, desti;
-        l >> rang >> id >> origen >> mi >> desti;
-        inter += mi;
-      }
-      EXPECT_EQ(inter, suma);
+    EXPECT_EQ(maxima, res.distancia_maxima);
+    EXPECT_EQ(suma, res.salts);
+    // Each hop says how its node counted it: summed per node, the flags are
+    // the node's row, under either protocol's counting rule.
+    std::map<int, resultat> per_node;
+    for (const esdeveniment& e : r.tots()) {
+      resultat& f = per_node[e.de];
+      f.mis_origen += e.origen;
+      f.mis_intermediari += e.passa;
+      f.mis_desti += e.lliurat;
+      EXPECT_FALSE(e.lliurat && e.passa) << "message " << e.missatge;
+    }
+    for (const resultat& fila : res.nodes) {
+      const resultat& f = per_node[fila.id];
+      EXPECT_EQ(f.mis_origen, fila.mis_origen) << "node " << fila.id;
+      EXPECT_EQ(f.mis_intermediari, fila.mis_intermediari) << "node " << fila.id;
+      EXPECT_EQ(f.mis_desti, fila.mis_desti) << "node " << fila.id;
     }
   }
 }

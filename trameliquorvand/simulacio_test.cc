@@ -14,6 +14,7 @@
 #include "random/random.h"
 #include "trameliquorvand/analisi.h"
 #include "trameliquorvand/encaminament.h"
+#include "trameliquorvand/comptabilitat.h"
 #include "trameliquorvand/informe.h"
 #include "trameliquorvand/prova/execucio.h"
 

@@ -1,7 +1,7 @@
-// The whole program as a function: the dialogue, the network load, the agents,
-// the messages, the report. Everything it touches is passed in (its streams,
-// its seed, where its files live, what runs the agents), so tests run whole
-// simulations in-process. One seed always generates the same messages. With
+// The whole program as a function: the dialogue, one run (simula.h), the
+// report with its key waits and the results file. Everything it touches is
+// passed in (its streams, its seed, where its files live, what runs the
+// agents), so tests run whole sessions in-process. One seed always generates the same messages. With
 // the pool and one worker a run is a pure function of its input and seed:
 // the same seed gives the same bytes on the console and in resultats.txt.
 // With more workers, or a thread per agent, the routing's draws go to the
@@ -23,47 +23,15 @@
 #include <thread>
 #include <vector>
 
-#include "executor/piscina.h"
-#include "llegir_fitxer/fitxers.h"
 #include "executor/fil.h"
+#include "llegir_fitxer/fitxers.h"
 #include "trameliquorvand/registre_salts.h"
+#include "trameliquorvand/simula.h"
 
 namespace trameliquorvand {
 
 // A plain std::thread, with the system's default stack.
 execucio::fil inicia_fil_estandard(std::function<void()> cos);
-
-// What runs the node agents: a pool of worker threads running every agent as
-// a coroutine, or one thread per agent.
-enum class tipus_executor { piscina, fil_per_agent };
-
-// What one run came to, for callers that run many (tools/experimenta). The
-// console text and resultats.txt stay the run's full record; this holds the
-// figures only.
-struct resum_execucio {
-  enum class estat {
-    error,    // the run failed before or during the simulation
-    ok,       // every message was delivered
-    refusat,  // some message could never arrive; no message was handed on
-  };
-  // One row of the report's table.
-  struct fila {
-    std::int32_t rang = 0;
-    std::int32_t id = 0;
-    std::int64_t mis_origen = 0;
-    std::int64_t mis_intermediari = 0;
-    std::int64_t mis_desti = 0;
-  };
-  estat resultat = estat::error;
-  std::string motiu;  // the error line without the program's name; not ok only
-  std::int64_t lliurats = 0;
-  // Every hand-off. Each one raises the hop count of the message it carries,
-  // so this is the sum of the delivered messages' distances.
-  std::int64_t salts = 0;
-  std::int64_t distancia_maxima = 0;
-  float distancia_mitjana = 0.0f;  // as the report shows it
-  std::vector<fila> nodes;  // ok only: in the order of the report's table
-};
 
 struct entorn {
   std::istream& entrada;
@@ -81,7 +49,8 @@ struct entorn {
   // matrix, "missatge" before each generated message); a std::bad_alloc
   // thrown from it stands for memory that cannot be had. Empty: no check.
   std::function<void(std::string_view que)> abans_de_reservar = nullptr;
-  // When set, filled with the run's outcome before executar returns.
+  // When set, filled with the run's outcome before executar returns; an
+  // error the session ends in (the results file, the console) is its motiu.
   resum_execucio* resum = nullptr;
   // Told every hand-off and delivery of the run when set; it must outlive
   // the call.

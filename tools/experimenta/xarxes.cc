@@ -49,7 +49,7 @@ xarxa_carregada carrega_xarxa(const std::string& ruta) {
   x.contingut = llegeix_xarxa_de_disc(ruta);
   const visualitza_xarxa::xarxa v =
       visualitza_xarxa::llegeix_xarxa(base::visible(ruta), x.contingut);
-  x.nodes = v.num_nodes;
+  x.nodes = v.nodes;
   x.arestes = v.arestes.size();
   return x;
 }

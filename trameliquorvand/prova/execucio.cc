@@ -29,18 +29,19 @@ std::size_t compta(const std::string& text, const std::string& que) {
   return n;
 }
 
-std::string text_xarxa(const generador_xarxes::xarxa& x) {
-  std::ostringstream s;
-  generador_xarxes::escriu_xarxa(s, x);
-  return std::move(s).str();
-}
-
 std::string xarxa(std::int32_t num_nodes,
                   const std::vector<std::pair<int, int>>& arestes) {
-  generador_xarxes::xarxa x{num_nodes, {}};
+  llegir_fitxer::xarxa x{num_nodes, {}};
   x.arestes.reserve(arestes.size());
   for (auto [a, b] : arestes) x.arestes.push_back({a, b});
   return text_xarxa(x);
+}
+
+parametres_simulacio parametres_de_prova(llegir_fitxer::sistema_fitxers& fitxers,
+                                         const std::string& xarxa) {
+  parametres_simulacio p{.fitxers = fitxers, .xarxa = xarxa};
+  p.executor = executor_de_prova();
+  return p;
 }
 
 resultat_execucio executa(llegir_fitxer::sistema_memoria& fitxers,

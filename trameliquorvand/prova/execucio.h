@@ -1,7 +1,8 @@
 // Test support, shared by the tests, the fuzz targets, the stress program and
-// the benchmarks: one whole run of the program in-process, on files held in
-// memory, with the operator's answers given as text and every output kept;
-// and the text of a network file.
+// the benchmarks: a run's parameters on the executor the tests run on; one
+// whole session of the program in-process, on files held in memory, with the
+// operator's answers given as text and every output kept; and the text of a
+// network file.
 //
 // Thread safety: each call is independent.
 #ifndef TRAMELIQUORVAND_PROVA_EXECUCIO_H_
@@ -15,8 +16,9 @@
 #include <vector>
 
 #include "llegir_fitxer/fitxers.h"
-#include "tools/genera_xarxa_lib.h"
+#include "llegir_fitxer/xarxa.h"
 #include "trameliquorvand/agents.h"
+#include "trameliquorvand/simula.h"
 #include "trameliquorvand/trameliquorvand.h"
 
 namespace trameliquorvand::prova {
@@ -37,15 +39,18 @@ opcions_executor opcions_de_prova();
 // How many times `que` occurs in `text`, overlaps included.
 std::size_t compta(const std::string& text, const std::string& que);
 
-// The network file the generator writes for `x` (generador_xarxes::
-// escriu_xarxa): "*Vertices N", N node lines, "*Edges", one "a b" line per
-// edge.
-std::string text_xarxa(const generador_xarxes::xarxa& x);
+// The network file of `x` (llegir_fitxer::escriu_xarxa).
+using llegir_fitxer::text_xarxa;
 
 // The same for edges given as pairs, in their order, self loops and repeats
 // as they are.
 std::string xarxa(std::int32_t num_nodes,
                   const std::vector<std::pair<int, int>>& arestes);
+
+// A run of the network file `xarxa` in `fitxers` on executor_de_prova(),
+// every other parameter at its default.
+parametres_simulacio parametres_de_prova(llegir_fitxer::sistema_fitxers& fitxers,
+                                         const std::string& xarxa);
 
 // Runs the program with `entrada` as its standard input and `fitxers` as its
 // files (the network and resultats.txt), its agents on executor_de_prova().

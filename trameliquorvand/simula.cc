@@ -1,0 +1,210 @@
+#include "trameliquorvand/simula.h"
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "base/error.h"
+#include "base/frases.h"
+#include "llegir_fitxer/llegir_fitxer.h"
+#include "random/random.h"
+#include "trameliquorvand/agents.h"
+#include "trameliquorvand/analisi.h"
+#include "trameliquorvand/estat.h"
+#include "trameliquorvand/generador.h"
+#include "trameliquorvand/informe.h"
+#include "trameliquorvand/matriu.h"
+#include "trameliquorvand/node.h"
+
+namespace trameliquorvand {
+namespace {
+
+using llf = llegir_fitxer::llegir_fitxer<ptt, set_mat>;
+using base::error_programa;
+namespace frases = base::frases;
+
+// Where a run is, so that memory that runs out where no step reports it
+// itself is named after what was being done.
+struct progres {
+  enum class fase { carrega, agents, missatges };
+  fase on = fase::carrega;
+  std::int32_t num_nodes = 0;
+  std::int32_t agents_iniciats = 0;  // threads the starter has handed back
+
+  std::string sense_memoria() const {
+    switch (on) {
+      case fase::carrega:
+        return frases::sense_memoria_xarxa();
+      case fase::agents:
+        return frases::sense_memoria_agent(agents_iniciats + 1, num_nodes);
+      case fase::missatges:
+        break;
+    }
+    return frases::sense_memoria_missatges();
+  }
+};
+
+void reserva(const parametres_simulacio& p, std::string_view que) {
+  if (p.abans_de_reservar) p.abans_de_reservar(que);
+}
+
+// Through a volatile pointer, so the compiler cannot drop the probe below.
+void* (*volatile reserva_sistema)(std::size_t) = std::malloc;
+
+// What the network costs per node while the run holds it: its offset in the
+// lists, its agent, its row of results and the agent's thread handle. The
+// edges come on top as they are read.
+constexpr std::size_t kBytesPerNode = sizeof(std::int64_t) + sizeof(node) +
+                                      sizeof(resultat) +
+                                      sizeof(std::unique_ptr<node>) +
+                                      sizeof(execucio::fil);
+
+// Asks the system for one block the size the network's nodes will need and
+// gives it back at once: the system hands out small blocks long after it has
+// run out of memory and then kills the process, while a block this large is
+// refused at once.
+void comprova_memoria_xarxa(std::int32_t num_nodes) {
+  if (num_nodes <= 0) return;
+  void* prova =
+      reserva_sistema(static_cast<std::size_t>(num_nodes) * kBytesPerNode);
+  if (prova == nullptr) throw std::bad_alloc();
+  std::free(prova);
+}
+
+std::unique_ptr<tt> nova_matriu(const parametres_simulacio& p,
+                                std::int32_t num_nodes) {
+  try {
+    reserva(p, "matriu");
+    comprova_memoria_xarxa(num_nodes);
+    return std::make_unique<tt>(num_nodes);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  throw error_programa(frases::sense_memoria_matriu(num_nodes));
+}
+
+// Reads the edges into the matrix and turns them into its lists. What the
+// matrix holds grows with the edges read, so memory can run out here too.
+std::int32_t carrega(llf& lector, tt& matriu,
+                     const llegir_fitxer::nom_fitxer& nom) {
+  try {
+    // A new matrix holds only zeros: the reader's own zero fill would be
+    // N * N stores that change nothing.
+    ptt m = &matriu;
+    const std::int32_t num_nodes = lector.llegir(m, nom);
+    matriu.tanca();
+    return num_nodes;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  throw error_programa(frases::sense_memoria_matriu(matriu.num_nodes()));
+}
+
+// Reads the network, printing its echo and its matrix when the run has a
+// console.
+std::unique_ptr<tt> llegeix_xarxa(const parametres_simulacio& p,
+                                  std::ostream& consola) {
+  const llegir_fitxer::nom_fitxer nom(p.xarxa, p.xarxa_tallada);
+  llf lector(p.fitxers, consola);
+  bool te_linies = false;
+  const std::int32_t anunciats = lector.llegir_num_nodes(nom, &te_linies);
+  // A file too short for its count ends in its error on the second read,
+  // before any edge: it gets no lists for its count first.
+  std::unique_ptr<tt> matriu = nova_matriu(p, te_linies ? anunciats : 0);
+  const std::int32_t num_nodes = carrega(lector, *matriu, nom);
+  // The reader refuses a file that changed between its reads; this holds
+  // the matrix to the count whatever the reader's checks.
+  if (num_nodes != matriu->num_nodes())
+    throw error_programa(frases::fitxer_canviat(nom.nom, anunciats, num_nodes));
+  if (p.consola != nullptr) escriure_matriu(num_nodes, *matriu, consola);
+  return matriu;
+}
+
+// The outcome of a run whose agents have all ended without a failure. The
+// summary is the copy the last delivery took of the monitor's figures; the
+// rows go in the report's order.
+void resumeix(estat_simulacio& sim, resum_execucio& r) {
+  r.resultat = resum_execucio::estat::ok;
+  r.node_darrer = sim.darrer();
+  if (r.node_darrer != 0) {
+    const figures_finals& f = sim.figures();
+    r.circulant = f.circulant;
+    r.lliurats = f.rebuts;
+    r.salts = f.suma_distancies;
+    r.distancia_maxima = f.distancia_maxima;
+    r.distancia_mitjana = f.distancia_mitjana;
+    ordena_per_rang(sim.llista_resultats, sim.num_nodes);
+  }
+  const std::span<const resultat> files = sim.llista_resultats.files();
+  r.nodes.assign(files.begin(), files.end());
+}
+
+// The run once the network's file is known: load, agents, messages, wait.
+void executa(const parametres_simulacio& p, std::ostream& consola,
+             resum_execucio& r, progres& on) {
+  const std::unique_ptr<tt> matriu = llegeix_xarxa(p, consola);
+  const std::int32_t num_nodes = matriu->num_nodes();
+  r.num_nodes = num_nodes;
+
+  on.on = progres::fase::agents;
+  on.num_nodes = num_nodes;
+  aleatori::generador random(p.llavor);
+  estat_simulacio sim(p.num_missatges, num_nodes, p.protocol, random, consola,
+                      p.salts);
+  missatges_generats g;
+  // Counts the threads started with a thread per agent, for a memory
+  // failure the group does not report itself.
+  const execucio::inicia_fil_fn inicia_comptant =
+      [&p, &on](std::function<void()> cos) {
+        execucio::fil f = p.inicia_fil(std::move(cos));
+        ++on.agents_iniciats;
+        return f;
+      };
+  grup_agents agents(sim, *matriu,
+                     {p.executor, p.treballadors, inicia_comptant,
+                      p.inicia_treballador});
+  agents.inicia();
+  on.on = progres::fase::missatges;
+  genera(sim, g, [&p] { reserva(p, "missatge"); });
+  if (auto fallada =
+          busca_missatge_impossible(*matriu, p.protocol, g.taula_generats)) {
+    r.resultat = resum_execucio::estat::refusat;
+    r.motiu = descriu(*fallada, p.protocol);
+    return;  // the agents stop before any hand-off
+  }
+  // Where the agents run, after their start-up turns: with one worker the
+  // hand-offs then come in an order the schedule fixes.
+  agents.executa([&] { injecta(sim, g); });
+  agents.espera();
+  if (auto error = sim.error()) {
+    r.motiu = std::move(*error);
+    return;
+  }
+  resumeix(sim, r);
+}
+
+}  // namespace
+
+resum_execucio simula(const parametres_simulacio& p) {
+  resum_execucio r;
+  r.generats = p.num_missatges;
+  // A stream without a buffer takes every write and formats nothing.
+  std::ostream sense_consola(nullptr);
+  std::ostream& consola = p.consola != nullptr ? *p.consola : sense_consola;
+  progres on;
+  try {
+    executa(p, consola, r, on);
+  } catch (const error_programa& e) {
+    r.motiu = e.what();
+  } catch (const std::bad_alloc&) {
+    r.motiu = on.sense_memoria();
+  } catch (const std::exception& e) {
+    r.motiu = frases::error_inesperat(e.what());
+  }
+  if (r.resultat != resum_execucio::estat::ok) r.nodes.clear();
+  return r;
+}
+
+}  // namespace trameliquorvand

@@ -111,105 +111,85 @@ std::vector<std::vector<std::string>> linies_resum(const std::string& text,
   return r;
 }
 
-// --- The outcome record of one run -------------------------------------------
+// --- One run -----------------------------------------------------------------
 
-struct execucio_amb_resum {
-  int estat = -1;
-  std::string sortida;
+// The console program on the same network, answers and seed, on one worker:
+// what a run of the tool must give back.
+struct programa {
+  std::string consola;
   std::optional<std::string> resultats;
+  std::string errors;
   trameliquorvand::resum_execucio resum;
 };
 
-execucio_amb_resum executa_programa(llegir_fitxer::sistema_memoria& fitxers,
-                                    const std::string& entrada,
-                                    std::uint64_t llavor) {
-  std::istringstream in(entrada);
+programa executa_programa(const std::string& xarxa, int protocol,
+                          int missatges, std::uint64_t llavor) {
+  llegir_fitxer::sistema_memoria fitxers;
+  fitxers.posa(ex::kNomXarxaInterna, xarxa);
+  std::istringstream in(std::to_string(missatges) + "\n" +
+                        std::to_string(protocol) + "\n" +
+                        ex::kNomXarxaInterna + "\na\nb\n");
   std::ostringstream out, err;
-  execucio_amb_resum r;
-  // Stale figures must not survive into the next run's record.
-  r.resum.resultat = trameliquorvand::resum_execucio::estat::ok;
-  r.resum.nodes.resize(3);
+  programa r;
   trameliquorvand::entorn e{.entrada = in,
                             .sortida = out,
                             .errors = err,
                             .llavor = llavor,
                             .fitxers = fitxers};
+  e.executor = trameliquorvand::tipus_executor::piscina;
+  e.treballadors = 1;
   e.resum = &r.resum;
-  r.estat = trameliquorvand::executar(e);
-  r.sortida = out.str();
+  trameliquorvand::executar(e);
+  r.consola = out.str();
   r.resultats = fitxers.contingut(trameliquorvand::kFitxerResultats);
+  r.errors = err.str();
   return r;
 }
 
-TEST(ResumTest, LesXifresSonLesDelInformeIDelFitxer) {
-  for (int protocol : {1, 2}) {
-    SCOPED_TRACE(protocol);
-    llegir_fitxer::sistema_memoria fitxers;
-    fitxers.posa("m.net", malla());
-    const auto r = executa_programa(
-        fitxers, "40\n" + std::to_string(protocol) + "\nm.net\na\nb\n", 3);
-    ASSERT_EQ(r.estat, 0);
-    ASSERT_TRUE(r.resultats);
-    using trameliquorvand::resum_execucio;
-    EXPECT_EQ(r.resum.resultat, resum_execucio::estat::ok);
-    EXPECT_EQ(r.resum.motiu, "");
-    EXPECT_EQ(r.resum.lliurats, 40);
-    std::string maxima;
-    base::afegeix_enter(maxima, r.resum.distancia_maxima);
-    EXPECT_NE(r.sortida.find("     DISTANCIA MAXIMA :                     " +
-                             maxima + "\n"),
-              std::string::npos);
-    EXPECT_NE(
-        r.sortida.find(
-            trameliquorvand::format_mitjana(r.resum.distancia_mitjana) + "\n"),
-        std::string::npos);
-    EXPECT_FLOAT_EQ(r.resum.distancia_mitjana,
-                    static_cast<float>(r.resum.salts) / 40.0f);
-    // The rows, in the file's order.
-    std::string files = trameliquorvand::kCapcaleraFitxer;
-    files += '\n';
-    std::int64_t intermediari = 0;
-    for (const auto& f : r.resum.nodes) {
-      base::afegeix_enter(files, f.rang);
-      base::afegeix_enter(files, f.id);
-      base::afegeix_enter(files, f.mis_origen);
-      files += "       ";
-      base::afegeix_enter(files, f.mis_intermediari);
-      files += "      ";
-      base::afegeix_enter(files, f.mis_desti);
-      files += '\n';
-      intermediari += f.mis_intermediari;
+// A run of the tool is the console program's run: the same outcome, and,
+// when kept, the same console text and results file byte for byte (the
+// banner and questions included, which the tool writes itself).
+TEST(ExecucioTest, EsLaDelProgramaAmbLesMateixesRespostes) {
+  using trameliquorvand::resum_execucio;
+  const struct {
+    const char* nom;
+    std::string xarxa;
+    int protocol, missatges;
+    resum_execucio::estat estat;
+  } casos[] = {
+      {"grid, protocol 1", malla(), 1, 40, resum_execucio::estat::ok},
+      {"grid, protocol 2", malla(), 2, 40, resum_execucio::estat::ok},
+      {"two parts: refused", xarxa_de(4, {{1, 2}, {3, 4}}), 1, 20,
+       resum_execucio::estat::refusat},
+      {"a bad file: an error", "*Vertices 2\n1 \"1\"\n2 \"2\"\n*Edges\n1 9\n",
+       1, 5, resum_execucio::estat::error},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nom);
+    const programa p = executa_programa(c.xarxa, c.protocol, c.missatges, 3);
+    for (bool guarda : {true, false}) {
+      SCOPED_TRACE(guarda);
+      const ex::execucio e =
+          ex::executa_una(c.xarxa, c.protocol, c.missatges, 3, 1, guarda);
+      EXPECT_EQ(e.resum.resultat, c.estat);
+      EXPECT_EQ(e.resum.resultat, p.resum.resultat);
+      EXPECT_EQ(e.resum.motiu, p.resum.motiu);
+      if (c.estat != resum_execucio::estat::ok) {
+        EXPECT_EQ(p.errors, "trameliquorvand: " + e.resum.motiu + "\n");
+      }
+      EXPECT_EQ(e.resum.lliurats, p.resum.lliurats);
+      EXPECT_EQ(e.resum.salts, p.resum.salts);
+      EXPECT_EQ(e.resum.distancia_maxima, p.resum.distancia_maxima);
+      EXPECT_EQ(e.resum.distancia_mitjana, p.resum.distancia_mitjana);
+      EXPECT_EQ(e.resum.nodes, p.resum.nodes);
+      EXPECT_EQ(e.consola, guarda ? p.consola : "");
+      EXPECT_EQ(e.resultats, guarda ? p.resultats : std::nullopt);
     }
-    EXPECT_EQ(files, *r.resultats);
-    // Protocol 1 counts every hand-off as a pass, its source's included.
-    if (protocol == 1) {
-      EXPECT_EQ(r.resum.salts, intermediari);
+    if (c.estat == resum_execucio::estat::ok) {
+      ASSERT_TRUE(p.resultats);
+      EXPECT_EQ(p.resum.lliurats, c.missatges);
     }
   }
-}
-
-TEST(ResumTest, RefusIError) {
-  using trameliquorvand::resum_execucio;
-  llegir_fitxer::sistema_memoria fitxers;
-  fitxers.posa("d.net", xarxa_de(4, {{1, 2}, {3, 4}}));
-  const auto refusada = executa_programa(fitxers, "20\n1\nd.net\na\nb\n", 1);
-  EXPECT_EQ(refusada.estat, 1);
-  EXPECT_EQ(refusada.resum.resultat, resum_execucio::estat::refusat);
-  EXPECT_NE(refusada.resum.motiu.find("no hi ha cap cami"), std::string::npos);
-  EXPECT_TRUE(refusada.resum.nodes.empty());
-
-  fitxers.posa("m.net", malla());
-  fitxers.fes_fallar_escriptura(trameliquorvand::kFitxerResultats, "ple");
-  const auto fallida = executa_programa(fitxers, "5\n2\nm.net\na\nb\n", 1);
-  EXPECT_EQ(fallida.estat, 1);
-  EXPECT_EQ(fallida.resum.resultat, resum_execucio::estat::error);
-  EXPECT_EQ(fallida.resum.motiu,
-            "no s'ha pogut escriure el fitxer resultats.txt: ple");
-
-  const auto sense_fitxer =
-      executa_programa(fitxers, "5\n2\ncap.net\na\nb\n", 1);
-  EXPECT_EQ(sense_fitxer.resum.resultat, resum_execucio::estat::error);
-  EXPECT_EQ(sense_fitxer.resum.motiu.rfind("no existeix cap fitxer", 0), 0u);
 }
 
 // --- Sweeps ------------------------------------------------------------------

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tools/experimenta/estadistica.h"
-#include "trameliquorvand/trameliquorvand.h"
+#include "trameliquorvand/simula.h"
 
 namespace experimenta {
 

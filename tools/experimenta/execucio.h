@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "trameliquorvand/trameliquorvand.h"
+#include "trameliquorvand/simula.h"
 
 namespace experimenta {
 
@@ -21,11 +21,15 @@ struct execucio {
   std::optional<std::string> resultats;  // resultats.txt, when kept and made
 };
 
-// Runs the program once on the network text `xarxa` (named
-// kNomXarxaInterna inside the run) with `fils` workers of the pool (0: one
-// per processor the process may use; with one, the run is a function of its
-// network, protocol, message count and seed alone). Keeps the console text
-// and resultats.txt only when `guarda_text`.
+// Runs one simulation (trameliquorvand::simula) on the network text `xarxa`
+// (named kNomXarxaInterna inside the run) with `fils` workers of the pool
+// (0: one per processor the process may use; with one, the run is a
+// function of its network, protocol, message count and seed alone). The
+// outcome's `motiu` comes as the console program prints it, made visible.
+// Only when `guarda_text`, keeps the text the console program would have
+// shown for the same answers and seed (banner and questions, the run's own
+// console, the report) and, after a report, the resultats.txt it would have
+// written.
 execucio executa_una(const std::string& xarxa, std::int32_t protocol,
                      std::int32_t missatges, std::uint64_t llavor,
                      unsigned fils, bool guarda_text);

@@ -6,7 +6,6 @@
 #include <iterator>
 #include <ostream>
 #include <sstream>
-#include <streambuf>
 
 #include "base/error.h"
 #include "incrustat/anima_xarxa_pagina_css.h"
@@ -17,7 +16,7 @@
 #include "tools/comu/processos.h"
 #include "trameliquorvand/encaminament.h"
 #include "trameliquorvand/informe.h"
-#include "trameliquorvand/trameliquorvand.h"
+#include "trameliquorvand/simula.h"
 
 namespace anima_xarxa {
 namespace {
@@ -32,54 +31,24 @@ constexpr char kNomPrograma[] = "anima_xarxa";
 
 // --- The run -----------------------------------------------------------------
 
-// Keeps only the summary lines of the console report and throws the rest
-// away as it comes, so that a large matrix costs no memory.
-class linies_resum : public std::streambuf {
- public:
-  const std::vector<std::string>& linies() const { return linies_; }
+// The report's labels without their padding, as the page writes them.
+constexpr const char* kEtiquetes[] = {
+    "NUMERO DE MISSATGES GENERATS", "NUMERO DE MISSATGES CIRCULANT",
+    "NUMERO DE MISSATGES REBUTS", "DISTANCIA MAXIMA"};
 
- protected:
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      const char ch = traits_type::to_char_type(c);
-      xsputn(&ch, 1);
-    }
-    return traits_type::not_eof(c);
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    for (std::streamsize i = 0; i < n; ++i) {
-      if (s[i] == '\n') {
-        if (es_resum(linia_)) linies_.push_back(linia_);
-        linia_.clear();
-      } else if (linia_.size() < kMaxLinia) {
-        linia_ += s[i];
-      }
-    }
-    return n;
-  }
+// The average as the report writes it, without its leading blanks.
+std::string mitjana_escrita(float valor) {
+  std::string m = trameliquorvand::format_mitjana(valor);
+  m.erase(0, m.find_first_not_of(' '));
+  return m;
+}
 
- private:
-  static constexpr std::size_t kMaxLinia = 120;
-  static bool es_resum(std::string_view l) {
-    return l.starts_with("     NUMERO DE MISSATGES ") ||
-           l.starts_with("     DISTANCIA MAXIMA ") ||
-           l.starts_with("     DISTANCIA MITJANA ");
-  }
-  std::string linia_;
-  std::vector<std::string> linies_;
-};
-
-// "label :     value" as "label: value", blanks trimmed.
-std::string neteja_resum(std::string_view l) {
-  auto retalla = [](std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-  };
-  const std::size_t dos_punts = l.find(':');
-  if (dos_punts == std::string_view::npos) return std::string(retalla(l));
-  return std::string(retalla(l.substr(0, dos_punts))) + ": " +
-         std::string(retalla(l.substr(dos_punts + 1)));
+// "  label :  " as "label".
+std::string etiqueta(std::string_view l) {
+  l = l.substr(0, l.find(':'));
+  while (!l.empty() && l.front() == ' ') l.remove_prefix(1);
+  while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
+  return std::string(l);
 }
 
 // --- Numbers on the page -------------------------------------------------------
@@ -96,18 +65,6 @@ std::int64_t enter_argument(const std::string& opcio, const std::string& valor,
     throw error_programa(opcio + ": s'esperava " + que + ", s'ha trobat " +
                          base::cita(valor));
   return *v;
-}
-
-// Whether a hand-off counts as passing on; `primer` when it is made in the
-// message's first processing, at its source.
-bool compta_pas(std::int32_t protocol, bool primer) {
-  switch (static_cast<num_protocol>(protocol)) {
-    case num_protocol::randomwalk:
-      return true;
-    case num_protocol::inteligent:
-      return !primer;
-  }
-  return true;  // not a protocol; the run would have refused it
 }
 
 // --- Graphviz ------------------------------------------------------------------
@@ -129,7 +86,8 @@ constexpr double kRadiBucle = 8.0;  // a self loop's ring; the script agrees
 
 void enregistrador::salt(const trameliquorvand::salt_registrat& s) {
   base::bloqueig l(mutex_);
-  if (total_++ < maxim_) salts_.push_back({s.missatge, s.de, s.a, s.lliurat});
+  if (total_++ < maxim_)
+    salts_.push_back({s.missatge, s.de, s.a, s.lliurat, s.origen, s.passa});
 }
 
 std::vector<salt> enregistrador::salts() const {
@@ -216,66 +174,51 @@ opcions llegeix_arguments(const std::vector<std::string>& args) {
 simulacio simula(const std::string& contingut, std::int32_t protocol,
                  std::int64_t missatges, std::uint64_t llavor,
                  std::int64_t maxim_salts) {
-  // The program reads the path through a field of 30 characters ending in
-  // ".net": the network goes in under a short name of that form.
+  // The network goes in under the name the errors have always given it.
   llegir_fitxer::sistema_memoria fitxers;
   fitxers.posa("xarxa.net", contingut);
-  std::istringstream entrada(std::to_string(missatges) + "\n" +
-                             std::to_string(protocol) + "\nxarxa.net\na\nb\n");
-  linies_resum consola;
-  std::ostream sortida(&consola);
-  std::ostringstream errors;
   enregistrador registre(maxim_salts);
-  trameliquorvand::entorn env{.entrada = entrada,
-                              .sortida = sortida,
-                              .errors = errors,
-                              .llavor = llavor,
-                              .fitxers = fitxers};
+  trameliquorvand::parametres_simulacio p{
+      .fitxers = fitxers,
+      .xarxa = "xarxa.net",
+      .protocol = protocol,
+      .num_missatges = static_cast<std::int32_t>(missatges),
+      .llavor = llavor};
   // One worker: the run is a pure function of its seed, so the same
   // arguments always give the same page.
-  env.executor = trameliquorvand::tipus_executor::piscina;
-  env.treballadors = 1;
-  env.salts = &registre;
+  p.executor = trameliquorvand::tipus_executor::piscina;
+  p.treballadors = 1;
+  p.salts = &registre;
   simulacio r;
-  r.estat = trameliquorvand::executar(env);
-  r.error = errors.str();
-  const std::string prefix = std::string(trameliquorvand::kNomPrograma) + ": ";
-  if (r.error.starts_with(prefix)) r.error.erase(0, prefix.size());
-  while (!r.error.empty() && r.error.back() == '\n') r.error.pop_back();
+  r.resum = trameliquorvand::simula(p);
+  r.error = base::visible(r.resum.motiu);
   r.salts = registre.salts();
   r.total_salts = registre.total();
-  r.resultats =
-      fitxers.contingut(trameliquorvand::kFitxerResultats).value_or("");
-  for (const std::string& l : consola.linies())
-    r.resum.push_back(neteja_resum(l));
+  if (r.resum.resultat == trameliquorvand::resum_execucio::estat::ok)
+    r.resultats = trameliquorvand::text_resultats(r.resum.nodes);
   return r;
 }
 
-std::vector<pas> comptabilitza(const std::vector<salt>& salts,
-                               std::int32_t protocol) {
-  std::vector<pas> r;
-  r.reserve(salts.size());
-  std::vector<bool> vist;
-  for (const salt& s : salts) {
-    const auto m = static_cast<std::size_t>(std::max(s.missatge, 0));
-    if (m >= vist.size()) vist.resize(m + 1, false);
-    const bool primer = !vist[m];
-    vist[m] = true;
-    pas p{s, primer, false};
-    if (!s.lliurat) p.compta_pas = compta_pas(protocol, primer);
-    r.push_back(p);
-  }
-  return r;
+std::vector<std::string> xifres_resum(
+    const trameliquorvand::resum_execucio& r, std::int32_t protocol) {
+  const std::int64_t valors[] = {r.generats, r.circulant, r.lliurats,
+                                 r.distancia_maxima};
+  std::vector<std::string> l;
+  for (std::size_t k = 0; k < std::size(kEtiquetes); ++k)
+    l.push_back(std::string(kEtiquetes[k]) + ": " + std::to_string(valors[k]));
+  l.push_back(etiqueta(descripcio(protocol).etiqueta_mitjana) + ": " +
+              mitjana_escrita(r.distancia_mitjana));
+  return l;
 }
 
-std::vector<comptadors> comptadors_finals(const std::vector<pas>& passos,
+std::vector<comptadors> comptadors_finals(const std::vector<salt>& salts,
                                           std::int32_t num_nodes) {
   std::vector<comptadors> c(static_cast<std::size_t>(num_nodes));
-  for (const pas& p : passos) {
-    comptadors& n = c[static_cast<std::size_t>(p.s.de - 1)];
-    if (p.origen) ++n.origen;
-    if (p.compta_pas) ++n.intermediari;
-    if (p.s.lliurat) ++n.desti;
+  for (const salt& s : salts) {
+    comptadors& n = c[static_cast<std::size_t>(s.de - 1)];
+    if (s.origen) ++n.origen;
+    if (s.passa) ++n.intermediari;
+    if (s.lliurat) ++n.desti;
   }
   return c;
 }
@@ -300,8 +243,7 @@ resum resumeix(const std::vector<salt>& salts, std::int64_t missatges) {
   const float mitjana =
       r.rebuts > 0 ? static_cast<float>(suma) / static_cast<float>(r.rebuts)
                    : 0.0f;
-  r.distancia_mitjana = trameliquorvand::format_mitjana(mitjana);
-  r.distancia_mitjana.erase(0, r.distancia_mitjana.find_first_not_of(' '));
+  r.distancia_mitjana = mitjana_escrita(mitjana);
   return r;
 }
 
@@ -434,7 +376,7 @@ std::string escriu_pagina(const dades_pagina& d) {
   const auto n = static_cast<std::size_t>(x.nodes);
   std::int64_t imin = 0, imax = 0;
   {
-    const std::vector<comptadors> fin = comptadors_finals(d.passos, x.nodes);
+    const std::vector<comptadors> fin = comptadors_finals(d.salts, x.nodes);
     if (!fin.empty()) {
       imin = imax = fin[0].intermediari;
       for (const comptadors& c : fin) {
@@ -450,7 +392,7 @@ std::string escriu_pagina(const dades_pagina& d) {
   const std::string protocol = std::to_string(d.protocol) + " (" +
                                descripcio(d.protocol).nom + ")";
   std::string s;
-  s.reserve(4096 + d.passos.size() * 16 + x.arestes.size() * 64 + n * 256);
+  s.reserve(4096 + d.salts.size() * 16 + x.arestes.size() * 64 + n * 256);
   s += "<!DOCTYPE html>\n<html lang=\"ca\">\n<head>\n<meta charset=\"utf-8\">\n";
   s += "<title>" + escapa_html(d.titol) + "</title>\n";
   s += "<style>\n";
@@ -461,7 +403,7 @@ std::string escriu_pagina(const dades_pagina& d) {
   s += "<p id=\"subtitol\">" + std::to_string(x.nodes) + " nodes, " +
        std::to_string(x.arestes.size()) + " arestes; protocol " + protocol +
        ", " + std::to_string(d.missatges) + " missatges, llavor " +
-       std::to_string(d.llavor) + "; " + std::to_string(d.passos.size()) +
+       std::to_string(d.llavor) + "; " + std::to_string(d.salts.size()) +
        " salts (lliuraments inclosos), tots a la pagina. La mida i el color "
        "de cada node creixen amb els missatges que ha passat (MIS "
        "INTERMEDIARI); cada missatge te el seu color.</p>\n";
@@ -474,7 +416,7 @@ std::string escriu_pagina(const dades_pagina& d) {
        "<label>Velocitat <input type=\"range\" id=\"velocitat\" min=\"0\" "
        "max=\"8\" value=\"3\"></label> <span id=\"vel\"></span>"
        "<input type=\"range\" id=\"temps\" min=\"0\" max=\"" +
-       std::to_string(d.passos.size()) +
+       std::to_string(d.salts.size()) +
        "\" value=\"0\" title=\"Linia de temps\"><span id=\"pos\"></span>"
        "<span id=\"tecles\">(espai, fletxes, Inici, Fi)</span>"
        "</div>\n";
@@ -549,13 +491,12 @@ std::string escriu_pagina(const dades_pagina& d) {
   // Each event as four numbers: message, from, to, and the flags 1
   // delivered, 2 counted as originated, 4 counted as passed on.
   s += "],\nsalts: [";
-  for (std::size_t i = 0; i < d.passos.size(); ++i) {
-    const pas& p = d.passos[i];
-    const int f = (p.s.lliurat ? 1 : 0) | (p.origen ? 2 : 0) |
-                  (p.compta_pas ? 4 : 0);
+  for (std::size_t i = 0; i < d.salts.size(); ++i) {
+    const salt& p = d.salts[i];
+    const int f = (p.lliurat ? 1 : 0) | (p.origen ? 2 : 0) | (p.passa ? 4 : 0);
     if (i) s += (i % 16 == 0) ? ",\n" : ",";
-    s += std::to_string(p.s.missatge) + "," + std::to_string(p.s.de) + "," +
-         std::to_string(p.s.a) + "," + std::to_string(f);
+    s += std::to_string(p.missatge) + "," + std::to_string(p.de) + "," +
+         std::to_string(p.a) + "," + std::to_string(f);
   }
   s += "]};\n</script>\n";
   s += "<script>\n";
@@ -606,7 +547,8 @@ int executa_linia_ordres(const std::vector<std::string>& args,
 
   simulacio sim = simula(contingut, o.protocol, o.missatges, o.llavor,
                          kMaxSalts);
-  if (sim.estat != 0) return falla(1, "la simulacio ha fallat: " + sim.error);
+  if (sim.resum.resultat != trameliquorvand::resum_execucio::estat::ok)
+    return falla(1, "la simulacio ha fallat: " + sim.error);
   if (sim.total_salts > kMaxSalts)
     return falla(1, "la simulacio ha fet " + std::to_string(sim.total_salts) +
                         " salts (lliuraments inclosos); el maxim que la "
@@ -614,37 +556,38 @@ int executa_linia_ordres(const std::vector<std::string>& args,
                         ": demaneu menys missatges o una xarxa mes petita");
 
   dades_pagina d;
-  try {
-    d.files = visualitza_xarxa::llegeix_resultats(
-        trameliquorvand::kFitxerResultats, sim.resultats, x.nodes, o.xarxa);
-  } catch (const error_programa& e) {
-    return falla(1, e.what());
-  }
-  // The page replays the recorded hops: they must give the run's own table.
-  d.passos = comptabilitza(sim.salts, o.protocol);
-  const std::vector<comptadors> finals = comptadors_finals(d.passos, x.nodes);
+  // The table's rows in the report's order, which is the file's.
+  for (const trameliquorvand::resultat& f : sim.resum.nodes)
+    d.files.push_back({f.rang, f.id, f.mis_origen, f.mis_intermediari,
+                       f.mis_desti,
+                       static_cast<std::int64_t>(d.files.size()) + 2});
+  // The page replays the recorded hops: they must give the run's own table
+  // and summary.
+  d.salts = std::move(sim.salts);
+  const std::vector<comptadors> finals = comptadors_finals(d.salts, x.nodes);
   for (const fila_resultat& f : d.files)
     if (finals[static_cast<std::size_t>(f.id - 1)] !=
         comptadors{f.mis_origen, f.mis_intermediari, f.mis_desti})
       return falla(1, "els salts enregistrats no donen la fila del node " +
                           std::to_string(f.id) + " de resultats.txt");
+  d.resum = xifres_resum(sim.resum, o.protocol);
+  const resum r = resumeix(d.salts, o.missatges);
+  if (r.rebuts != sim.resum.lliurats || r.circulant != sim.resum.circulant ||
+      r.distancia_maxima != sim.resum.distancia_maxima ||
+      r.distancia_mitjana != mitjana_escrita(sim.resum.distancia_mitjana))
+    return falla(1, "els salts enregistrats no donen el resum de la "
+                    "simulacio");
   try {
     d.lloc = disposa(x, path);
   } catch (const error_programa& e) {
     return falla(3, e.what());
   }
-  // Rows in the order of the file.
-  std::sort(d.files.begin(), d.files.end(),
-            [](const fila_resultat& a, const fila_resultat& b) {
-              return a.linia < b.linia;
-            });
   d.titol = "Animacio de " +
             std::filesystem::path(o.xarxa).filename().string();
   d.xarxa = x;
   d.protocol = o.protocol;
   d.missatges = o.missatges;
   d.llavor = o.llavor;
-  d.resum = sim.resum;
 
   if (auto motiu = disc.escriu(o.pagina, escriu_pagina(d)))
     return falla(1, "no s'ha pogut escriure el fitxer " + base::cita(o.pagina) +
@@ -655,7 +598,7 @@ int executa_linia_ordres(const std::vector<std::string>& args,
                           base::cita(*o.resultats) + ": " + *motiu);
   }
   sortida << "S'ha escrit " << o.pagina << " (" << x.nodes << " nodes, "
-          << d.passos.size() << " salts).\n";
+          << d.salts.size() << " salts).\n";
   return 0;
 }
 

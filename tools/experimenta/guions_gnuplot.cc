@@ -71,6 +71,27 @@ void afegeix_serie(grafic& g, std::vector<std::string>& series,
                    text_gnuplot(titol_serie(xarxes, x, protocol)));
 }
 
+// One series' block of data, the names of its columns and its plot
+// clause (the columns used and the style).
+struct bloc_serie {
+  std::string columnes, text, us;
+};
+
+// Calls bloc(x, ip) for every network x and protocol index ip, in the
+// plots' order, and adds each returned block as a series (afegeix_serie).
+template <typename F>
+std::vector<std::string> series_de(grafic& g, const ordre& o,
+                                   const std::vector<xarxa_carregada>& xarxes,
+                                   F bloc) {
+  std::vector<std::string> series;
+  for (std::size_t x = 0; x < xarxes.size(); ++x)
+    for (std::size_t ip = 0; ip < o.protocols.size(); ++ip) {
+      const auto [columnes, text, us] = bloc(x, ip);
+      afegeix_serie(g, series, xarxes, x, o.protocols[ip], columnes, text, us);
+    }
+  return series;
+}
+
 }  // namespace
 
 std::string text_gnuplot(std::string_view s) {
@@ -91,19 +112,17 @@ grafic grafic_carrega_rang(const ordre& o,
                            const std::vector<carrega_protocol>& carregues,
                            std::int32_t missatges) {
   grafic g{"carrega_rang", "", ""};
-  std::vector<std::string> series;
   const std::size_t np = o.protocols.size();
-  for (std::size_t x = 0; x < xarxes.size(); ++x)
-    for (std::size_t ip = 0; ip < np; ++ip) {
-      std::string bloc;
-      for (const punt_rang& p : punts_carrega_rang(carregues[x * np + ip]))
-        bloc += std::to_string(p.rang) + " " + exacte(p.mitjana) + " " +
-                std::to_string(p.nodes) + "\n";
-      afegeix_serie(g, series, xarxes, x, o.protocols[ip],
-                    "rang, missatges retransmesos per node (mitjana), nodes "
-                    "d'aquest rang en totes les execucions",
-                    bloc, "1:2 with linespoints pt 7 ps 0.7 lw 2");
-    }
+  const auto series = series_de(g, o, xarxes, [&](std::size_t x,
+                                                   std::size_t ip) {
+    std::string bloc;
+    for (const punt_rang& p : punts_carrega_rang(carregues[x * np + ip]))
+      bloc += std::to_string(p.rang) + " " + exacte(p.mitjana) + " " +
+              std::to_string(p.nodes) + "\n";
+    return bloc_serie{"rang, missatges retransmesos per node (mitjana), "
+                      "nodes d'aquest rang en totes les execucions",
+                      bloc, "1:2 with linespoints pt 7 ps 0.7 lw 2"};
+  });
   g.guio =
       capcalera_gnuplot(
           "carrega_rang.svg",
@@ -119,22 +138,20 @@ grafic grafic_distancia(const ordre& o,
                         const std::vector<xarxa_carregada>& xarxes,
                         const std::vector<agregat>& agregats) {
   grafic g{"distancia_missatges", "", ""};
-  std::vector<std::string> series;
   const std::size_t np = o.protocols.size(), nm = o.missatges.size();
-  for (std::size_t x = 0; x < xarxes.size(); ++x)
-    for (std::size_t ip = 0; ip < np; ++ip) {
-      std::string bloc;
-      const std::span<const agregat> serie(agregats.data() + (x * np + ip) * nm,
-                                           nm);
-      for (const punt_distancia& p : punts_distancia(o.missatges, serie))
-        bloc += std::to_string(p.missatges) + " " + exacte(p.e.mitjana) + " " +
-                exacte(p.e.semiinterval.value_or(0.0)) + " " +
-                std::to_string(p.e.n) + "\n";
-      afegeix_serie(g, series, xarxes, x, o.protocols[ip],
-                    "missatges, distancia mitjana, semiamplada de l'interval "
-                    "del 95 %, execucions",
-                    bloc, "1:2:3 with yerrorlines pt 7 lw 2");
-    }
+  const auto series = series_de(g, o, xarxes, [&](std::size_t x,
+                                                   std::size_t ip) {
+    std::string bloc;
+    const std::span<const agregat> serie(agregats.data() + (x * np + ip) * nm,
+                                         nm);
+    for (const punt_distancia& p : punts_distancia(o.missatges, serie))
+      bloc += std::to_string(p.missatges) + " " + exacte(p.e.mitjana) + " " +
+              exacte(p.e.semiinterval.value_or(0.0)) + " " +
+              std::to_string(p.e.n) + "\n";
+    return bloc_serie{"missatges, distancia mitjana, semiamplada de "
+                      "l'interval del 95 %, execucions",
+                      bloc, "1:2:3 with yerrorlines pt 7 lw 2"};
+  });
   const std::int32_t mn =
       *std::min_element(o.missatges.begin(), o.missatges.end());
   const bool log_x = escala_log(o.missatges);
@@ -160,24 +177,22 @@ grafic grafic_distribucio(const ordre& o,
                           const std::vector<carrega_protocol>& carregues,
                           std::int32_t missatges) {
   grafic g{"distribucio_carrega", "", ""};
-  std::vector<std::string> series;
   const std::size_t np = o.protocols.size();
-  for (std::size_t x = 0; x < xarxes.size(); ++x)
-    for (std::size_t ip = 0; ip < np; ++ip) {
-      const carrega_protocol& c = carregues[x * np + ip];
-      std::string bloc;
-      for (const punt_distribucio& p : punts_distribucio(c))
-        bloc += std::to_string(p.carrega) + " " + exacte(p.fraccio) + " " +
-                std::to_string(p.com_a_minim) + "\n";
-      // Loads spread over orders of magnitude (protocol 2's hubs), hence
-      // log-log axes.
-      afegeix_serie(g, series, xarxes, x, o.protocols[ip],
-                    "missatges retransmesos x, fraccio dels nodes amb x o "
-                    "mes, nodes amb x o mes (de " +
-                        std::to_string(c.nodes) + " en " +
-                        std::to_string(c.execucions) + " execucions)",
-                    bloc, "1:2 with fsteps lw 2");
-    }
+  const auto series = series_de(g, o, xarxes, [&](std::size_t x,
+                                                   std::size_t ip) {
+    const carrega_protocol& c = carregues[x * np + ip];
+    std::string bloc;
+    for (const punt_distribucio& p : punts_distribucio(c))
+      bloc += std::to_string(p.carrega) + " " + exacte(p.fraccio) + " " +
+              std::to_string(p.com_a_minim) + "\n";
+    // Loads spread over orders of magnitude (protocol 2's hubs), hence
+    // log-log axes.
+    return bloc_serie{"missatges retransmesos x, fraccio dels nodes amb x o "
+                      "mes, nodes amb x o mes (de " +
+                          std::to_string(c.nodes) + " en " +
+                          std::to_string(c.execucions) + " execucions)",
+                      bloc, "1:2 with fsteps lw 2"};
+  });
   g.guio = capcalera_gnuplot("distribucio_carrega.svg",
                              "Distribucio de la carrega dels nodes (" +
                                  std::to_string(missatges) +

@@ -13,14 +13,14 @@
 #include <tuple>
 #include <vector>
 
-#include "base/format.h"
 #include "base/frases.h"
 #include "llegir_fitxer/fitxers.h"
 #include "tools/experimenta/csv.h"
+#include "tools/experimenta/execucio.h"
 #include "tools/experimenta/prova_csv.h"
-#include "tools/prova_eines.h"
+#include "tools/experimenta/xarxes.h"
 #include "tools/experimenta_lib.h"
-#include "tools/visualitza_xarxa_lib.h"
+#include "tools/prova_eines.h"
 #include "trameliquorvand/informe.h"
 #include "trameliquorvand/trameliquorvand.h"
 

@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "tools/comu/carpeta_temporal.h"
+#include "tools/comu/fitxers.h"
 #include "tools/comu/nombres.h"
 #include "tools/comu/processos.h"
 #include "tools/prova_eines.h"
@@ -118,6 +119,21 @@ TEST(Processos, ExecutaSenseShellIDonaLEstat) {
   r = comu::executa(t.cami() / "no_hi_es", {});
   EXPECT_EQ(r.estat, -1);
   EXPECT_NE(r.error, "");
+}
+
+// --- Files ---------------------------------------------------------------------
+
+TEST(Fitxers, EscriuElTextTalComEsIDiuSiHaPogut) {
+  const prova_eines::carpeta_temporal t;
+  const std::string bytes("a\r\nb\0c\n", 7);
+  const fs::path f = t.cami() / "f.txt";
+  std::ofstream(f) << "un text mes llarg que el nou";
+  EXPECT_TRUE(comu::escriu_fitxer(f, bytes));
+  EXPECT_EQ(llegeix(f), bytes);  // replaced, not appended to
+  EXPECT_TRUE(comu::escriu_fitxer(f, ""));
+  EXPECT_EQ(llegeix(f), "");
+  EXPECT_FALSE(comu::escriu_fitxer(t.cami() / "no_hi_es" / "f.txt", "x"));
+  EXPECT_FALSE(comu::escriu_fitxer(t.cami(), "x"));  // a folder
 }
 
 // --- Temporary folders ----------------------------------------------------------

@@ -1,23 +1,22 @@
 #include "tools/anima_xarxa_lib.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <ostream>
 #include <sstream>
-#include <streambuf>
-#include <system_error>
 
 #include "base/error.h"
+#include "incrustat/anima_xarxa_pagina_css.h"
+#include "incrustat/anima_xarxa_pagina_js.h"
 #include "llegir_fitxer/fitxers.h"
+#include "tools/comu/carpeta_temporal.h"
+#include "tools/comu/nombres.h"
+#include "tools/comu/processos.h"
 #include "trameliquorvand/encaminament.h"
 #include "trameliquorvand/informe.h"
-#include "trameliquorvand/trameliquorvand.h"
+#include "trameliquorvand/simula.h"
 
 namespace anima_xarxa {
 namespace {
@@ -32,117 +31,43 @@ constexpr char kNomPrograma[] = "anima_xarxa";
 
 // --- The run -----------------------------------------------------------------
 
-// Keeps only the summary lines of the console report and throws the rest
-// away as it comes, so that a large matrix costs no memory.
-class linies_resum : public std::streambuf {
- public:
-  const std::vector<std::string>& linies() const { return linies_; }
+// The report's labels without their padding, as the page writes them.
+constexpr const char* kEtiquetes[] = {
+    "NUMERO DE MISSATGES GENERATS", "NUMERO DE MISSATGES CIRCULANT",
+    "NUMERO DE MISSATGES REBUTS", "DISTANCIA MAXIMA"};
 
- protected:
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      const char ch = traits_type::to_char_type(c);
-      xsputn(&ch, 1);
-    }
-    return traits_type::not_eof(c);
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    for (std::streamsize i = 0; i < n; ++i) {
-      if (s[i] == '\n') {
-        if (es_resum(linia_)) linies_.push_back(linia_);
-        linia_.clear();
-      } else if (linia_.size() < kMaxLinia) {
-        linia_ += s[i];
-      }
-    }
-    return n;
-  }
+// The average as the report writes it, without its leading blanks.
+std::string mitjana_escrita(float valor) {
+  std::string m = trameliquorvand::format_mitjana(valor);
+  m.erase(0, m.find_first_not_of(' '));
+  return m;
+}
 
- private:
-  static constexpr std::size_t kMaxLinia = 120;
-  static bool es_resum(std::string_view l) {
-    return l.starts_with("     NUMERO DE MISSATGES ") ||
-           l.starts_with("     DISTANCIA MAXIMA ") ||
-           l.starts_with("     DISTANCIA MITJANA ");
-  }
-  std::string linia_;
-  std::vector<std::string> linies_;
-};
-
-// "label :     value" as "label: value", blanks trimmed.
-std::string neteja_resum(std::string_view l) {
-  auto retalla = [](std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-  };
-  const std::size_t dos_punts = l.find(':');
-  if (dos_punts == std::string_view::npos) return std::string(retalla(l));
-  return std::string(retalla(l.substr(0, dos_punts))) + ": " +
-         std::string(retalla(l.substr(dos_punts + 1)));
+// "  label :  " as "label".
+std::string etiqueta(std::string_view l) {
+  l = l.substr(0, l.find(':'));
+  while (!l.empty() && l.front() == ' ') l.remove_prefix(1);
+  while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
+  return std::string(l);
 }
 
 // --- Numbers on the page -------------------------------------------------------
 
-using visualitza_xarxa::decimal;
+using comu::decimal;
 
 // --- Arguments -----------------------------------------------------------------
 
 std::int64_t enter_argument(const std::string& opcio, const std::string& valor,
                             std::int64_t minim, std::int64_t maxim,
                             const std::string& que) {
-  std::int64_t v = 0;
-  const auto [fi, ec] =
-      std::from_chars(valor.data(), valor.data() + valor.size(), v);
-  if (valor.empty() || ec != std::errc() ||
-      fi != valor.data() + valor.size() || v < minim || v > maxim)
+  const std::optional<std::int64_t> v = comu::enter(valor);
+  if (!v || *v < minim || *v > maxim)
     throw error_programa(opcio + ": s'esperava " + que + ", s'ha trobat " +
                          base::cita(valor));
-  return v;
-}
-
-// Whether a hand-off counts as passing on; `primer` when it is made in the
-// message's first processing, at its source.
-bool compta_pas(std::int32_t protocol, bool primer) {
-  switch (static_cast<num_protocol>(protocol)) {
-    case num_protocol::randomwalk:
-      return true;
-    case num_protocol::inteligent:
-      return !primer;
-  }
-  return true;  // not a protocol; the run would have refused it
+  return *v;
 }
 
 // --- Graphviz ------------------------------------------------------------------
-
-// A temporary folder, removed with everything in it when the object goes.
-class carpeta_temporal {
- public:
-  carpeta_temporal() {
-    std::error_code ec;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec)
-      throw error_programa(
-          "no hi ha cap carpeta temporal per a Graphviz (TMPDIR): " +
-          ec.message());
-    std::string plantilla = (base / "anima_xarxa.XXXXXX").string();
-    if (mkdtemp(plantilla.data()) == nullptr)
-      throw error_programa(
-          "no s'ha pogut crear una carpeta temporal a " + base.string() +
-          ": " + std::error_code(errno, std::generic_category()).message());
-    cami_ = plantilla;
-  }
-  ~carpeta_temporal() {
-    std::error_code ec;
-    std::filesystem::remove_all(cami_, ec);
-  }
-  carpeta_temporal(const carpeta_temporal&) = delete;
-  carpeta_temporal& operator=(const carpeta_temporal&) = delete;
-  const std::filesystem::path& cami() const { return cami_; }
-
- private:
-  std::filesystem::path cami_;
-};
 
 // --- The page ------------------------------------------------------------------
 
@@ -152,247 +77,17 @@ constexpr double kDiametreMin = 0.30 * kPixelsPerPolzada;  // as visualitza_xarx
 constexpr double kDiametreMax = 1.20 * kPixelsPerPolzada;
 constexpr double kRadiBucle = 8.0;  // a self loop's ring; the script agrees
 
-// The style, the controls and the script. The script reads only numbers
-// from the page's data; the one text from outside (the title) is escaped
-// where it is written and never reaches the script.
-constexpr char kEstil[] = R"(<style>
-body{font-family:Helvetica,Arial,sans-serif;margin:0;padding:12px 16px;color:#222;background:#fff}
-h1{font-size:18px;margin:0 0 4px}
-#subtitol{font-size:13px;color:#555;margin:0 0 8px}
-#controls{display:flex;flex-wrap:wrap;gap:8px;align-items:center;margin-bottom:8px;font-size:13px}
-#controls button{min-width:36px;font-size:14px}
-#temps{flex:1;min-width:200px}
-#tecles{color:#777}
-#cos{display:flex;gap:16px;align-items:flex-start}
-#dibuix{flex:1;min-width:0;border:1px solid #ddd}
-#dibuix svg{width:100%;height:auto;display:block}
-#costat{width:360px;font-size:12px}
-#xifres{margin:0 0 8px;padding:6px 8px;background:#f4f4f4;border:1px solid #ddd}
-#resum{margin:0 0 8px;padding:6px 8px;background:#fff7e0;border:1px solid #e0c060}
-#resum h2,#costat h2{font-size:13px;margin:0 0 4px}
-#taula{max-height:60vh;overflow-y:auto;border:1px solid #ddd}
-table{border-collapse:collapse;width:100%}
-th,td{padding:1px 6px;text-align:right}
-th{position:sticky;top:0;background:#eee}
-tr.actiu td{background:#ffe9a8}
-.aresta{stroke:#b0b0b0;stroke-width:1.2}
-.node circle{stroke:#555;stroke-width:1}
-.node text{font-size:10px;text-anchor:middle;dominant-baseline:central;pointer-events:none}
-.mis{stroke:#fff;stroke-width:1.2}
-.rastre{stroke-width:3;stroke-opacity:.75;stroke-linecap:round}
-</style>
-)";
-
-constexpr char kScript[] = R"(<script>
-(function () {
-'use strict';
-var D = DADES;
-var N = D.n, S = D.salts.length / 4, M = D.missatges;
-var svg = document.getElementById('xarxa');
-var NS = 'http://www.w3.org/2000/svg';
-var nodes = [], cercles = [], textos = [], titols = [], rangs = [], bucles = [], files = [];
-for (var k = 1; k <= N; k++) {
-  var g = svg.querySelector('g[data-node="' + k + '"]');
-  nodes.push(g); cercles.push(g.querySelector('circle')); textos.push(g.querySelector('text'));
-  titols.push(g.querySelector('title')); rangs.push(g.getAttribute('data-rang'));
-  bucles.push(svg.querySelector('circle[data-bucle="' + k + '"]'));
-  files.push(document.querySelector('tr[data-fila="' + k + '"]'));
-}
-var O = new Float64Array(N), I = new Float64Array(N), R = new Float64Array(N);
-var brut = new Uint8Array(N), llista_bruts = [];
-// Summary figures after p events, worked out once.
-var REB = new Float64Array(S + 1), SUMA = new Float64Array(S + 1), MAXD = new Float64Array(S + 1);
-var font = new Int32Array(M + 1), lloc = new Int32Array(M + 1), vist = new Uint8Array(M + 1);
-// The message's previous event for each event, and its latest one applied.
-var ANT = new Int32Array(S), ult = new Int32Array(M + 1).fill(-1);
-(function () {
-  var salts = new Float64Array(M + 1), reb = 0, suma = 0, maxd = 0;
-  for (var i = 0; i < S; i++) {
-    var m = D.salts[4 * i], f = D.salts[4 * i + 3];
-    if (font[m] === 0) font[m] = D.salts[4 * i + 1];
-    ANT[i] = ult[m]; ult[m] = i;
-    if (f & 1) { reb++; suma += salts[m]; if (salts[m] > maxd) maxd = salts[m]; }
-    else salts[m]++;
-    REB[i + 1] = reb; SUMA[i + 1] = suma; MAXD[i + 1] = maxd;
-  }
-  ult.fill(-1);
-})();
-var punts = [], rastres = [];
-var capa = document.getElementById('missatges'), capa_rastres = document.getElementById('rastres');
-function color(m) { return 'hsl(' + ((m * 137.508) % 360).toFixed(1) + ',75%,45%)'; }
-for (var m = 1; m <= M; m++) {
-  lloc[m] = font[m]; vist[m] = font[m] !== 0 ? 1 : 0;
-  var c = document.createElementNS(NS, 'circle');
-  c.setAttribute('r', '5'); c.setAttribute('class', 'mis'); c.setAttribute('fill', color(m));
-  c.setAttribute('data-missatge', m);
-  capa.appendChild(c); punts.push(c);
-  var l = document.createElementNS(NS, 'line');
-  l.setAttribute('class', 'rastre'); l.setAttribute('stroke', color(m)); l.setAttribute('display', 'none');
-  capa_rastres.appendChild(l); rastres.push(l);
-}
-function desplacament(m) { var a = m * 2.39996; return [5 * Math.cos(a), 5 * Math.sin(a)]; }
-function col(t) {
-  var e = [[255, 255, 204], [253, 141, 60], [189, 0, 38]];
-  var x = Math.min(Math.max(t, 0), 1) * 2, tr = x >= 1 ? 1 : 0, f = x - tr, a = e[tr], b = e[tr + 1], s = '#';
-  for (var j = 0; j < 3; j++) { var v = Math.round(a[j] + (b[j] - a[j]) * f); s += (v < 16 ? '0' : '') + v.toString(16); }
-  return s;
-}
-function radi(v) {
-  var t = D.imax > D.imin ? (v - D.imin) / (D.imax - D.imin) : 0;
-  t = Math.min(Math.max(t, 0), 1);
-  var dm = D.dmin, dx = D.dmax;
-  return [Math.sqrt(dm * dm + t * (dx * dx - dm * dm)) / 2, t];
-}
-function marca(k) { if (!brut[k]) { brut[k] = 1; llista_bruts.push(k); } }
-function aplica(i, s) {
-  var b = 4 * i, m = D.salts[b], de = D.salts[b + 1], a = D.salts[b + 2], f = D.salts[b + 3], k = de - 1;
-  if (f & 2) O[k] += s;
-  if (f & 4) I[k] += s;
-  if (f & 1) R[k] += s;
-  marca(k);
-  if (s > 0) { lloc[m] = a; vist[m] = (f & 1) ? 0 : 1; ult[m] = i; }
-  else { lloc[m] = de; vist[m] = 1; ult[m] = ANT[i]; }
-}
-// The last hop of a message still on its way, drawn in its colour.
-function pinta_rastre(m) {
-  var j = ult[m], l = rastres[m - 1];
-  if (j < 0 || !vist[m] || (D.salts[4 * j + 3] & 1)) { l.setAttribute('display', 'none'); return; }
-  var de = D.salts[4 * j + 1] - 1, a = D.salts[4 * j + 2] - 1;
-  l.setAttribute('x1', D.x[de]); l.setAttribute('y1', D.y[de]);
-  l.setAttribute('x2', D.x[a]); l.setAttribute('y2', D.y[a]);
-  l.removeAttribute('display');
-}
-var pos = 0, actius = [];
-// The rows of the nodes that changed last are lit, unless after a jump.
-function pinta_nodes(salt) {
-  for (var j = 0; j < actius.length; j++) if (files[actius[j]]) files[actius[j]].classList.remove('actiu');
-  actius = salt ? llista_bruts.slice(0, 50) : [];
-  for (var q = 0; q < llista_bruts.length; q++) {
-    var k = llista_bruts[q], g = nodes[k], c = cercles[k], rt = radi(I[k]);
-    brut[k] = 0;
-    g.setAttribute('data-mis-origen', O[k]);
-    g.setAttribute('data-mis-intermediari', I[k]);
-    g.setAttribute('data-mis-desti', R[k]);
-    c.setAttribute('r', rt[0].toFixed(2));
-    if (bucles[k]) {
-      var dl = (rt[0] + 8 * 0.4) / Math.SQRT2;
-      bucles[k].setAttribute('cx', (D.x[k] + dl).toFixed(1)); bucles[k].setAttribute('cy', (D.y[k] - dl).toFixed(1));
-    }
-    c.setAttribute('fill', col(rt[1]));
-    textos[k].setAttribute('fill', rt[1] > 0.6 ? '#fff' : '#000');
-    titols[k].textContent = 'node ' + (k + 1) + ': rang ' + rangs[k] + ', origen ' + O[k] + ', intermediari ' + I[k] + ', desti ' + R[k];
-    var fl = files[k];
-    if (fl) {
-      fl.cells[2].textContent = O[k]; fl.cells[3].textContent = I[k]; fl.cells[4].textContent = R[k];
-    }
-  }
-  llista_bruts = [];
-  for (var j = 0; j < actius.length; j++) if (files[actius[j]]) files[actius[j]].classList.add('actiu');
-}
-var moviments = {};
-function situa(m, x, y) { var d = desplacament(m); punts[m - 1].setAttribute('cx', (x + d[0]).toFixed(1)); punts[m - 1].setAttribute('cy', (y + d[1]).toFixed(1)); }
-function situa_tots() {
-  moviments = {};
-  for (var m = 1; m <= M; m++) {
-    var p = punts[m - 1];
-    pinta_rastre(m);
-    if (!vist[m]) { p.setAttribute('display', 'none'); continue; }
-    p.removeAttribute('display');
-    situa(m, D.x[lloc[m] - 1], D.y[lloc[m] - 1]);
-  }
-}
-function mou(m, de, a, dur) {
-  punts[m - 1].removeAttribute('display');
-  moviments[m] = { de: de, a: a, t0: performance.now(), dur: dur };
-}
-var el = function (id) { return document.getElementById(id); };
-function pinta_xifres() {
-  el('pos').textContent = pos + ' / ' + S;
-  el('temps').value = pos;
-  el('x-rebuts').textContent = REB[pos];
-  el('x-circulant').textContent = M - REB[pos];
-  el('x-maxima').textContent = MAXD[pos];
-  el('x-mitjana').textContent = REB[pos] > 0 ? (SUMA[pos] / REB[pos]).toFixed(2) : '0.00';
-  el('resum').hidden = pos !== S;
-}
-function ves(p) {
-  p = Math.max(0, Math.min(S, p));
-  while (pos < p) aplica(pos++, 1);
-  while (pos > p) aplica(--pos, -1);
-  pinta_nodes(false); situa_tots(); pinta_xifres();
-}
-var VEL = [1, 2, 5, 10, 25, 50, 100, 250, 1000];
-var jugant = false, acumulat = 0, ultim = 0;
-function velocitat() { return VEL[+el('velocitat').value]; }
-function endavant(animat) {
-  if (pos >= S) return;
-  var b = 4 * pos, m = D.salts[b], de = D.salts[b + 1], a = D.salts[b + 2], f = D.salts[b + 3];
-  aplica(pos++, 1);
-  pinta_rastre(m);
-  if (animat && !(f & 1)) mou(m, de, a, Math.min(0.8, 0.9 / velocitat()) * 1000);
-  else if (f & 1) { delete moviments[m]; punts[m - 1].setAttribute('display', 'none'); }
-}
-function enrere() {
-  if (pos <= 0) return;
-  var b = 4 * (pos - 1), m = D.salts[b], de = D.salts[b + 1], a = D.salts[b + 2], f = D.salts[b + 3];
-  aplica(--pos, -1);
-  pinta_rastre(m);
-  if (f & 1) { delete moviments[m]; situa(m, D.x[de - 1], D.y[de - 1]); punts[m - 1].removeAttribute('display'); }
-  else mou(m, a, de, 300);
-}
-function fotograma(t) {
-  if (jugant) {
-    acumulat += (t - ultim) / 1000 * velocitat();
-    var n = 0;
-    while (acumulat >= 1 && pos < S && n < 2000) { endavant(true); acumulat -= 1; n++; }
-    if (pos >= S) atura();
-  }
-  ultim = t;
-  for (var k in moviments) {
-    var mv = moviments[k], u = Math.min(1, (t - mv.t0) / mv.dur);
-    var x = D.x[mv.de - 1] + (D.x[mv.a - 1] - D.x[mv.de - 1]) * u, y = D.y[mv.de - 1] + (D.y[mv.a - 1] - D.y[mv.de - 1]) * u;
-    situa(+k, x, y);
-    if (u >= 1) delete moviments[k];
-  }
-  if (llista_bruts.length) pinta_nodes(true);
-  pinta_xifres();
-  requestAnimationFrame(fotograma);
-}
-function juga() { if (pos >= S) ves(0); jugant = true; acumulat = 1; el('juga').textContent = '||'; el('juga').title = 'Atura'; }
-function atura() { jugant = false; el('juga').textContent = '\u25B6'; el('juga').title = 'Reprodueix'; }
-el('juga').onclick = function () { jugant ? atura() : juga(); };
-el('endavant').onclick = function () { atura(); endavant(true); pinta_nodes(true); pinta_xifres(); };
-el('enrere').onclick = function () { atura(); enrere(); pinta_nodes(true); pinta_xifres(); };
-el('inici').onclick = function () { atura(); ves(0); };
-el('final').onclick = function () { atura(); ves(S); };
-el('temps').oninput = function () { atura(); ves(+this.value); };
-el('velocitat').oninput = function () { el('vel').textContent = velocitat() + ' salts/s'; };
-el('vel').textContent = velocitat() + ' salts/s';
-// #fi shows the final state at once, #N the state after N events.
-function segons_hash() {
-  var h = location.hash.slice(1);
-  if (h === 'fi') { atura(); ves(S); }
-  else if (/^[0-9]+$/.test(h)) { atura(); ves(+h); }
-}
-window.addEventListener('hashchange', segons_hash);
-// Space plays or pauses, the arrows step, Home and End jump.
-document.addEventListener('keydown', function (ev) {
-  if (ev.target && ev.target.tagName === 'INPUT') return;
-  var f = { ' ': 'juga', ArrowRight: 'endavant', ArrowLeft: 'enrere', Home: 'inici', End: 'final' }[ev.key];
-  if (f) { ev.preventDefault(); el(f).onclick(); }
-});
-ves(0);
-segons_hash();
-requestAnimationFrame(function (t) { ultim = t; fotograma(t); });
-})();
-</script>
-)";
+// The style and the script live in tools/anima_xarxa/pagina.css and
+// pagina.js, embedded at build time. The script reads only numbers from the
+// page's data; the one text from outside (the title) is escaped where it is
+// written and never reaches the script.
 
 }  // namespace
 
 void enregistrador::salt(const trameliquorvand::salt_registrat& s) {
   base::bloqueig l(mutex_);
-  if (total_++ < maxim_) salts_.push_back({s.missatge, s.de, s.a, s.lliurat});
+  if (total_++ < maxim_)
+    salts_.push_back({s.missatge, s.de, s.a, s.lliurat, s.origen, s.passa});
 }
 
 std::vector<salt> enregistrador::salts() const {
@@ -439,12 +134,11 @@ opcions llegeix_arguments(const std::vector<std::string>& args) {
       te_missatges = true;
     } else if (a == "--llavor") {
       const std::string& v = valor();
-      std::uint64_t s = 0;
-      const auto [fi, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
-      if (v.empty() || ec != std::errc() || fi != v.data() + v.size())
+      const std::optional<std::uint64_t> s = comu::natural(v);
+      if (!s)
         throw error_programa(a + ": s'esperava un enter de 0 o mes, s'ha trobat " +
                              base::cita(v));
-      o.llavor = s;
+      o.llavor = *s;
     } else if (a == "-o") {
       o.pagina = valor();
       te_pagina = true;
@@ -480,66 +174,51 @@ opcions llegeix_arguments(const std::vector<std::string>& args) {
 simulacio simula(const std::string& contingut, std::int32_t protocol,
                  std::int64_t missatges, std::uint64_t llavor,
                  std::int64_t maxim_salts) {
-  // The program reads the path through a field of 30 characters ending in
-  // ".net": the network goes in under a short name of that form.
+  // The network goes in under the name the errors have always given it.
   llegir_fitxer::sistema_memoria fitxers;
   fitxers.posa("xarxa.net", contingut);
-  std::istringstream entrada(std::to_string(missatges) + "\n" +
-                             std::to_string(protocol) + "\nxarxa.net\na\nb\n");
-  linies_resum consola;
-  std::ostream sortida(&consola);
-  std::ostringstream errors;
   enregistrador registre(maxim_salts);
-  trameliquorvand::entorn env{.entrada = entrada,
-                              .sortida = sortida,
-                              .errors = errors,
-                              .llavor = llavor,
-                              .fitxers = fitxers};
+  trameliquorvand::parametres_simulacio p{
+      .fitxers = fitxers,
+      .xarxa = "xarxa.net",
+      .protocol = protocol,
+      .num_missatges = static_cast<std::int32_t>(missatges),
+      .llavor = llavor};
   // One worker: the run is a pure function of its seed, so the same
   // arguments always give the same page.
-  env.executor = trameliquorvand::tipus_executor::piscina;
-  env.treballadors = 1;
-  env.salts = &registre;
+  p.executor = trameliquorvand::tipus_executor::piscina;
+  p.treballadors = 1;
+  p.salts = &registre;
   simulacio r;
-  r.estat = trameliquorvand::executar(env);
-  r.error = errors.str();
-  const std::string prefix = std::string(trameliquorvand::kNomPrograma) + ": ";
-  if (r.error.starts_with(prefix)) r.error.erase(0, prefix.size());
-  while (!r.error.empty() && r.error.back() == '\n') r.error.pop_back();
+  r.resum = trameliquorvand::simula(p);
+  r.error = base::visible(r.resum.motiu);
   r.salts = registre.salts();
   r.total_salts = registre.total();
-  r.resultats =
-      fitxers.contingut(trameliquorvand::kFitxerResultats).value_or("");
-  for (const std::string& l : consola.linies())
-    r.resum.push_back(neteja_resum(l));
+  if (r.resum.resultat == trameliquorvand::resum_execucio::estat::ok)
+    r.resultats = trameliquorvand::text_resultats(r.resum.nodes);
   return r;
 }
 
-std::vector<pas> comptabilitza(const std::vector<salt>& salts,
-                               std::int32_t protocol) {
-  std::vector<pas> r;
-  r.reserve(salts.size());
-  std::vector<bool> vist;
-  for (const salt& s : salts) {
-    const auto m = static_cast<std::size_t>(std::max(s.missatge, 0));
-    if (m >= vist.size()) vist.resize(m + 1, false);
-    const bool primer = !vist[m];
-    vist[m] = true;
-    pas p{s, primer, false};
-    if (!s.lliurat) p.compta_pas = compta_pas(protocol, primer);
-    r.push_back(p);
-  }
-  return r;
+std::vector<std::string> xifres_resum(
+    const trameliquorvand::resum_execucio& r, std::int32_t protocol) {
+  const std::int64_t valors[] = {r.generats, r.circulant, r.lliurats,
+                                 r.distancia_maxima};
+  std::vector<std::string> l;
+  for (std::size_t k = 0; k < std::size(kEtiquetes); ++k)
+    l.push_back(std::string(kEtiquetes[k]) + ": " + std::to_string(valors[k]));
+  l.push_back(etiqueta(descripcio(protocol).etiqueta_mitjana) + ": " +
+              mitjana_escrita(r.distancia_mitjana));
+  return l;
 }
 
-std::vector<comptadors> comptadors_finals(const std::vector<pas>& passos,
+std::vector<comptadors> comptadors_finals(const std::vector<salt>& salts,
                                           std::int32_t num_nodes) {
   std::vector<comptadors> c(static_cast<std::size_t>(num_nodes));
-  for (const pas& p : passos) {
-    comptadors& n = c[static_cast<std::size_t>(p.s.de - 1)];
-    if (p.origen) ++n.origen;
-    if (p.compta_pas) ++n.intermediari;
-    if (p.s.lliurat) ++n.desti;
+  for (const salt& s : salts) {
+    comptadors& n = c[static_cast<std::size_t>(s.de - 1)];
+    if (s.origen) ++n.origen;
+    if (s.passa) ++n.intermediari;
+    if (s.lliurat) ++n.desti;
   }
   return c;
 }
@@ -564,8 +243,7 @@ resum resumeix(const std::vector<salt>& salts, std::int64_t missatges) {
   const float mitjana =
       r.rebuts > 0 ? static_cast<float>(suma) / static_cast<float>(r.rebuts)
                    : 0.0f;
-  r.distancia_mitjana = trameliquorvand::format_mitjana(mitjana);
-  r.distancia_mitjana.erase(0, r.distancia_mitjana.find_first_not_of(' '));
+  r.distancia_mitjana = mitjana_escrita(mitjana);
   return r;
 }
 
@@ -610,16 +288,13 @@ disposicio llegeix_plain(const std::string& text, std::int32_t num_nodes) {
         throw base::error_a("la sortida de Graphviz", num_linia,
                             "s'esperava \"node nom x y ...\", s'ha trobat " +
                                 base::cita(linia));
-      std::int64_t k = 0;
-      const auto [fi, ec] =
-          std::from_chars(nom.data(), nom.data() + nom.size(), k);
-      if (ec != std::errc() || fi != nom.data() + nom.size() || k < 1 ||
-          k > num_nodes)
+      const std::optional<std::int64_t> k = comu::enter(nom);
+      if (!k || *k < 1 || *k > num_nodes)
         throw base::error_a("la sortida de Graphviz", num_linia,
                             "s'esperava un node entre 1 i " +
                                 std::to_string(num_nodes) + ", s'ha trobat " +
                                 base::cita(nom));
-      const auto i = static_cast<std::size_t>(k - 1);
+      const auto i = static_cast<std::size_t>(*k - 1);
       px[i] = x;
       py[i] = y;
       vist[i] = true;
@@ -649,21 +324,21 @@ disposicio llegeix_plain(const std::string& text, std::int32_t num_nodes) {
 
 disposicio disposa(const xarxa& x, const std::string& path) {
   const std::string motor = visualitza_xarxa::motor_per(x.nodes);
-  const auto programa = visualitza_xarxa::troba_programa(motor, path);
+  const auto programa = comu::troba_programa(motor, path);
   if (!programa)
     throw error_programa(
         "no s'ha trobat el programa " + motor +
         " de Graphviz per disposar la xarxa; per tenir-lo, apt-get install "
         "graphviz (o el paquet graphviz del vostre sistema) i torneu-ho a "
         "provar");
-  carpeta_temporal tmp;
+  const comu::carpeta_temporal tmp("anima_xarxa.", "per a Graphviz");
   const std::string dot = (tmp.cami() / "xarxa.dot").string();
   const std::string plain = (tmp.cami() / "xarxa.plain").string();
   llegir_fitxer::sistema_disc disc(".");
   if (auto motiu = disc.escriu(dot, dot_disposicio(x)))
     throw error_programa("no s'ha pogut escriure el fitxer " + dot + ": " +
                          *motiu);
-  const visualitza_xarxa::resultat_execucio r = visualitza_xarxa::executa(
+  const comu::resultat_execucio r = comu::executa(
       *programa, visualitza_xarxa::arguments_graphviz("plain", dot, plain));
   if (!r.error.empty())
     throw error_programa("no s'ha pogut executar " + programa->string() +
@@ -701,7 +376,7 @@ std::string escriu_pagina(const dades_pagina& d) {
   const auto n = static_cast<std::size_t>(x.nodes);
   std::int64_t imin = 0, imax = 0;
   {
-    const std::vector<comptadors> fin = comptadors_finals(d.passos, x.nodes);
+    const std::vector<comptadors> fin = comptadors_finals(d.salts, x.nodes);
     if (!fin.empty()) {
       imin = imax = fin[0].intermediari;
       for (const comptadors& c : fin) {
@@ -717,16 +392,18 @@ std::string escriu_pagina(const dades_pagina& d) {
   const std::string protocol = std::to_string(d.protocol) + " (" +
                                descripcio(d.protocol).nom + ")";
   std::string s;
-  s.reserve(4096 + d.passos.size() * 16 + x.arestes.size() * 64 + n * 256);
+  s.reserve(4096 + d.salts.size() * 16 + x.arestes.size() * 64 + n * 256);
   s += "<!DOCTYPE html>\n<html lang=\"ca\">\n<head>\n<meta charset=\"utf-8\">\n";
   s += "<title>" + escapa_html(d.titol) + "</title>\n";
-  s += kEstil;
+  s += "<style>\n";
+  s += incrustat::kPaginaCss;
+  s += "</style>\n";
   s += "</head>\n<body>\n";
   s += "<h1>" + escapa_html(d.titol) + "</h1>\n";
   s += "<p id=\"subtitol\">" + std::to_string(x.nodes) + " nodes, " +
        std::to_string(x.arestes.size()) + " arestes; protocol " + protocol +
        ", " + std::to_string(d.missatges) + " missatges, llavor " +
-       std::to_string(d.llavor) + "; " + std::to_string(d.passos.size()) +
+       std::to_string(d.llavor) + "; " + std::to_string(d.salts.size()) +
        " salts (lliuraments inclosos), tots a la pagina. La mida i el color "
        "de cada node creixen amb els missatges que ha passat (MIS "
        "INTERMEDIARI); cada missatge te el seu color.</p>\n";
@@ -739,7 +416,7 @@ std::string escriu_pagina(const dades_pagina& d) {
        "<label>Velocitat <input type=\"range\" id=\"velocitat\" min=\"0\" "
        "max=\"8\" value=\"3\"></label> <span id=\"vel\"></span>"
        "<input type=\"range\" id=\"temps\" min=\"0\" max=\"" +
-       std::to_string(d.passos.size()) +
+       std::to_string(d.salts.size()) +
        "\" value=\"0\" title=\"Linia de temps\"><span id=\"pos\"></span>"
        "<span id=\"tecles\">(espai, fletxes, Inici, Fi)</span>"
        "</div>\n";
@@ -814,16 +491,17 @@ std::string escriu_pagina(const dades_pagina& d) {
   // Each event as four numbers: message, from, to, and the flags 1
   // delivered, 2 counted as originated, 4 counted as passed on.
   s += "],\nsalts: [";
-  for (std::size_t i = 0; i < d.passos.size(); ++i) {
-    const pas& p = d.passos[i];
-    const int f = (p.s.lliurat ? 1 : 0) | (p.origen ? 2 : 0) |
-                  (p.compta_pas ? 4 : 0);
+  for (std::size_t i = 0; i < d.salts.size(); ++i) {
+    const salt& p = d.salts[i];
+    const int f = (p.lliurat ? 1 : 0) | (p.origen ? 2 : 0) | (p.passa ? 4 : 0);
     if (i) s += (i % 16 == 0) ? ",\n" : ",";
-    s += std::to_string(p.s.missatge) + "," + std::to_string(p.s.de) + "," +
-         std::to_string(p.s.a) + "," + std::to_string(f);
+    s += std::to_string(p.missatge) + "," + std::to_string(p.de) + "," +
+         std::to_string(p.a) + "," + std::to_string(f);
   }
   s += "]};\n</script>\n";
-  s += kScript;
+  s += "<script>\n";
+  s += incrustat::kPaginaJs;
+  s += "</script>\n";
   s += "</body>\n</html>\n";
   return s;
 }
@@ -869,7 +547,8 @@ int executa_linia_ordres(const std::vector<std::string>& args,
 
   simulacio sim = simula(contingut, o.protocol, o.missatges, o.llavor,
                          kMaxSalts);
-  if (sim.estat != 0) return falla(1, "la simulacio ha fallat: " + sim.error);
+  if (sim.resum.resultat != trameliquorvand::resum_execucio::estat::ok)
+    return falla(1, "la simulacio ha fallat: " + sim.error);
   if (sim.total_salts > kMaxSalts)
     return falla(1, "la simulacio ha fet " + std::to_string(sim.total_salts) +
                         " salts (lliuraments inclosos); el maxim que la "
@@ -877,37 +556,38 @@ int executa_linia_ordres(const std::vector<std::string>& args,
                         ": demaneu menys missatges o una xarxa mes petita");
 
   dades_pagina d;
-  try {
-    d.files = visualitza_xarxa::llegeix_resultats(
-        trameliquorvand::kFitxerResultats, sim.resultats, x.nodes, o.xarxa);
-  } catch (const error_programa& e) {
-    return falla(1, e.what());
-  }
-  // The page replays the recorded hops: they must give the run's own table.
-  d.passos = comptabilitza(sim.salts, o.protocol);
-  const std::vector<comptadors> finals = comptadors_finals(d.passos, x.nodes);
+  // The table's rows in the report's order, which is the file's.
+  for (const trameliquorvand::resultat& f : sim.resum.nodes)
+    d.files.push_back({f.rang, f.id, f.mis_origen, f.mis_intermediari,
+                       f.mis_desti,
+                       static_cast<std::int64_t>(d.files.size()) + 2});
+  // The page replays the recorded hops: they must give the run's own table
+  // and summary.
+  d.salts = std::move(sim.salts);
+  const std::vector<comptadors> finals = comptadors_finals(d.salts, x.nodes);
   for (const fila_resultat& f : d.files)
     if (finals[static_cast<std::size_t>(f.id - 1)] !=
         comptadors{f.mis_origen, f.mis_intermediari, f.mis_desti})
       return falla(1, "els salts enregistrats no donen la fila del node " +
                           std::to_string(f.id) + " de resultats.txt");
+  d.resum = xifres_resum(sim.resum, o.protocol);
+  const resum r = resumeix(d.salts, o.missatges);
+  if (r.rebuts != sim.resum.lliurats || r.circulant != sim.resum.circulant ||
+      r.distancia_maxima != sim.resum.distancia_maxima ||
+      r.distancia_mitjana != mitjana_escrita(sim.resum.distancia_mitjana))
+    return falla(1, "els salts enregistrats no donen el resum de la "
+                    "simulacio");
   try {
     d.lloc = disposa(x, path);
   } catch (const error_programa& e) {
     return falla(3, e.what());
   }
-  // Rows in the order of the file.
-  std::sort(d.files.begin(), d.files.end(),
-            [](const fila_resultat& a, const fila_resultat& b) {
-              return a.linia < b.linia;
-            });
   d.titol = "Animacio de " +
             std::filesystem::path(o.xarxa).filename().string();
   d.xarxa = x;
   d.protocol = o.protocol;
   d.missatges = o.missatges;
   d.llavor = o.llavor;
-  d.resum = sim.resum;
 
   if (auto motiu = disc.escriu(o.pagina, escriu_pagina(d)))
     return falla(1, "no s'ha pogut escriure el fitxer " + base::cita(o.pagina) +
@@ -918,7 +598,7 @@ int executa_linia_ordres(const std::vector<std::string>& args,
                           base::cita(*o.resultats) + ": " + *motiu);
   }
   sortida << "S'ha escrit " << o.pagina << " (" << x.nodes << " nodes, "
-          << d.passos.size() << " salts).\n";
+          << d.salts.size() << " salts).\n";
   return 0;
 }
 

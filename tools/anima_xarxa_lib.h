@@ -20,6 +20,7 @@
 #include "base/sincronitzacio.h"
 #include "tools/visualitza_xarxa_lib.h"
 #include "trameliquorvand/registre_salts.h"
+#include "trameliquorvand/simula.h"
 
 namespace anima_xarxa {
 
@@ -33,12 +34,15 @@ inline constexpr std::int64_t kMaxMissatges = 5000;
 inline constexpr std::int64_t kMaxSalts = 200000;  // hand-offs + deliveries
 
 // One recorded event of the run: a hand-off from `de` to `a`, or the delivery
-// at `de` (then `a` == `de`).
+// at `de` (then `a` == `de`), with what the node at `de` counted for it, as
+// the run reported it (trameliquorvand::salt_registrat).
 struct salt {
   std::int32_t missatge = 0;
   std::int32_t de = 0;
   std::int32_t a = 0;
   bool lliurat = false;
+  bool origen = false;  // counted as originated (MIS ORIGEN)
+  bool passa = false;   // counted as passed on (MIS INTERMEDIARI)
   friend bool operator==(const salt&, const salt&) = default;
 };
 
@@ -80,36 +84,30 @@ inline constexpr char kUs[] =
 // with one line naming the argument at fault and what was expected.
 opcions llegeix_arguments(const std::vector<std::string>& args);
 
-// One run of the program on the network text `contingut`, on one worker of
-// the pool (so the same arguments give the same run), with its hops recorded
-// (at most `maxim_salts` kept).
+// One run of the simulation (trameliquorvand::simula) on the network text
+// `contingut`, on one worker of the pool (so the same arguments give the
+// same run), with its hops recorded (at most `maxim_salts` kept).
 struct simulacio {
-  int estat = -1;          // executar's status
-  std::string error;       // its error line without the program's name
+  trameliquorvand::resum_execucio resum;
+  std::string error;  // not ok: resum.motiu made one line of plain text
   std::vector<salt> salts;
   std::int64_t total_salts = 0;
-  std::string resultats;   // resultats.txt
-  // The summary lines of the console report (messages generated,
-  // circulating, received, largest and average distance), as printed.
-  std::vector<std::string> resum;
+  std::string resultats;  // ok: resultats.txt's text
 };
 simulacio simula(const std::string& contingut, std::int32_t protocol,
                  std::int64_t missatges, std::uint64_t llavor,
                  std::int64_t maxim_salts);
 
-// An event with what the node counted for it, by the protocol's rules: the
-// first event of a message happens at its source and counts it as
-// originated; every hand-off counts as passing on, except, under protocol 2,
-// the one made in that first processing.
-struct pas {
-  salt s;
-  bool origen = false;
-  bool compta_pas = false;
-};
-std::vector<pas> comptabilitza(const std::vector<salt>& salts,
-                               std::int32_t protocol);
+// The summary the page shows at the end of the replay, from the run's
+// outcome: the report's figures, one "LABEL: value" line each (messages
+// generated, circulating, received, largest and average distance, the last
+// labelled as the protocol's report labels it).
+// REQUIRES: protocol is a protocol (trameliquorvand::protocol_de).
+std::vector<std::string> xifres_resum(const trameliquorvand::resum_execucio& r,
+                                      std::int32_t protocol);
 
-// Each node's counters after the events `passos` (element k - 1 is node k).
+// Each node's counters after the events `salts` (element k - 1 is node k),
+// by what each event says it counted.
 // REQUIRES: every event's nodes are in 1..num_nodes.
 struct comptadors {
   std::int64_t origen = 0;
@@ -117,11 +115,13 @@ struct comptadors {
   std::int64_t desti = 0;
   friend bool operator==(const comptadors&, const comptadors&) = default;
 };
-std::vector<comptadors> comptadors_finals(const std::vector<pas>& passos,
+std::vector<comptadors> comptadors_finals(const std::vector<salt>& salts,
                                           std::int32_t num_nodes);
 
 // The summary figures that the hops give: messages, received, circulating,
-// the largest distance and the average as the report writes it.
+// the largest distance and the average as the report writes it (what the
+// page's script works out at each step; the tool checks them against the
+// run's own summary).
 struct resum {
   std::int64_t generats = 0;
   std::int64_t circulant = 0;
@@ -160,19 +160,19 @@ struct dades_pagina {
   std::int32_t protocol = 0;
   std::int64_t missatges = 0;
   std::uint64_t llavor = 0;
-  std::vector<pas> passos;
+  std::vector<salt> salts;
   std::vector<fila_resultat> files;  // resultats.txt's rows, in file order
-  std::vector<std::string> resum;    // the report's summary lines
+  std::vector<std::string> resum;    // xifres_resum's lines
 };
 
 // The whole page. The same data give the same bytes.
 // REQUIRES: d.protocol is a protocol (trameliquorvand::protocol_de), the
-// events' nodes are in 1..d.xarxa.num_nodes and d.lloc places every node.
+// events' nodes are in 1..d.xarxa.nodes and d.lloc places every node.
 std::string escriu_pagina(const dades_pagina& d);
 
 // The command line; `path` is the PATH value to look for Graphviz in.
 // Returns 0 done, 1 an input refused, a limit passed, a file not written or
-// recorded hops that do not give the run's resultats.txt (never expected),
+// recorded hops that do not give the run's table or summary (never expected),
 // 2 bad arguments, 3 the layout could not be made (Graphviz missing or
 // failing). Each failure is one line on `errors`.
 int executa_linia_ordres(const std::vector<std::string>& args,

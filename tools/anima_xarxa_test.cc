@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "base/error.h"
+#include "tools/comu/processos.h"
 #include "tools/prova_eines.h"
+#include "trameliquorvand/informe.h"
 
 extern char** environ;
 
@@ -33,6 +35,7 @@ namespace {
 
 using prova_eines::llegeix;
 using prova_eines::path_del_sistema;
+using prova_eines::te_programa;
 using prova_eines::xarxa_de;
 
 // A 3 x 3 grid, a star with a self loop at its centre, a ring with a chord.
@@ -154,10 +157,6 @@ TEST(AnimaXarxaArguments, InputsThatCannotBeAnimatedAreRefusedInOneLine) {
   EXPECT_FALSE(fs::exists(d / "p.html"));
 }
 
-bool te_programa(const std::string& p) {
-  return visualitza_xarxa::troba_programa(p, path_del_sistema()).has_value();
-}
-
 // The page is written after the layout, so this refusal needs Graphviz.
 TEST(AnimaXarxaArguments, APageThatCannotBeWrittenIsRefusedInOneLine) {
   if (!te_programa("neato")) GTEST_SKIP() << "Graphviz (neato) is not installed";
@@ -198,7 +197,7 @@ ax::dades_pagina pagina_petita(const std::string& titol) {
   d.lloc.alcada = 40;
   d.protocol = 1;
   d.missatges = 1;
-  d.passos = ax::comptabilitza({{1, 1, 2, false}, {1, 2, 2, true}}, 1);
+  d.salts = {{1, 1, 2, false, true, true}, {1, 2, 2, true, false, false}};
   d.files = {{2, 2, 0, 0, 1, 2}, {1, 1, 1, 1, 0, 3}};
   d.resum = {"NUMERO DE <MISSATGES>: 1"};
   return d;
@@ -253,19 +252,20 @@ TEST(AnimaXarxaSalts, TheCountersTheHopsGiveAreTheRunsResultsFile) {
     SCOPED_TRACE(c.nom);
     const ax::simulacio s =
         ax::simula(*c.xarxa, c.protocol, c.missatges, 5, ax::kMaxSalts);
-    ASSERT_EQ(s.estat, 0) << s.error;
+    ASSERT_EQ(s.resum.resultat, trameliquorvand::resum_execucio::estat::ok)
+        << s.error;
     EXPECT_EQ(s.total_salts, static_cast<std::int64_t>(s.salts.size()));
     const ax::xarxa x = visualitza_xarxa::llegeix_xarxa("x.net", *c.xarxa);
     const auto files = visualitza_xarxa::llegeix_resultats(
         "resultats.txt", s.resultats, x.nodes, "x.net");
-    const auto comptats =
-        ax::comptadors_finals(ax::comptabilitza(s.salts, c.protocol), x.nodes);
+    const auto comptats = ax::comptadors_finals(s.salts, x.nodes);
     for (const auto& f : files) {
       SCOPED_TRACE("node " + std::to_string(f.id));
       const ax::comptadors esperat{f.mis_origen, f.mis_intermediari, f.mis_desti};
       EXPECT_EQ(comptats[static_cast<std::size_t>(f.id - 1)], esperat);
     }
-    // The report's summary, as printed, is what the hops give.
+    // The hops give the run's summary, and the page's summary lines are the
+    // report's: each label and its figure on one line of the printed report.
     const ax::resum r = ax::resumeix(s.salts, c.missatges);
     EXPECT_EQ(r.rebuts, c.missatges);
     EXPECT_EQ(r.circulant, 0);
@@ -275,25 +275,37 @@ TEST(AnimaXarxaSalts, TheCountersTheHopsGiveAreTheRunsResultsFile) {
         "NUMERO DE MISSATGES REBUTS: " + std::to_string(r.rebuts),
         "DISTANCIA MAXIMA: " + std::to_string(r.distancia_maxima),
         "DISTANCIA MITJANA: " + r.distancia_mitjana};
-    EXPECT_EQ(s.resum, esperat);
+    const std::vector<std::string> linies = ax::xifres_resum(s.resum, c.protocol);
+    EXPECT_EQ(linies, esperat);
+    std::ostringstream informe;
+    trameliquorvand::escriu_informe(s.resum, c.protocol, informe, [] {});
+    for (const std::string& l : linies) {
+      const std::size_t dos_punts = l.find(": ");
+      const std::string etiqueta = "     " + l.substr(0, dos_punts) + " :";
+      const std::size_t p = informe.str().find(etiqueta);
+      ASSERT_NE(p, std::string::npos) << l;
+      const std::string resta =
+          informe.str().substr(p, informe.str().find('\n', p) - p);
+      EXPECT_TRUE(resta.ends_with(" " + l.substr(dos_punts + 2))) << resta;
+    }
   }
 }
 
-TEST(AnimaXarxaSalts, ProtocolRulesDecideWhatEachHopCounts) {
+// Each node's counters add up what each event says it counted, and the
+// summary comes from the deliveries.
+TEST(AnimaXarxaSalts, TheCountersAddWhatEachHopSaysItCounted) {
   // Message 1 from 2 to 3 by way of 1; message 2 born and delivered at 4;
-  // message 3 leaves 5, comes back and leaves again.
-  const std::vector<ax::salt> s = {{1, 2, 1, false}, {2, 4, 4, true},
-                                   {3, 5, 1, false}, {1, 1, 3, false},
-                                   {3, 1, 5, false}, {1, 3, 3, true},
-                                   {3, 5, 1, false}, {3, 1, 1, true}};
-  const auto p1 = ax::comptadors_finals(ax::comptabilitza(s, 1), 5);
-  const auto p2 = ax::comptadors_finals(ax::comptabilitza(s, 2), 5);
-  const std::vector<ax::comptadors> e1 = {
-      {0, 2, 1}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 2, 0}};
-  const std::vector<ax::comptadors> e2 = {
-      {0, 2, 1}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 0}};
-  EXPECT_EQ(p1, e1);
-  EXPECT_EQ(p2, e2);
+  // message 3 leaves 5, comes back and leaves again. Message 1's first
+  // hand-off says it was counted as a pass, message 3's says not (as
+  // protocol 1 and protocol 2 count them): the counters follow the flags.
+  const std::vector<ax::salt> s = {
+      {1, 2, 1, false, true, true},  {2, 4, 4, true, true, false},
+      {3, 5, 1, false, true, false}, {1, 1, 3, false, false, true},
+      {3, 1, 5, false, false, true}, {1, 3, 3, true, false, false},
+      {3, 5, 1, false, false, true}, {3, 1, 1, true, false, false}};
+  EXPECT_EQ(ax::comptadors_finals(s, 5),
+            (std::vector<ax::comptadors>{
+                {0, 2, 1}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 0}}));
   const ax::resum r = ax::resumeix(s, 4);
   EXPECT_EQ(r.rebuts, 3);
   EXPECT_EQ(r.circulant, 1);
@@ -303,7 +315,8 @@ TEST(AnimaXarxaSalts, ProtocolRulesDecideWhatEachHopCounts) {
 
 TEST(AnimaXarxaSalts, ARunPastTheLimitIsCountedButNotKept) {
   const ax::simulacio s = ax::simula(kAnell, 1, 50, 3, 10);
-  ASSERT_EQ(s.estat, 0) << s.error;
+  ASSERT_EQ(s.resum.resultat, trameliquorvand::resum_execucio::estat::ok)
+      << s.error;
   EXPECT_EQ(s.salts.size(), 10u);
   EXPECT_GT(s.total_salts, 50);
   const ax::simulacio tot = ax::simula(kAnell, 1, 50, 3, ax::kMaxSalts);
@@ -410,7 +423,7 @@ std::optional<fs::path> troba_chromium() {
   if (const char* c = std::getenv("CHROMIUM"); c != nullptr && *c != '\0')
     return fs::path(c);
   for (const char* nom : {"chromium", "chromium-browser"})
-    if (auto p = visualitza_xarxa::troba_programa(nom, path_del_sistema()))
+    if (auto p = comu::troba_programa(nom, path_del_sistema()))
       return p;
   return std::nullopt;
 }
@@ -519,17 +532,16 @@ TEST(AnimaXarxaNavegador, TheFinalStateInTheDomIsTheResultsFileRowByRow) {
     // of the page's own data.
     const std::string html = llegeix(d / (p + ".html"));
     const std::size_t ini = html.find("salts: [") + 8;
-    std::vector<ax::pas> passos;
+    std::vector<ax::salt> passos;
     {
       std::istringstream in(html.substr(ini, html.find(']', ini) - ini));
       std::int64_t m, de, a, f;
       char coma;
       while (in >> m >> coma >> de >> coma >> a >> coma >> f) {
-        passos.push_back({{static_cast<std::int32_t>(m),
-                           static_cast<std::int32_t>(de),
-                           static_cast<std::int32_t>(a), (f & 1) != 0},
-                          (f & 2) != 0,
-                          (f & 4) != 0});
+        passos.push_back({static_cast<std::int32_t>(m),
+                          static_cast<std::int32_t>(de),
+                          static_cast<std::int32_t>(a), (f & 1) != 0,
+                          (f & 2) != 0, (f & 4) != 0});
         in >> coma;
       }
     }
@@ -540,7 +552,7 @@ TEST(AnimaXarxaNavegador, TheFinalStateInTheDomIsTheResultsFileRowByRow) {
                                d / (p + "_mig.dom")),
               0);
     const auto a_mig = ax::comptadors_finals(
-        std::vector<ax::pas>(passos.begin(), passos.begin() + static_cast<std::ptrdiff_t>(mig)), 9);
+        std::vector<ax::salt>(passos.begin(), passos.begin() + static_cast<std::ptrdiff_t>(mig)), 9);
     const auto dom_mig = llegeix_dom(llegeix(d / (p + "_mig.dom")));
     ASSERT_EQ(dom_mig.size(), 9u);
     for (const auto& [node, c] : dom_mig)

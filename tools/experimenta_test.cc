@@ -13,12 +13,14 @@
 #include <tuple>
 #include <vector>
 
-#include "base/format.h"
 #include "base/frases.h"
 #include "llegir_fitxer/fitxers.h"
-#include "tools/prova_eines.h"
+#include "tools/experimenta/csv.h"
+#include "tools/experimenta/execucio.h"
+#include "tools/experimenta/prova_csv.h"
+#include "tools/experimenta/xarxes.h"
 #include "tools/experimenta_lib.h"
-#include "tools/visualitza_xarxa_lib.h"
+#include "tools/prova_eines.h"
 #include "trameliquorvand/informe.h"
 #include "trameliquorvand/trameliquorvand.h"
 
@@ -27,6 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using prova_csv::llegeix_csv;
 using prova_eines::llegeix;
 using prova_eines::path_del_sistema;
 
@@ -54,51 +57,6 @@ std::string malla() {
 }
 
 using carpeta_temporal = prova_eines::carpeta_temporal;
-
-// An RFC 4180 reader: records end in CRLF; a quoted field may hold commas,
-// CRLF and doubled quotes. Fails the test on anything else.
-std::vector<std::vector<std::string>> llegeix_csv(const std::string& text) {
-  std::vector<std::vector<std::string>> files;
-  std::vector<std::string> fila;
-  std::string camp;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '"') {
-      for (++i; i < text.size(); ++i) {
-        if (text[i] != '"') {
-          camp += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == '"') {
-          camp += '"';
-          ++i;
-        } else {
-          break;
-        }
-      }
-      EXPECT_LT(i, text.size()) << "quoted field without its end";
-      ++i;
-    }
-    while (i < text.size() && text[i] != ',' && text[i] != '\r') {
-      EXPECT_NE(text[i], '"') << "quote inside an unquoted field";
-      EXPECT_NE(text[i], '\n') << "LF without CR";
-      camp += text[i++];
-    }
-    if (i >= text.size()) {
-      ADD_FAILURE() << "last record without its CRLF";
-      break;
-    }
-    fila.push_back(std::move(camp));
-    camp.clear();
-    if (text[i] == ',') {
-      ++i;
-      continue;
-    }
-    EXPECT_EQ(text.substr(i, 2), "\r\n");
-    i += 2;
-    files.push_back(std::move(fila));
-    fila.clear();
-  }
-  return files;
-}
 
 // The rows of a CSV file as maps from its header's names.
 std::vector<std::map<std::string, std::string>> files_csv(
@@ -153,239 +111,85 @@ std::vector<std::vector<std::string>> linies_resum(const std::string& text,
   return r;
 }
 
-// --- The command line --------------------------------------------------------
+// --- One run -----------------------------------------------------------------
 
-TEST(ArgumentsTest, CadaErrorNomenaLArgumentISurtAmbDos) {
-  const struct {
-    std::vector<std::string> arguments;
-    std::string comencament;  // of the one error line, after "experimenta: "
-  } casos[] = {
-      {{}, "XARXA.net: falta"},
-      {{"--protocol", "3", "x.net"}, "--protocol: '3' no és vàlid"},
-      {{"--protocol", "1,,2", "x.net"}, "--protocol: hi ha un element buit"},
-      {{"--protocol", "1,2,", "x.net"}, "--protocol: hi ha un element buit"},
-      {{"--protocol", "2,2", "x.net"}, "--protocol: el valor 2 hi surt dues"},
-      {{"--protocol", "1 2", "x.net"}, "--protocol: '1 2' no és vàlid"},
-      {{"--missatges", "0", "x.net"}, "--missatges: '0' no és vàlid"},
-      {{"--missatges", "2147483648", "x.net"}, "--missatges: '2147483648'"},
-      {{"--missatges", "10x", "x.net"}, "--missatges: '10x' no és vàlid"},
-      {{"--repeticions", "0", "x.net"}, "--repeticions: '0' no és vàlid"},
-      {{"--llavor", "-1", "x.net"}, "--llavor: '-1' no és vàlida"},
-      {{"--llavor", "18446744073709551615", "--repeticions", "2", "x.net"},
-       "--llavor: amb 2 repeticions"},
-      {{"--fils", "0", "x.net"}, "--fils: '0' no és vàlid"},
-      {{"--fils", "x.net"}, "--fils: 'x.net' no és vàlid"},
-      {{"x.net", "--csv"}, "--csv: hi falta el valor"},
-      {{"--csv", "", "x.net"}, "--csv: el nom és buit"},
-      {{"--repeticions", "2", "--repeticions", "3", "x.net"},
-       "--repeticions: repetida"},
-      {{"--csv", "a.csv", "--csv-nodes", "a.csv", "x.net"},
-       "--csv-nodes: ha de ser un fitxer diferent"},
-      {{"--semilla", "3", "x.net"}, "--semilla: opció desconeguda"},
-  };
-  for (const auto& c : casos) {
-    std::string text;
-    for (const auto& a : c.arguments) text += " [" + a + "]";
-    SCOPED_TRACE(text);
-    const sortida_eina r = executa(c.arguments);
-    EXPECT_EQ(r.estat, 2);
-    EXPECT_EQ(r.sortida, "");
-    EXPECT_EQ(r.errors.rfind("experimenta: " + c.comencament, 0), 0u)
-        << r.errors;
-    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1);
-  }
-}
-
-TEST(ArgumentsTest, ValorsPerDefecteILlistes) {
-  const ex::ordre d = ex::analitza_arguments({"x.net"});
-  EXPECT_EQ(d.protocols, (std::vector<std::int32_t>{1, 2}));
-  EXPECT_EQ(d.missatges, (std::vector<std::int32_t>{100}));
-  EXPECT_EQ(d.repeticions, 10);
-  EXPECT_EQ(d.llavor, 1u);
-  EXPECT_EQ(d.fils, 0u);
-
-  const ex::ordre o = ex::analitza_arguments(
-      {"a.net", "--protocol", "2", "--missatges", "1000,50,7", "b.net",
-       "--llavor", "18446744073709551614", "--repeticions", "2", "--fils",
-       "1"});
-  EXPECT_EQ(o.protocols, (std::vector<std::int32_t>{2}));
-  EXPECT_EQ(o.missatges, (std::vector<std::int32_t>{1000, 50, 7}));
-  EXPECT_EQ(o.xarxes, (std::vector<std::string>{"a.net", "b.net"}));
-  EXPECT_EQ(o.llavor, 18446744073709551614u);
-  EXPECT_EQ(o.fils, 1u);
-}
-
-TEST(ArgumentsTest, AjudaLlistaCadaOpcio) {
-  const sortida_eina r = executa({"x.net", "--ajuda"});
-  EXPECT_EQ(r.estat, 0);
-  EXPECT_EQ(r.errors, "");
-  for (const char* opcio :
-       {"--protocol", "--missatges", "--repeticions", "--llavor", "--fils",
-        "--csv ", "--csv-nodes", "--grafics", "--sortida", "--ajuda",
-        "XARXA.net", "salts_per_segon", "mis_desti"})
-    EXPECT_NE(r.sortida.find(opcio), std::string::npos) << opcio;
-}
-
-// --- CSV ---------------------------------------------------------------------
-
-TEST(CsvTest, CometesNomesOnCalen) {
-  const std::pair<std::string, std::string> casos[] = {
-      {"", ""},
-      {"xarxes/malla.net", "xarxes/malla.net"},
-      {"a b;c'd", "a b;c'd"},
-      {"a,b", "\"a,b\""},
-      {"di \"hola\"", "\"di \"\"hola\"\"\""},
-      {"\"", "\"\"\"\""},
-      {"dues\nlinies", "\"dues\nlinies\""},
-      {"cr\rsol", "\"cr\rsol\""},
-  };
-  for (const auto& [camp, esperat] : casos)
-    EXPECT_EQ(ex::camp_csv(camp), esperat);
-  EXPECT_EQ(ex::fila_csv({"a", "b,c", ""}), "a,\"b,c\",\r\n");
-  // What is written reads back as it was.
-  const std::vector<std::string> camps{"x,\"y\"", "", "l\r\nm", "z"};
-  EXPECT_EQ(llegeix_csv(ex::fila_csv(camps)),
-            (std::vector<std::vector<std::string>>{camps}));
-}
-
-// --- Statistics --------------------------------------------------------------
-
-TEST(EstadisticaTest, QuantilsDeLaTDeStudent) {
-  // Two-sided 95 % values of the usual tables (3 decimals).
-  const std::pair<std::int64_t, double> casos[] = {
-      {1, 12.706}, {2, 4.303},  {3, 3.182},  {4, 2.776},
-      {5, 2.571},  {9, 2.262},  {10, 2.228}, {20, 2.086},
-      {30, 2.042}, {60, 2.000}, {120, 1.980}};
-  for (auto [graus, t] : casos)
-    EXPECT_NEAR(ex::t_student_95(graus), t, 6e-4) << graus;
-  EXPECT_NEAR(ex::t_student_95(1'000'000), 1.95996, 1e-4);
-}
-
-TEST(EstadisticaTest, MitjanaDesviacioIInterval) {
-  // 2 4 4 4 5 5 7 9: mean 5, squares of the deviations 32, s^2 = 32/7;
-  // half-width t(7) s / sqrt(8) = 2.364624 * 2.138090 / 2.828427 = 1.787488.
-  const ex::estadistica e = ex::calcula_estadistica({2, 4, 4, 4, 5, 5, 7, 9});
-  EXPECT_EQ(e.n, 8u);
-  EXPECT_DOUBLE_EQ(e.mitjana, 5.0);
-  EXPECT_NEAR(e.desviacio, 2.1380899, 1e-6);
-  ASSERT_TRUE(e.semiinterval);
-  EXPECT_NEAR(*e.semiinterval, 1.787488, 1e-5);
-
-  // 1 2 3: s = 1, half-width t(2) / sqrt(3) = 4.302653 / 1.732051.
-  const ex::estadistica f = ex::calcula_estadistica({1, 2, 3});
-  EXPECT_DOUBLE_EQ(f.mitjana, 2.0);
-  EXPECT_DOUBLE_EQ(f.desviacio, 1.0);
-  ASSERT_TRUE(f.semiinterval);
-  EXPECT_NEAR(*f.semiinterval, 2.484138, 1e-5);
-
-  // Equal values: no spread; one value: no interval.
-  const ex::estadistica g = ex::calcula_estadistica({4, 4, 4});
-  EXPECT_DOUBLE_EQ(g.desviacio, 0.0);
-  EXPECT_DOUBLE_EQ(g.semiinterval.value_or(-1), 0.0);
-  const ex::estadistica h = ex::calcula_estadistica({7.5});
-  EXPECT_DOUBLE_EQ(h.mitjana, 7.5);
-  EXPECT_FALSE(h.semiinterval);
-}
-
-// --- The outcome record of one run -------------------------------------------
-
-struct execucio_amb_resum {
-  int estat = -1;
-  std::string sortida;
+// The console program on the same network, answers and seed, on one worker:
+// what a run of the tool must give back.
+struct programa {
+  std::string consola;
   std::optional<std::string> resultats;
+  std::string errors;
   trameliquorvand::resum_execucio resum;
 };
 
-execucio_amb_resum executa_programa(llegir_fitxer::sistema_memoria& fitxers,
-                                    const std::string& entrada,
-                                    std::uint64_t llavor) {
-  std::istringstream in(entrada);
+programa executa_programa(const std::string& xarxa, int protocol,
+                          int missatges, std::uint64_t llavor) {
+  llegir_fitxer::sistema_memoria fitxers;
+  fitxers.posa(ex::kNomXarxaInterna, xarxa);
+  std::istringstream in(std::to_string(missatges) + "\n" +
+                        std::to_string(protocol) + "\n" +
+                        ex::kNomXarxaInterna + "\na\nb\n");
   std::ostringstream out, err;
-  execucio_amb_resum r;
-  // Stale figures must not survive into the next run's record.
-  r.resum.resultat = trameliquorvand::resum_execucio::estat::ok;
-  r.resum.nodes.resize(3);
+  programa r;
   trameliquorvand::entorn e{.entrada = in,
                             .sortida = out,
                             .errors = err,
                             .llavor = llavor,
                             .fitxers = fitxers};
+  e.executor = trameliquorvand::tipus_executor::piscina;
+  e.treballadors = 1;
   e.resum = &r.resum;
-  r.estat = trameliquorvand::executar(e);
-  r.sortida = out.str();
+  trameliquorvand::executar(e);
+  r.consola = out.str();
   r.resultats = fitxers.contingut(trameliquorvand::kFitxerResultats);
+  r.errors = err.str();
   return r;
 }
 
-TEST(ResumTest, LesXifresSonLesDelInformeIDelFitxer) {
-  for (int protocol : {1, 2}) {
-    SCOPED_TRACE(protocol);
-    llegir_fitxer::sistema_memoria fitxers;
-    fitxers.posa("m.net", malla());
-    const auto r = executa_programa(
-        fitxers, "40\n" + std::to_string(protocol) + "\nm.net\na\nb\n", 3);
-    ASSERT_EQ(r.estat, 0);
-    ASSERT_TRUE(r.resultats);
-    using trameliquorvand::resum_execucio;
-    EXPECT_EQ(r.resum.resultat, resum_execucio::estat::ok);
-    EXPECT_EQ(r.resum.motiu, "");
-    EXPECT_EQ(r.resum.lliurats, 40);
-    std::string maxima;
-    base::afegeix_enter(maxima, r.resum.distancia_maxima);
-    EXPECT_NE(r.sortida.find("     DISTANCIA MAXIMA :                     " +
-                             maxima + "\n"),
-              std::string::npos);
-    EXPECT_NE(
-        r.sortida.find(
-            trameliquorvand::format_mitjana(r.resum.distancia_mitjana) + "\n"),
-        std::string::npos);
-    EXPECT_FLOAT_EQ(r.resum.distancia_mitjana,
-                    static_cast<float>(r.resum.salts) / 40.0f);
-    // The rows, in the file's order.
-    std::string files = trameliquorvand::kCapcaleraFitxer;
-    files += '\n';
-    std::int64_t intermediari = 0;
-    for (const auto& f : r.resum.nodes) {
-      base::afegeix_enter(files, f.rang);
-      base::afegeix_enter(files, f.id);
-      base::afegeix_enter(files, f.mis_origen);
-      files += "       ";
-      base::afegeix_enter(files, f.mis_intermediari);
-      files += "      ";
-      base::afegeix_enter(files, f.mis_desti);
-      files += '\n';
-      intermediari += f.mis_intermediari;
+// A run of the tool is the console program's run: the same outcome, and,
+// when kept, the same console text and results file byte for byte (the
+// banner and questions included, which the tool writes itself).
+TEST(ExecucioTest, EsLaDelProgramaAmbLesMateixesRespostes) {
+  using trameliquorvand::resum_execucio;
+  const struct {
+    const char* nom;
+    std::string xarxa;
+    int protocol, missatges;
+    resum_execucio::estat estat;
+  } casos[] = {
+      {"grid, protocol 1", malla(), 1, 40, resum_execucio::estat::ok},
+      {"grid, protocol 2", malla(), 2, 40, resum_execucio::estat::ok},
+      {"two parts: refused", xarxa_de(4, {{1, 2}, {3, 4}}), 1, 20,
+       resum_execucio::estat::refusat},
+      {"a bad file: an error", "*Vertices 2\n1 \"1\"\n2 \"2\"\n*Edges\n1 9\n",
+       1, 5, resum_execucio::estat::error},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nom);
+    const programa p = executa_programa(c.xarxa, c.protocol, c.missatges, 3);
+    for (bool guarda : {true, false}) {
+      SCOPED_TRACE(guarda);
+      const ex::execucio e =
+          ex::executa_una(c.xarxa, c.protocol, c.missatges, 3, 1, guarda);
+      EXPECT_EQ(e.resum.resultat, c.estat);
+      EXPECT_EQ(e.resum.resultat, p.resum.resultat);
+      EXPECT_EQ(e.resum.motiu, p.resum.motiu);
+      if (c.estat != resum_execucio::estat::ok) {
+        EXPECT_EQ(p.errors, "trameliquorvand: " + e.resum.motiu + "\n");
+      }
+      EXPECT_EQ(e.resum.lliurats, p.resum.lliurats);
+      EXPECT_EQ(e.resum.salts, p.resum.salts);
+      EXPECT_EQ(e.resum.distancia_maxima, p.resum.distancia_maxima);
+      EXPECT_EQ(e.resum.distancia_mitjana, p.resum.distancia_mitjana);
+      EXPECT_EQ(e.resum.nodes, p.resum.nodes);
+      EXPECT_EQ(e.consola, guarda ? p.consola : "");
+      EXPECT_EQ(e.resultats, guarda ? p.resultats : std::nullopt);
     }
-    EXPECT_EQ(files, *r.resultats);
-    // Protocol 1 counts every hand-off as a pass, its source's included.
-    if (protocol == 1) {
-      EXPECT_EQ(r.resum.salts, intermediari);
+    if (c.estat == resum_execucio::estat::ok) {
+      ASSERT_TRUE(p.resultats);
+      EXPECT_EQ(p.resum.lliurats, c.missatges);
     }
   }
-}
-
-TEST(ResumTest, RefusIError) {
-  using trameliquorvand::resum_execucio;
-  llegir_fitxer::sistema_memoria fitxers;
-  fitxers.posa("d.net", xarxa_de(4, {{1, 2}, {3, 4}}));
-  const auto refusada = executa_programa(fitxers, "20\n1\nd.net\na\nb\n", 1);
-  EXPECT_EQ(refusada.estat, 1);
-  EXPECT_EQ(refusada.resum.resultat, resum_execucio::estat::refusat);
-  EXPECT_NE(refusada.resum.motiu.find("no hi ha cap cami"), std::string::npos);
-  EXPECT_TRUE(refusada.resum.nodes.empty());
-
-  fitxers.posa("m.net", malla());
-  fitxers.fes_fallar_escriptura(trameliquorvand::kFitxerResultats, "ple");
-  const auto fallida = executa_programa(fitxers, "5\n2\nm.net\na\nb\n", 1);
-  EXPECT_EQ(fallida.estat, 1);
-  EXPECT_EQ(fallida.resum.resultat, resum_execucio::estat::error);
-  EXPECT_EQ(fallida.resum.motiu,
-            "no s'ha pogut escriure el fitxer resultats.txt: ple");
-
-  const auto sense_fitxer =
-      executa_programa(fitxers, "5\n2\ncap.net\na\nb\n", 1);
-  EXPECT_EQ(sense_fitxer.resum.resultat, resum_execucio::estat::error);
-  EXPECT_EQ(sense_fitxer.resum.motiu.rfind("no existeix cap fitxer", 0), 0u);
 }
 
 // --- Sweeps ------------------------------------------------------------------
@@ -611,7 +415,7 @@ TEST(EscombratTest, BarraDeProgresNomesSiSHaDemanat) {
 // --- Plots -------------------------------------------------------------------
 
 TEST(GraficsTest, GnuplotFaTresSvg) {
-  if (!visualitza_xarxa::troba_programa("gnuplot", path_del_sistema()))
+  if (!prova_eines::te_programa("gnuplot"))
     GTEST_SKIP() << "gnuplot is not installed";
   carpeta_temporal t;
   const std::string xarxa = t.posa("malla.net", malla());

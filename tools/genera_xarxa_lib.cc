@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "tools/comu/nombres.h"
+
 namespace generador_xarxes {
 
 namespace {
@@ -25,17 +27,10 @@ constexpr std::string_view us =
 std::string text(std::int64_t n) { return std::to_string(n); }
 
 // Shortest form that reads back as the same value: "2.5", not "2.500000".
-std::string text_real(double x) {
-  char xifres[32];
-  const auto r = std::to_chars(xifres, xifres + sizeof xifres, x);
-  return std::string(xifres, r.ptr);
-}
+std::string text_real(double x) { return comu::exacte(x); }
 
 std::optional<std::int64_t> llegeix_enter(std::string_view s) {
-  std::int64_t valor = 0;
-  const auto [fi, err] = std::from_chars(s.data(), s.data() + s.size(), valor);
-  if (err != std::errc() || fi != s.data() + s.size()) return std::nullopt;
-  return valor;
+  return comu::enter(s);
 }
 
 std::optional<double> llegeix_real(std::string_view s) {
@@ -199,13 +194,12 @@ std::vector<aresta> a_base_u(std::vector<aresta> arestes) {
 // --- command line ----------------------------------------------------------
 
 std::uint64_t llegeix_llavor(std::string_view s) {
-  std::uint64_t valor = 0;
-  const auto [fi, err] = std::from_chars(s.data(), s.data() + s.size(), valor);
-  if (err != std::errc() || fi != s.data() + s.size())
+  const std::optional<std::uint64_t> valor = comu::natural(s);
+  if (!valor)
     throw error_arguments("--llavor", "'" + std::string(s) +
                                           "' no és vàlida; s'esperava un enter "
                                           "entre 0 i 18446744073709551615");
-  return valor;
+  return *valor;
 }
 
 int llegeix_nodes(std::string_view s) {

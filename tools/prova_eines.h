@@ -17,7 +17,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <system_error>
+
+#include "tools/comu/carpeta_temporal.h"
+#include "tools/comu/processos.h"
 
 namespace prova_eines {
 
@@ -43,40 +45,41 @@ inline std::string path_del_sistema() {
   return p != nullptr ? p : "";
 }
 
+// Whether `programa` is in a folder of the process's PATH (the tests that
+// need Graphviz, gnuplot or a browser skip without it).
+inline bool te_programa(const std::string& programa) {
+  return comu::troba_programa(programa, path_del_sistema()).has_value();
+}
+
+// comu::carpeta_temporal named after the process and the running test, so
+// that a folder left by a crashed test says whose it was.
 class carpeta_temporal {
  public:
   // REQUIRES: a GoogleTest test is running.
-  carpeta_temporal() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string nom = "eines_" + std::to_string(::getpid()) + "_" +
-                      info->test_suite_name() + "_" + info->name();
-    for (char& c : nom) c = c == '/' ? '_' : c;
-    cami_ = std::filesystem::temp_directory_path() / nom;
-    std::filesystem::remove_all(cami_);
-    std::filesystem::create_directories(cami_);
-  }
-  ~carpeta_temporal() {
-    std::error_code ec;
-    std::filesystem::remove_all(cami_, ec);
-  }
+  carpeta_temporal() : carpeta_(nom()) {}
 
-  carpeta_temporal(const carpeta_temporal&) = delete;
-  carpeta_temporal& operator=(const carpeta_temporal&) = delete;
-
-  const std::filesystem::path& cami() const { return cami_; }
+  const std::filesystem::path& cami() const { return carpeta_.cami(); }
   // The path of `nom` inside the folder.
   std::string ruta(const std::string& nom) const {
-    return (cami_ / nom).string();
+    return (cami() / nom).string();
   }
   std::string operator/(const std::string& nom) const { return ruta(nom); }
   // Writes `contingut` to `nom` inside the folder; returns its path.
   std::string posa(const std::string& nom, const std::string& contingut) const {
-    std::ofstream(cami_ / nom, std::ios::binary) << contingut;
+    std::ofstream(cami() / nom, std::ios::binary) << contingut;
     return ruta(nom);
   }
 
  private:
-  std::filesystem::path cami_;
+  static std::string nom() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string n = "eines_" + std::to_string(::getpid()) + "_" +
+                    info->test_suite_name() + "_" + info->name() + "_";
+    for (char& c : n) c = c == '/' ? '_' : c;
+    return n;
+  }
+
+  comu::carpeta_temporal carpeta_;
 };
 
 }  // namespace prova_eines

@@ -1,10 +1,6 @@
 #include "tools/visualitza_xarxa_lib.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -13,20 +9,20 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string_view>
-#include <system_error>
 
 #include "base/error.h"
 #include "llegir_fitxer/fitxers.h"
 #include "llegir_fitxer/llegir_fitxer.h"
+#include "tools/comu/nombres.h"
+#include "tools/comu/processos.h"
 #include "trameliquorvand/informe.h"
-
-extern char** environ;
 
 namespace visualitza_xarxa {
 namespace {
 
 using base::error_a;
 using base::error_programa;
+using comu::decimal;
 
 // --- The network -----------------------------------------------------------
 
@@ -152,14 +148,6 @@ std::string nom_base(const std::string& ruta) {
 }
 
 }  // namespace
-
-std::string decimal(double v, int xifres) {
-  char buf[64];
-  const auto [fi, ec] =
-      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, xifres);
-  (void)ec;  // 64 characters hold every value drawn here
-  return std::string(buf, fi);
-}
 
 xarxa llegeix_xarxa(const std::string& nom, const std::string& contingut) {
   llegir_fitxer::sistema_memoria fitxers;
@@ -334,54 +322,6 @@ std::string escriu_dot(const xarxa& x,
   return s;
 }
 
-std::optional<std::filesystem::path> troba_programa(const std::string& programa,
-                                                    const std::string& path) {
-  std::string_view resta = path;
-  while (true) {
-    const std::size_t fi = resta.find(':');
-    const std::string_view carpeta = resta.substr(0, fi);
-    if (!carpeta.empty()) {
-      const std::filesystem::path p = std::filesystem::path(carpeta) / programa;
-      std::error_code ec;
-      const auto st = std::filesystem::status(p, ec);
-      using std::filesystem::perms;
-      if (!ec && std::filesystem::is_regular_file(st) &&
-          (st.permissions() & (perms::owner_exec | perms::group_exec |
-                               perms::others_exec)) != perms::none)
-        return p;
-    }
-    if (fi == std::string_view::npos) return std::nullopt;
-    resta.remove_prefix(fi + 1);
-  }
-}
-
-resultat_execucio executa(const std::filesystem::path& programa,
-                          const std::vector<std::string>& arguments,
-                          const std::filesystem::path& carpeta) {
-  std::vector<std::string> tots;
-  tots.push_back(programa.string());
-  tots.insert(tots.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : tots) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t accions;
-  posix_spawn_file_actions_init(&accions);
-  if (!carpeta.empty())
-    posix_spawn_file_actions_addchdir_np(&accions, carpeta.c_str());
-  pid_t pid = 0;
-  const int err = posix_spawn(&pid, tots[0].c_str(), &accions, nullptr,
-                              argv.data(), environ);
-  posix_spawn_file_actions_destroy(&accions);
-  if (err != 0)
-    return {-1, std::error_code(err, std::generic_category()).message()};
-  int estat = 0;
-  while (waitpid(pid, &estat, 0) < 0) {
-    if (errno != EINTR)
-      return {-1, std::error_code(errno, std::generic_category()).message()};
-  }
-  return {WIFEXITED(estat) ? WEXITSTATUS(estat) : -1, ""};
-}
-
 std::vector<std::string> arguments_graphviz(const std::string& format,
                                             const std::string& entrada,
                                             const std::string& sortida) {
@@ -476,7 +416,7 @@ int executa_linia_ordres(const std::vector<std::string>& args,
            << " el dibuix no sera llegible, pero es fa perque s'ha demanat.\n";
 
   const std::string motor = motor_per(x.nodes);
-  const auto programa = troba_programa(motor, path);
+  const auto programa = comu::troba_programa(motor, path);
   if (!programa) {
     errors << kNomPrograma << ": no s'ha trobat el programa " << motor
            << " de Graphviz per dibuixar " << nom_dibuix
@@ -485,8 +425,8 @@ int executa_linia_ordres(const std::vector<std::string>& args,
            << nom_dot << " s'ha escrit igualment.\n";
     return 3;
   }
-  const resultat_execucio r =
-      executa(*programa, arguments_graphviz(format, nom_dot, nom_dibuix));
+  const comu::resultat_execucio r =
+      comu::executa(*programa, arguments_graphviz(format, nom_dot, nom_dibuix));
   if (!r.error.empty()) {
     errors << kNomPrograma << ": no s'ha pogut executar " << programa->string()
            << ": " << r.error << '\n';

@@ -3,15 +3,13 @@
 // file is checked row by row against the network; the DOT text is built in
 // memory, and Graphviz, when asked for and installed, renders it.
 //
-// Thread safety: pure functions apart from troba_programa (reads PATH) and
-// executa (starts a process and waits for it).
+// Thread safety: pure functions apart from executa_linia_ordres (reads and
+// writes files, runs Graphviz).
 #ifndef TOOLS_VISUALITZA_XARXA_LIB_H_
 #define TOOLS_VISUALITZA_XARXA_LIB_H_
 
 #include <cstdint>
-#include <filesystem>
 #include <iosfwd>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,26 +71,6 @@ std::string motor_per(std::int32_t num_nodes);
 std::string escriu_dot(const xarxa& x,
                        const std::vector<fila_resultat>& per_node,
                        const std::string& titol);
-
-// The full path of `programa` in the folders of `path` (a PATH value, folders
-// separated by ':'), if one of them holds an executable file of that name.
-std::optional<std::filesystem::path> troba_programa(const std::string& programa,
-                                                    const std::string& path);
-
-// Runs `programa` with `arguments` and no shell between, waiting for it; in
-// the folder `carpeta` when one is given, else in this process's. Gives its
-// exit status, or the reason it could not be started.
-struct resultat_execucio {
-  int estat = -1;     // the exit status; -1 when it did not exit normally
-  std::string error;  // why it could not start; empty when it started
-};
-resultat_execucio executa(const std::filesystem::path& programa,
-                          const std::vector<std::string>& arguments,
-                          const std::filesystem::path& carpeta = {});
-
-// v with exactly `xifres` decimals, a point and no exponent, whatever the
-// locale: the numbers written into Graphviz input and into pages.
-std::string decimal(double v, int xifres);
 
 // The arguments of `programa -Tformat -o sortida entrada`; names that begin
 // with '-' are given as ./name so that they are not taken for options.

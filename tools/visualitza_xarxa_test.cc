@@ -371,24 +371,6 @@ TEST(LiniaOrdres, XarxaGranNoEsDibuixaSenseDemanarHoIAvisaSiEsDemana) {
 
 // --- Graphviz ---------------------------------------------------------------
 
-TEST(Graphviz, TrobaNomesFitxersExecutables) {
-  const carpeta_temporal t;
-  const fs::path a = fs::path(t.ruta("a"));
-  const fs::path b = fs::path(t.ruta("b"));
-  fs::create_directories(a);
-  fs::create_directories(b);
-  std::ofstream(a / "eina") << "#!/bin/sh\n";  // not executable
-  std::ofstream(b / "eina") << "#!/bin/sh\n";
-  fs::permissions(b / "eina", fs::perms::owner_all);
-  fs::create_directories(a / "carpeta");
-
-  EXPECT_EQ(vx::troba_programa("eina", a.string() + "::" + b.string()),
-            b / "eina");
-  EXPECT_EQ(vx::troba_programa("eina", a.string()), std::nullopt);
-  EXPECT_EQ(vx::troba_programa("carpeta", a.string()), std::nullopt);
-  EXPECT_EQ(vx::troba_programa("eina", ""), std::nullopt);
-}
-
 TEST(Graphviz, NomsQueComencenPerGuioNoSonOpcions) {
   EXPECT_EQ(vx::arguments_graphviz("svg", "-a.dot", "-a.svg"),
             (std::vector<std::string>{"-Tsvg", "-o", "./-a.svg", "./-a.dot"}));
@@ -398,7 +380,7 @@ TEST(Graphviz, NomsQueComencenPerGuioNoSonOpcions) {
 
 TEST(Graphviz, DibuixaUnSvgQuanHiEs) {
   const std::string path = prova_eines::path_del_sistema();
-  if (!vx::troba_programa("neato", path))
+  if (!prova_eines::te_programa("neato"))
     GTEST_SKIP() << "Graphviz (neato) no hi es";
   const carpeta_temporal t;
   // Quotes and blanks in the name reach Graphviz untouched: no shell.

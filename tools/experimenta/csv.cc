@@ -1,0 +1,71 @@
+#include "tools/experimenta/csv.h"
+
+#include <algorithm>
+
+#include "tools/comu/nombres.h"
+
+namespace experimenta {
+
+using comu::decimal;
+using comu::exacte;
+using trameliquorvand::resum_execucio;
+
+std::string camp_csv(std::string_view camp) {
+  if (camp.find_first_of(",\"\r\n") == std::string_view::npos)
+    return std::string(camp);
+  std::string r = "\"";
+  for (char c : camp) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r + '"';
+}
+
+std::string fila_csv(const std::vector<std::string>& camps) {
+  std::string r;
+  for (std::size_t i = 0; i < camps.size(); ++i) {
+    if (i > 0) r += ',';
+    r += camp_csv(camps[i]);
+  }
+  return r + "\r\n";
+}
+
+std::string fila_execucio(const xarxa_carregada& x, std::int32_t protocol,
+                          std::int32_t missatges, std::uint64_t llavor,
+                          unsigned fils, const execucio& e) {
+  const resum_execucio& r = e.resum;
+  const bool ok = r.resultat == resum_execucio::estat::ok;
+  const std::string salts_per_segon =
+      ok && e.segons > 0 ? decimal(static_cast<double>(r.salts) / e.segons, 0)
+                         : "";
+  return fila_csv(
+      {x.ruta, std::to_string(x.nodes), std::to_string(x.arestes),
+       std::to_string(protocol), std::to_string(missatges),
+       std::to_string(llavor), std::to_string(fils), ok ? "ok" : "refusat",
+       std::to_string(r.lliurats), std::to_string(r.salts),
+       std::to_string(r.distancia_maxima),
+       ok && r.lliurats > 0 ? exacte(static_cast<double>(r.salts) /
+                                     static_cast<double>(r.lliurats))
+                            : "",
+       decimal(e.segons, 6), salts_per_segon,
+       ok ? "" : amb_ruta(r.motiu, x.ruta)});
+}
+
+std::string files_nodes(const xarxa_carregada& x, std::int32_t protocol,
+                        std::int32_t missatges, std::uint64_t llavor,
+                        const resum_execucio& r) {
+  std::vector<resum_execucio::fila> per_node = r.nodes;
+  std::sort(per_node.begin(), per_node.end(),
+            [](const auto& a, const auto& b) { return a.id < b.id; });
+  std::string text;
+  for (const auto& f : per_node)
+    text += fila_csv({x.ruta, std::to_string(protocol),
+                      std::to_string(missatges), std::to_string(llavor),
+                      std::to_string(f.id), std::to_string(f.rang),
+                      std::to_string(f.mis_origen),
+                      std::to_string(f.mis_intermediari),
+                      std::to_string(f.mis_desti)});
+  return text;
+}
+
+}  // namespace experimenta

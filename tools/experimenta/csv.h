@@ -1,0 +1,48 @@
+// experimenta's CSV files (RFC 4180: fields quoted only where they must be,
+// records ended by CRLF): one row per run, one row per node and run.
+//
+// Thread safety: pure functions.
+#ifndef TOOLS_EXPERIMENTA_CSV_H_
+#define TOOLS_EXPERIMENTA_CSV_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/experimenta/execucio.h"
+#include "tools/experimenta/xarxes.h"
+
+namespace experimenta {
+
+// One field: as it is, or between double quotes with its quotes doubled when
+// it holds a comma, a double quote, a CR or an LF.
+std::string camp_csv(std::string_view camp);
+
+// The fields joined by commas, ended by CRLF.
+std::string fila_csv(const std::vector<std::string>& camps);
+
+inline constexpr char kCapcaleraCsv[] =
+    "xarxa,nodes,arestes,protocol,missatges,llavor,fils,estat,lliurats,salts,"
+    "distancia_maxima,distancia_mitjana,segons,salts_per_segon,motiu";
+inline constexpr char kCapcaleraCsvNodes[] =
+    "xarxa,protocol,missatges,llavor,node,rang,mis_origen,mis_intermediari,"
+    "mis_desti";
+
+// The run's row of --csv, in the columns of kCapcaleraCsv. The mean distance
+// and the hops per second are empty for a refused run (and for no delivery,
+// or no measurable time); `motiu` is the refusal with the user's path.
+// REQUIRES: e.resum.resultat is ok or refusat.
+std::string fila_execucio(const xarxa_carregada& x, std::int32_t protocol,
+                          std::int32_t missatges, std::uint64_t llavor,
+                          unsigned fils, const execucio& e);
+
+// The run's rows of --csv-nodes, one per node by its number, in the columns
+// of kCapcaleraCsvNodes.
+std::string files_nodes(const xarxa_carregada& x, std::int32_t protocol,
+                        std::int32_t missatges, std::uint64_t llavor,
+                        const trameliquorvand::resum_execucio& r);
+
+}  // namespace experimenta
+
+#endif  // TOOLS_EXPERIMENTA_CSV_H_

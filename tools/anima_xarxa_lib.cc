@@ -31,24 +31,11 @@ constexpr char kNomPrograma[] = "anima_xarxa";
 
 // --- The run -----------------------------------------------------------------
 
-// The report's labels without their padding, as the page writes them.
-constexpr const char* kEtiquetes[] = {
-    "NUMERO DE MISSATGES GENERATS", "NUMERO DE MISSATGES CIRCULANT",
-    "NUMERO DE MISSATGES REBUTS", "DISTANCIA MAXIMA"};
-
 // The average as the report writes it, without its leading blanks.
 std::string mitjana_escrita(float valor) {
   std::string m = trameliquorvand::format_mitjana(valor);
   m.erase(0, m.find_first_not_of(' '));
   return m;
-}
-
-// "  label :  " as "label".
-std::string etiqueta(std::string_view l) {
-  l = l.substr(0, l.find(':'));
-  while (!l.empty() && l.front() == ' ') l.remove_prefix(1);
-  while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
-  return std::string(l);
 }
 
 // --- Numbers on the page -------------------------------------------------------
@@ -201,13 +188,9 @@ simulacio simula(const std::string& contingut, std::int32_t protocol,
 
 std::vector<std::string> xifres_resum(
     const trameliquorvand::resum_execucio& r, std::int32_t protocol) {
-  const std::int64_t valors[] = {r.generats, r.circulant, r.lliurats,
-                                 r.distancia_maxima};
   std::vector<std::string> l;
-  for (std::size_t k = 0; k < std::size(kEtiquetes); ++k)
-    l.push_back(std::string(kEtiquetes[k]) + ": " + std::to_string(valors[k]));
-  l.push_back(etiqueta(descripcio(protocol).etiqueta_mitjana) + ": " +
-              mitjana_escrita(r.distancia_mitjana));
+  for (const auto& x : trameliquorvand::xifres_resum(r, protocol))
+    l.push_back(x.etiqueta + ": " + x.valor);
   return l;
 }
 
@@ -570,7 +553,7 @@ int executa_linia_ordres(const std::vector<std::string>& args,
         comptadors{f.mis_origen, f.mis_intermediari, f.mis_desti})
       return falla(1, "els salts enregistrats no donen la fila del node " +
                           std::to_string(f.id) + " de resultats.txt");
-  d.resum = xifres_resum(sim.resum, o.protocol);
+  d.resum = anima_xarxa::xifres_resum(sim.resum, o.protocol);
   const resum r = resumeix(d.salts, o.missatges);
   if (r.rebuts != sim.resum.lliurats || r.circulant != sim.resum.circulant ||
       r.distancia_maxima != sim.resum.distancia_maxima ||

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -152,6 +153,28 @@ std::optional<std::string> crear_fitxer(
   if (auto motiu = fitxers.escriu(kFitxerResultats, text_resultats(files)))
     return base::frases::no_es_pot_escriure(kFitxerResultats, *motiu);
   return std::nullopt;
+}
+
+std::vector<xifra_resum> xifres_resum(const resum_execucio& r,
+                                      std::int32_t protocol) {
+  auto net = [](std::string_view l) {
+    l = l.substr(0, l.find(':'));
+    while (!l.empty() && l.front() == ' ') l.remove_prefix(1);
+    while (!l.empty() && l.back() == ' ') l.remove_suffix(1);
+    return std::string(l);
+  };
+  std::vector<xifra_resum> x;
+  const std::pair<const char*, std::int64_t> enters[] = {
+      {kGenerats, r.generats},
+      {kCirculant, r.circulant},
+      {kRebuts, r.lliurats},
+      {kMaxima, r.distancia_maxima}};
+  for (const auto& [etiqueta, valor] : enters)
+    x.push_back({net(etiqueta), std::to_string(valor)});
+  std::string mitjana = format_mitjana(r.distancia_mitjana);
+  mitjana.erase(0, mitjana.find_first_not_of(' '));
+  x.push_back({net(descripcio(protocol).etiqueta_mitjana), std::move(mitjana)});
+  return x;
 }
 
 void escriu_informe(const resum_execucio& r, std::int32_t protocol,

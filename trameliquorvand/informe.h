@@ -13,6 +13,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "llegir_fitxer/fitxers.h"
 #include "trameliquorvand/estat.h"
@@ -41,6 +42,19 @@ std::string text_resultats(std::span<const resultat> files);
 // Writes the results file; returns the error line when it cannot.
 std::optional<std::string> crear_fitxer(std::span<const resultat> files,
                                         llegir_fitxer::sistema_fitxers& fitxers);
+
+// One figure of the summary page as the report names it: its label without
+// the blanks around it and its colon ("DISTANCIA MAXIMA"), and its value as
+// written there without the blanks before it ("1.50").
+struct xifra_resum {
+  std::string etiqueta;
+  std::string valor;
+};
+
+// The summary page's five figures in its order.
+// REQUIRES: protocol_de(protocol) has a value.
+std::vector<xifra_resum> xifres_resum(const resum_execucio& r,
+                                      std::int32_t protocol);
 
 // The console report of a run that ended with a delivery: the summary page,
 // a key wait, the table of `r.nodes` in their order, a second key wait.

@@ -7,39 +7,13 @@
 #include "base/error.h"
 #include "llegir_fitxer/fitxers.h"
 #include "tools/experimenta/xarxes.h"
-#include "trameliquorvand/encaminament.h"
+#include "trameliquorvand/dialeg.h"
 #include "trameliquorvand/informe.h"
 #include "trameliquorvand/simula.h"
 
 namespace experimenta {
-namespace {
 
 using trameliquorvand::resum_execucio;
-
-// What the console program shows before a run: its banner and its three
-// questions, each answer typed on the keyboard (so not in its output).
-// The program keeps this text to itself (trameliquorvand/dialeg.cc); a
-// --sortida file must read as the console program's would, so it is
-// written here again, byte for byte. What must not break: a change of the
-// program's banner or questions has to be made here too, or the per-run
-// console files stop matching the program (experimenta_test checks them
-// against a run of the program).
-std::string text_dialeg() {
-  constexpr char kMarc[] =
-      "        -----------------------------------------------------------------";
-  std::string s = std::string(kMarc) + "\n" +
-                  "        ------------- PRACTICA DE TRAMELIQUORVAND (QOM 7) "
-                  "--------------\n" +
-                  kMarc + "\n\n" +
-                  "             Numero de missatges a generar :            " +
-                  "\n\n" + "             Protocol";
-  for (trameliquorvand::num_protocol p : trameliquorvand::kProtocols)
-    s += " (" + std::to_string(trameliquorvand::numero(p)) + ' ' +
-         trameliquorvand::descripcio(p).nom + ')';
-  return s + " :      \n\n             Ruta :      \n\n";
-}
-
-}  // namespace
 
 execucio executa_una(const std::string& xarxa, std::int32_t protocol,
                      std::int32_t missatges, std::uint64_t llavor,
@@ -56,7 +30,9 @@ execucio executa_una(const std::string& xarxa, std::int32_t protocol,
   p.executor = trameliquorvand::tipus_executor::piscina;
   p.treballadors = fils;
   if (guarda_text) {
-    consola << text_dialeg();
+    // What the console program shows before a run, its answers typed on
+    // the keyboard (so not in its output).
+    consola << trameliquorvand::text_preguntes();
     p.consola = &consola;
   }
   execucio r;

@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/sincronitzacio.h"
 #include "trameliquorvand/prova/execucio.h"
 
 namespace trameliquorvand {
@@ -22,21 +21,6 @@ namespace {
 
 using esdeveniment = salt_registrat;
 
-class recull : public registre_salts {
- public:
-  void salt(const salt_registrat& s) override EXCLUDES(mutex_) {
-    base::bloqueig l(mutex_);
-    tots_.push_back(s);
-  }
-  std::vector<esdeveniment> tots() EXCLUDES(mutex_) {
-    base::bloqueig l(mutex_);
-    return tots_;
-  }
-
- private:
-  base::mutex mutex_;
-  std::vector<esdeveniment> tots_ GUARDED_BY(mutex_);
-};
 
 // The "font => desti" lines of the generator, in the order printed.
 std::vector<std::pair<int, int>> generats(const std::string& sortida) {
@@ -76,7 +60,7 @@ TEST(RegistreSalts, EachMessageWalksTheEdgesFromItsSourceToOneDelivery) {
     for (auto [a, b] : c.arestes) veins.insert({a, b}), veins.insert({b, a});
     llegir_fitxer::sistema_memoria fitxers;
     fitxers.posa("x.net", prova::xarxa(c.nodes, c.arestes));
-    recull r;
+    prova::recull_salts r;
     std::ostringstream consola;
     parametres_simulacio p = prova::parametres_de_prova(fitxers, "x.net");
     p.protocol = c.protocol;

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "base/sincronitzacio.h"
 
 #include "trameliquorvand/informe.h"
 #include "trameliquorvand/prova/execucio.h"
@@ -158,23 +157,6 @@ TEST(Simula, APathLongerThanTheDialoguesFieldIsRead) {
   EXPECT_EQ(e.r.lliurats, 5);
 }
 
-// Every hop of a run, for the hop limit's accounting.
-class recull : public registre_salts {
- public:
-  void salt(const salt_registrat& s) override EXCLUDES(mutex_) {
-    base::bloqueig l(mutex_);
-    tots_.push_back(s);
-  }
-  std::vector<salt_registrat> tots() EXCLUDES(mutex_) {
-    base::bloqueig l(mutex_);
-    return tots_;
-  }
-
- private:
-  base::mutex mutex_;
-  std::vector<salt_registrat> tots_ GUARDED_BY(mutex_);
-};
-
 // Under a hop limit no run is refused: each message is delivered within the
 // limit or lost after exactly that many hand-offs (at once at a node with no
 // neighbour), and the figures count the delivered ones only.
@@ -198,7 +180,7 @@ TEST(Simula, UnderAHopLimitEveryMessageIsDeliveredOrLostAtTheLimit) {
     SCOPED_TRACE(c.nom);
     llegir_fitxer::sistema_memoria fitxers;
     fitxers.posa("x.net", c.xarxa);
-    recull rec;
+    prova::recull_salts rec;
     parametres_simulacio p = prova::parametres_de_prova(fitxers, "x.net");
     p.protocol = c.protocol;
     p.num_missatges = 60;

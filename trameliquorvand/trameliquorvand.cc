@@ -28,7 +28,6 @@ parametres_simulacio parametres(const entorn& env, const respostes& r) {
   p.inicia_fil = env.inicia_fil;
   p.inicia_treballador = env.inicia_treballador;
   p.consola = &env.sortida;
-  p.salts = env.salts;
   p.abans_de_reservar = env.abans_de_reservar;
   return p;
 }

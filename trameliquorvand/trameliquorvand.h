@@ -25,7 +25,6 @@
 
 #include "executor/fil.h"
 #include "llegir_fitxer/fitxers.h"
-#include "trameliquorvand/registre_salts.h"
 #include "trameliquorvand/simula.h"
 
 namespace trameliquorvand {
@@ -51,10 +50,8 @@ struct entorn {
   std::function<void(std::string_view que)> abans_de_reservar = nullptr;
   // When set, filled with the run's outcome before executar returns; an
   // error the session ends in (the results file, the console) is its motiu.
+  // For tests that hold a session to the run API (simula.h).
   resum_execucio* resum = nullptr;
-  // Told every hand-off and delivery of the run when set; it must outlive
-  // the call.
-  registre_salts* salts = nullptr;
 };
 
 inline constexpr char kNomPrograma[] = "trameliquorvand";

@@ -15,13 +15,32 @@
 #include <utility>
 #include <vector>
 
+#include "base/sincronitzacio.h"
 #include "llegir_fitxer/fitxers.h"
 #include "llegir_fitxer/xarxa.h"
 #include "trameliquorvand/agents.h"
+#include "trameliquorvand/registre_salts.h"
 #include "trameliquorvand/simula.h"
 #include "trameliquorvand/trameliquorvand.h"
 
 namespace trameliquorvand::prova {
+
+// A hop recorder that keeps every hop in the order the agents report them.
+class recull_salts : public registre_salts {
+ public:
+  void salt(const salt_registrat& s) override EXCLUDES(mutex_) {
+    base::bloqueig l(mutex_);
+    tots_.push_back(s);
+  }
+  std::vector<salt_registrat> tots() const EXCLUDES(mutex_) {
+    base::bloqueig l(mutex_);
+    return tots_;
+  }
+
+ private:
+  mutable base::mutex mutex_;
+  std::vector<salt_registrat> tots_ GUARDED_BY(mutex_);
+};
 
 struct resultat_execucio {
   int estat = -1;

@@ -32,17 +32,29 @@ TEST(Aturable, TheWatcherStopsTheRunItRunsAndRethrowsItsFailure) {
     std::int32_t missatges;
     int atura_a_la_crida;  // 0: never
     bool llanca;
+    bool escombrat;  // four runs side by side, one handle
   };
-  const cas casos[] = {{"never asked to stop", 40, 0, false},
-                       {"asked at the second question", 50'000, 2, false},
-                       {"the work throws", 40, 0, true}};
+  const cas casos[] = {
+      {"never asked to stop", 40, 0, false, false},
+      {"asked at the second question", 50'000, 2, false, false},
+      {"a sweep asked at the second question", 50'000, 2, false, true},
+      {"the work throws", 40, 0, true, false}};
   for (const cas& c : casos) {
     SCOPED_TRACE(c.nom);
     trameliquorvand::aturada a;
     execucio e;
+    std::vector<fila_escombrat> files;
     int crides = 0;
     auto feina = [&] {
       if (c.llanca) throw std::runtime_error("fallada de prova");
+      if (c.escombrat) {
+        ordre_escombrat o;
+        o.protocols = {1};
+        o.missatges = {c.missatges};
+        o.repeticions = 4;
+        files = escombra({anell(300)}, o, &a);
+        return;
+      }
       e = executa_una(anell(300), 1, c.missatges, 5, 2, 0, &a);
     };
     auto interromput = [&] {
@@ -58,6 +70,10 @@ TEST(Aturable, TheWatcherStopsTheRunItRunsAndRethrowsItsFailure) {
     const bool interrompuda = executa_aturable(feina, a, interromput,
                                                std::chrono::milliseconds(1));
     EXPECT_EQ(interrompuda, c.atura_a_la_crida != 0);
+    if (c.escombrat) {
+      EXPECT_TRUE(files.empty());  // every run stopped, none gave a row
+      continue;
+    }
     if (c.atura_a_la_crida == 0) {
       EXPECT_EQ(e.resum.resultat, estat::ok) << e.resum.motiu;
       EXPECT_EQ(e.resum.lliurats, c.missatges);

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "base/frases.h"
@@ -128,28 +129,29 @@ std::unique_ptr<tt> llegeix_xarxa(const parametres_simulacio& p,
 // link stops the run at once, one made while it lasts fails the run.
 class vincle_aturada {
  public:
-  vincle_aturada(aturada* a, estat_simulacio& sim) : a_(a) {
+  vincle_aturada(aturada* a, estat_simulacio& sim) : a_(a), sim_(&sim) {
     if (a_ == nullptr) return;
     base::bloqueig l(a_->mutex_);
     if (a_->demanada_) throw error_programa(frases::simulacio_aturada());
-    a_->sim_ = &sim;
+    a_->sims_.push_back(&sim);
   }
   ~vincle_aturada() {
     if (a_ == nullptr) return;
     base::bloqueig l(a_->mutex_);
-    a_->sim_ = nullptr;
+    std::erase(a_->sims_, sim_);
   }
   vincle_aturada(const vincle_aturada&) = delete;
   vincle_aturada& operator=(const vincle_aturada&) = delete;
 
  private:
   aturada* const a_;
+  estat_simulacio* const sim_;
 };
 
 void aturada::atura() {
   base::bloqueig l(mutex_);
   demanada_ = true;
-  if (sim_ != nullptr) sim_->falla(frases::simulacio_aturada());
+  for (estat_simulacio* sim : sims_) sim->falla(frases::simulacio_aturada());
 }
 
 bool aturada::demanada() const {

@@ -34,16 +34,17 @@ namespace trameliquorvand {
 
 class estat_simulacio;
 
-// A way to stop runs from outside: atura() ends the run the handle is given
-// to (parametres_simulacio::atura) through the run's own failure path, so its
-// agents end and are joined and simula returns an error whose motiu is
-// base::frases::simulacio_aturada(). Asked before a run's agents start, it
-// stops the run there; asked while a network is being read, when the read
-// is done. A request stays: every later run given the handle stops too.
+// A way to stop runs from outside: atura() ends every run the handle is
+// given to (parametres_simulacio::atura; several may run at once) through
+// the run's own failure path, so its agents end and are joined and simula
+// returns an error whose motiu is base::frases::simulacio_aturada(). Asked
+// before a run's agents start, it stops the run there; asked while a
+// network is being read, when the read is done. A request stays: every
+// later run given the handle stops too.
 //
 // Thread safety: atura() and demanada() from any thread, any number of
-// times. mutex_ guards the request and the run the handle is linked to; it
-// is taken before the run's own locks, never after them.
+// times. mutex_ guards the request and the runs the handle is linked to; it
+// is taken before the runs' own locks, never after them.
 class aturada {
  public:
   aturada() = default;
@@ -57,7 +58,8 @@ class aturada {
   friend class vincle_aturada;  // simula.cc: links the handle to one run
   mutable base::mutex mutex_;
   bool demanada_ GUARDED_BY(mutex_) = false;
-  estat_simulacio* sim_ GUARDED_BY(mutex_) = nullptr;  // the run, while it runs
+  // The runs given the handle, while they run.
+  std::vector<estat_simulacio*> sims_ GUARDED_BY(mutex_);
 };
 
 // What runs the node agents: a pool of worker threads running every agent as

@@ -157,6 +157,10 @@ std::string sortida_no_escrita() {
   return "no s'ha pogut escriure la sortida estandard";
 }
 
+std::string simulacio_aturada() {
+  return "la simulacio s'ha aturat abans d'acabar";
+}
+
 std::string error_inesperat(std::string_view que) {
   return "error inesperat: " + std::string(que);
 }

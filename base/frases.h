@@ -80,6 +80,9 @@ std::string fils_piscina_no_iniciats(std::string_view motiu);
 std::string no_es_pot_escriure(std::string_view nom, std::string_view motiu);
 std::string sortida_no_escrita();
 
+// A run stopped from outside before it ended (trameliquorvand::aturada).
+std::string simulacio_aturada();
+
 // Anything the program did not foresee; `que` is the exception's text.
 std::string error_inesperat(std::string_view que);
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "base/frases.h"
@@ -122,6 +123,44 @@ std::unique_ptr<tt> llegeix_xarxa(const parametres_simulacio& p,
   return matriu;
 }
 
+}  // namespace
+
+// Links an aturada to one run for the run's life: a request made before the
+// link stops the run at once, one made while it lasts fails the run.
+class vincle_aturada {
+ public:
+  vincle_aturada(aturada* a, estat_simulacio& sim) : a_(a), sim_(&sim) {
+    if (a_ == nullptr) return;
+    base::bloqueig l(a_->mutex_);
+    if (a_->demanada_) throw error_programa(frases::simulacio_aturada());
+    a_->sims_.push_back(&sim);
+  }
+  ~vincle_aturada() {
+    if (a_ == nullptr) return;
+    base::bloqueig l(a_->mutex_);
+    std::erase(a_->sims_, sim_);
+  }
+  vincle_aturada(const vincle_aturada&) = delete;
+  vincle_aturada& operator=(const vincle_aturada&) = delete;
+
+ private:
+  aturada* const a_;
+  estat_simulacio* const sim_;
+};
+
+void aturada::atura() {
+  base::bloqueig l(mutex_);
+  demanada_ = true;
+  for (estat_simulacio* sim : sims_) sim->falla(frases::simulacio_aturada());
+}
+
+bool aturada::demanada() const {
+  base::bloqueig l(mutex_);
+  return demanada_;
+}
+
+namespace {
+
 // The outcome of a run whose agents have all ended without a failure. The
 // summary is the copy the last delivery took of the monitor's figures; the
 // rows go in the report's order.
@@ -154,6 +193,9 @@ void executa(const parametres_simulacio& p, std::ostream& consola,
   aleatori::generador random(p.llavor);
   estat_simulacio sim(p.num_missatges, num_nodes, p.protocol, random, consola,
                       p.salts, p.limit_salts);
+  // Declared before the agents, so it outlives them: a stop reaches the run
+  // until every agent has been joined.
+  const vincle_aturada vincle(p.atura, sim);
   missatges_generats g;
   // Counts the threads started with a thread per agent, for a memory
   // failure the group does not report itself.
@@ -169,6 +211,11 @@ void executa(const parametres_simulacio& p, std::ostream& consola,
   agents.inicia();
   on.on = progres::fase::missatges;
   genera(sim, g, [&p] { reserva(p, "missatge"); });
+  // Stopped (or failed) while the agents started: no refusal to look for.
+  if (auto error = sim.error()) {
+    r.motiu = std::move(*error);
+    return;
+  }
   // Under a hop limit every run ends: a message that cannot arrive is lost.
   if (auto fallada = p.limit_salts > 0
                          ? std::nullopt

@@ -13,7 +13,7 @@
 // Thread safety: simula may run in several threads at once, each with its
 // own parametres_simulacio (the file system and the recorder each belong to
 // one run unless they lock what they hold); a run's own threads never
-// outlive the call.
+// outlive the call. An aturada may be told to stop from any thread.
 #ifndef TRAMELIQUORVAND_SIMULA_H_
 #define TRAMELIQUORVAND_SIMULA_H_
 
@@ -24,12 +24,43 @@
 #include <string_view>
 #include <vector>
 
+#include "base/sincronitzacio.h"
 #include "executor/fil.h"
 #include "llegir_fitxer/fitxers.h"
 #include "trameliquorvand/registre_salts.h"
 #include "trameliquorvand/resultat.h"
 
 namespace trameliquorvand {
+
+class estat_simulacio;
+
+// A way to stop runs from outside: atura() ends every run the handle is
+// given to (parametres_simulacio::atura; several may run at once) through
+// the run's own failure path, so its agents end and are joined and simula
+// returns an error whose motiu is base::frases::simulacio_aturada(). Asked
+// before a run's agents start, it stops the run there; asked while a
+// network is being read, when the read is done. A request stays: every
+// later run given the handle stops too.
+//
+// Thread safety: atura() and demanada() from any thread, any number of
+// times. mutex_ guards the request and the runs the handle is linked to; it
+// is taken before the runs' own locks, never after them.
+class aturada {
+ public:
+  aturada() = default;
+  aturada(const aturada&) = delete;
+  aturada& operator=(const aturada&) = delete;
+
+  void atura() EXCLUDES(mutex_);
+  bool demanada() const EXCLUDES(mutex_);
+
+ private:
+  friend class vincle_aturada;  // simula.cc: links the handle to one run
+  mutable base::mutex mutex_;
+  bool demanada_ GUARDED_BY(mutex_) = false;
+  // The runs given the handle, while they run.
+  std::vector<estat_simulacio*> sims_ GUARDED_BY(mutex_);
+};
 
 // What runs the node agents: a pool of worker threads running every agent as
 // a coroutine, or one thread per agent.
@@ -68,6 +99,9 @@ struct parametres_simulacio {
   // matrix, "missatge" before each generated message); a std::bad_alloc
   // thrown from it stands for memory that cannot be had. Empty: no check.
   std::function<void(std::string_view que)> abans_de_reservar = nullptr;
+  // Stops the run when told to (aturada); null: the run ends only by
+  // itself. It must outlive the call.
+  aturada* atura = nullptr;
 };
 
 // What one run came to.

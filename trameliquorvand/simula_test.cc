@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-
+#include "base/sincronitzacio.h"
+#include "executor/fil.h"
 #include "trameliquorvand/informe.h"
 #include "trameliquorvand/prova/execucio.h"
 
@@ -246,6 +251,97 @@ TEST(Simula, AHopLimitNeverReachedChangesNothing) {
     EXPECT_EQ(amb.salts, sense.r.salts);
     EXPECT_EQ(amb.nodes, sense.r.nodes);
     EXPECT_EQ(consola.str(), sense.consola);
+  }
+}
+
+
+// Counts the threads a run starts that have not ended yet.
+struct comptador_fils {
+  std::atomic<int> vius{0};
+  execucio::inicia_fil_fn inicia() {
+    return [this](std::function<void()> cos) {
+      vius.fetch_add(1);
+      return execucio::inicia_fil_pila_petita([this, cos = std::move(cos)] {
+        cos();
+        vius.fetch_sub(1);
+      });
+    };
+  }
+};
+
+// Tells once that the run has made its first hop.
+class primer_salt : public registre_salts {
+ public:
+  void salt(const salt_registrat&) override {
+    base::bloqueig l(mutex_);
+    if (fet_) return;
+    fet_ = true;
+    cv_.notify_all();
+  }
+  void espera() {
+    base::bloqueig l(mutex_);
+    l.espera(cv_, [this]() REQUIRES(mutex_) { return fet_; });
+  }
+
+ private:
+  base::mutex mutex_;
+  std::condition_variable cv_;
+  bool fet_ GUARDED_BY(mutex_) = false;
+};
+
+// A run stopped from another thread, before or while its agents run, ends
+// with the stop's error line, no rows and every thread it started ended; a
+// handle that was never told changes nothing.
+TEST(Simula, AStopFromAnotherThreadEndsTheRunWithItsErrorAndEveryAgentJoined) {
+  // Random walks on a long ring: far more hops than any test waits for.
+  std::vector<std::pair<int, int>> anell;
+  for (int k = 1; k <= 300; ++k) anell.push_back({k, k % 300 + 1});
+  const std::string xarxa = prova::xarxa(300, anell);
+  enum class quan { mai, abans, durant };
+  struct cas {
+    const char* nom;
+    quan q;
+    int missatges;
+  };
+  const cas casos[] = {{"never told", quan::mai, 5},
+                       {"told before the run", quan::abans, 50'000},
+                       {"told while it runs", quan::durant, 50'000}};
+  for (const cas& c : casos) {
+    SCOPED_TRACE(c.nom);
+    llegir_fitxer::sistema_memoria fitxers;
+    fitxers.posa("x.net", c.q == quan::mai ? kAnell : xarxa);
+    parametres_simulacio p = prova::parametres_de_prova(fitxers, "x.net");
+    p.protocol = 1;
+    p.num_missatges = c.missatges;
+    p.llavor = 3;
+    comptador_fils fils;
+    p.inicia_fil = fils.inicia();
+    p.inicia_treballador = fils.inicia();
+    p.treballadors = 2;
+    primer_salt salts;
+    p.salts = &salts;
+    aturada a;
+    p.atura = &a;
+    if (c.q == quan::abans) a.atura();
+    std::thread qui_atura;
+    if (c.q == quan::durant)
+      qui_atura = std::thread([&] {
+        salts.espera();
+        a.atura();
+      });
+    const resum_execucio r = simula(p);
+    if (qui_atura.joinable()) qui_atura.join();
+    EXPECT_EQ(fils.vius.load(), 0);
+    if (c.q == quan::mai) {
+      EXPECT_EQ(r.resultat, estat::ok) << r.motiu;
+      EXPECT_EQ(r.lliurats, c.missatges);
+      EXPECT_FALSE(a.demanada());
+      continue;
+    }
+    EXPECT_TRUE(a.demanada());
+    EXPECT_EQ(r.resultat, estat::error);
+    EXPECT_EQ(r.motiu, "la simulacio s'ha aturat abans d'acabar");
+    EXPECT_TRUE(r.nodes.empty());
   }
 }
 

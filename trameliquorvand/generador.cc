@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/format.h"
 #include "base/frases.h"
+#include "base/memoria.h"
 #include "trameliquorvand/node.h"
 
 namespace trameliquorvand {
@@ -18,21 +19,14 @@ namespace {
 // message with 10,000,000 messages on a 1000-node star).
 constexpr std::size_t kBytesPerMissatge = 88;
 
-// Through a volatile pointer, so the compiler cannot drop the probe below.
-void* (*volatile reserva_sistema)(std::size_t) = std::malloc;
-
-// Asks the system for one block the size all the messages will need and
-// gives it back at once. The system hands out small blocks long after it
-// has run out of memory and then kills the process; a block this large is
-// refused at once instead, so a run that cannot fit ends in an error here.
+// A run whose messages cannot fit ends in an error here, before the first
+// is drawn (base/memoria.h).
 void comprova_memoria(std::int32_t num_missatges) {
   if (num_missatges <= 0) return;
   const auto bytes = static_cast<std::size_t>(num_missatges) * kBytesPerMissatge;
-  void* prova = reserva_sistema(bytes);
-  if (prova == nullptr)
+  if (!base::hi_ha_memoria(bytes))
     throw base::error_programa(base::frases::sense_memoria_missatges(
         num_missatges, static_cast<std::int64_t>(bytes >> 20)));
-  std::free(prova);
 }
 
 }  // namespace

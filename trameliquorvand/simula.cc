@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "base/frases.h"
+#include "base/memoria.h"
 #include "llegir_fitxer/llegir_fitxer.h"
 #include "random/random.h"
 #include "trameliquorvand/agents.h"
@@ -51,9 +52,6 @@ void reserva(const parametres_simulacio& p, std::string_view que) {
   if (p.abans_de_reservar) p.abans_de_reservar(que);
 }
 
-// Through a volatile pointer, so the compiler cannot drop the probe below.
-void* (*volatile reserva_sistema)(std::size_t) = std::malloc;
-
 // What the network costs per node while the run holds it: its offset in the
 // lists, its agent, its row of results and the agent's thread handle. The
 // edges come on top as they are read.
@@ -62,16 +60,12 @@ constexpr std::size_t kBytesPerNode = sizeof(std::int64_t) + sizeof(node) +
                                       sizeof(std::unique_ptr<node>) +
                                       sizeof(execucio::fil);
 
-// Asks the system for one block the size the network's nodes will need and
-// gives it back at once: the system hands out small blocks long after it has
-// run out of memory and then kills the process, while a block this large is
-// refused at once.
+// A network whose nodes cannot fit is refused before its lists are made
+// (base/memoria.h).
 void comprova_memoria_xarxa(std::int32_t num_nodes) {
   if (num_nodes <= 0) return;
-  void* prova =
-      reserva_sistema(static_cast<std::size_t>(num_nodes) * kBytesPerNode);
-  if (prova == nullptr) throw std::bad_alloc();
-  std::free(prova);
+  if (!base::hi_ha_memoria(static_cast<std::size_t>(num_nodes) * kBytesPerNode))
+    throw std::bad_alloc();
 }
 
 std::unique_ptr<tt> nova_matriu(const parametres_simulacio& p,

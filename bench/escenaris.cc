@@ -132,17 +132,13 @@ const std::vector<escenari>& escenaris() {
        "protocol 2, Barabasi-Albert m=80, 50,000 nodes, 100,000 messages",
        100'000, 2, [] { return gx::genera_barabasi(50'000, 80, 1); }, false,
        true},
-      // The largest networks, generated in-process: a few messages whose
-      // walks stop at 10^6 hops each.
-      {"barabasi-10M",
-       "protocol 1, Barabasi-Albert m=3, 10,000,000 nodes, 4 messages, "
+      // The largest network the generator library makes (its cap is 10^7
+      // edges), generated in-process: a few messages whose walks stop at
+      // 10^6 hops each.
+      {"barabasi-1M",
+       "protocol 1, Barabasi-Albert m=3, 1,000,000 nodes, 4 messages, "
        "hop limit 10^6",
-       4, 1, [] { return gx::genera_barabasi(10'000'000, 3, 1); }, false,
-       true, 1'000'000},
-      {"barabasi-100M",
-       "protocol 1, Barabasi-Albert m=3, 100,000,000 nodes, 4 messages, "
-       "hop limit 10^6",
-       4, 1, [] { return gx::genera_barabasi(100'000'000, 3, 1); }, false,
+       4, 1, [] { return gx::genera_barabasi(1'000'000, 3, 1); }, false,
        true, 1'000'000},
   };
   return e;

@@ -10,7 +10,7 @@
 // and one thread per agent), alternating with the limit, so that one run of
 // the runner compares them on the same machine. p1-regular runs at least 10
 // times, for the spread.
-// The scenarios of 50,000 and 100,000 agents run only when named in --nomes.
+// The scenarios of 50,000 agents and more run only when named in --nomes.
 //
 // A run is the console program's work without its dialogue: the run API
 // (simula), then the report and resultats.txt. The console goes into a
@@ -87,6 +87,9 @@ struct escenari {
   // piscina): a thread per agent cannot start that many agents (the system
   // caps its threads well below 100,000).
   bool a_peticio = false;
+  // The run API's hop limit (parametres_simulacio::limit_salts); 0: none.
+  // The limit stops its walks at the same count.
+  std::int64_t limit_salts = 0;
 };
 
 // Barabasi-Albert with m = 80: under protocol 2 a message leaves the hubs
@@ -129,6 +132,14 @@ const std::vector<escenari>& escenaris() {
        "protocol 2, Barabasi-Albert m=80, 50,000 nodes, 100,000 messages",
        100'000, 2, [] { return gx::genera_barabasi(50'000, 80, 1); }, false,
        true},
+      // The largest network the generator library makes (its cap is 10^7
+      // edges), generated in-process: a few messages whose walks stop at
+      // 10^6 hops each.
+      {"barabasi-1M",
+       "protocol 1, Barabasi-Albert m=3, 1,000,000 nodes, 4 messages, "
+       "hop limit 10^6",
+       4, 1, [] { return gx::genera_barabasi(1'000'000, 3, 1); }, false,
+       true, 1'000'000},
   };
   return e;
 }
@@ -241,6 +252,7 @@ int fill_real(const escenari& e, trameliquorvand::tipus_executor executor) {
                                           .protocol = e.protocol,
                                           .num_missatges = e.missatges,
                                           .llavor = kLlavor};
+  p.limit_salts = e.limit_salts;
   p.executor = executor;
   p.consola = &out;
   const trameliquorvand::resum_execucio r = trameliquorvand::simula(p);
@@ -273,7 +285,8 @@ int fill_real(const escenari& e, trameliquorvand::tipus_executor executor) {
   const std::int64_t files = static_cast<std::int64_t>(r.nodes.size());
   // Every hand-off raises its message's hop count.
   const std::int64_t hops = r.salts;
-  if (files != x.nodes || s_origen != e.missatges || s_desti != e.missatges) {
+  if (files != x.nodes || s_origen != e.missatges ||
+      s_desti + r.perduts != e.missatges) {
     std::cerr << e.nom << ": the rows do not add up (rows " << files
               << ", origins " << s_origen << ", deliveries " << s_desti
               << ")\n";
@@ -340,6 +353,9 @@ int fill_limit(const escenari& e) {
   for (t::missatge& mis : msgs) {
     std::int32_t n = mis.font;
     for (;;) {
+      // Lost at the hop limit, as the program drops it.
+      if (e.limit_salts > 0 && mis.dist_max >= e.limit_salts && n != mis.desti)
+        break;
       const t::decisio d =
           t::encamina(e.protocol, taules[static_cast<std::size_t>(n)], mis, draws);
       if (d.que == t::decisio::accio::lliura) break;

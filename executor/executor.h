@@ -97,15 +97,17 @@ class agent {
 
   // The executor's bookkeeping. Only executors touch it.
   struct estat_executor {
+    // The members in this order, the two words first, fill 24 bytes: an
+    // agent of a large network is mostly this and its mailbox's head.
     std::coroutine_handle<> cos;
-    // 1 while parked; the thread that turns it to 0 makes the agent
-    // runnable. An executor may sleep on it (atomic wait).
-    std::atomic<std::uint32_t> aparcat{0};
     // Link in a chain of agents on their way to a run queue, or in one.
     // Written by the one thread that holds the agent out of every queue (the
     // driver starting it, or the thread that took its parked mark), then
     // under the lock of the queue it goes to.
     agent* seguent = nullptr;
+    // 1 while parked; the thread that turns it to 0 makes the agent
+    // runnable. An executor may sleep on it (atomic wait).
+    std::atomic<std::uint32_t> aparcat{0};
     bool comencat = false;     // the first turn has run; by the running thread
   } exec;
 

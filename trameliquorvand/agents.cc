@@ -22,6 +22,15 @@ grup_agents::~grup_agents() {
   espera();
   sim_.vincula(nullptr);
   executor_.reset();
+  destrueix_agents();
+}
+
+void grup_agents::destrueix_agents() {
+  if (agents_ == nullptr) return;
+  sim_.posa_agents(nullptr);
+  while (fets_ > 0) agents_[--fets_].~node();
+  ::operator delete(agents_, std::align_val_t{alignof(node)});
+  agents_ = nullptr;
 }
 
 void grup_agents::inicia() {
@@ -54,13 +63,24 @@ void grup_agents::inicia() {
   // failure names the next one, in the same words for either step.
   std::size_t fets = 0;
   try {
-    lot.reserve(static_cast<std::size_t>(sim_.num_nodes));
+    context_ = std::make_unique<context_agents>(context_agents{
+        .matriz = matriu_,
+        .protocol = sim_.protocol,
+        .num_n = sim_.num_nodes,
+        .indexa = lots == nullptr || !lots->un_sol_fil(),
+        .sim = sim_,
+        .executor = *executor_,
+        .sortides = sortides_.get()});
+    const auto n = static_cast<std::size_t>(sim_.num_nodes);
+    // One array for every agent, instead of a heap block each.
+    agents_ = static_cast<node*>(
+        ::operator new(n * sizeof(node), std::align_val_t{alignof(node)}));
+    context_->agents = agents_;
+    sim_.posa_agents(agents_);
+    lot.reserve(n);
     for (std::int32_t k = 1; k <= sim_.num_nodes; ++k, ++fets) {
-      auto agent = std::make_unique<node>(k, matriu_, sim_.protocol,
-                                          sim_.num_nodes, sim_, *executor_,
-                                          lots, sortides_.get());
-      node* a = agent.get();
-      sim_.posa_agent(k, std::move(agent));
+      node* a = new (&agents_[fets_]) node(*context_);
+      ++fets_;
       lot.push_back({a, a->cos()});
     }
     fets = 0;

@@ -8,6 +8,7 @@
 #ifndef TRAMELIQUORVAND_AGENTS_H_
 #define TRAMELIQUORVAND_AGENTS_H_
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -20,6 +21,8 @@
 namespace trameliquorvand {
 
 class sortides;
+class node;
+struct context_agents;
 
 // Which executor runs the agents, and how it starts its threads.
 struct opcions_executor {
@@ -57,10 +60,19 @@ class grup_agents {
   estat_simulacio& sim_;
   const tt& matriu_;
   const opcions_executor opcions_;  // a copy: callers may pass temporaries
+  // Frees the agents made so far, the last first.
+  void destrueix_agents();
+
   // What the agents leave with the pool's workers; destroyed after the
   // executor, which has its workers hand it all in.
   std::unique_ptr<sortides> sortides_;
   std::unique_ptr<execucio::executor> executor_;
+  // What the agents share, and the array they live in: agent k is
+  // agents_[k - 1], of which the first fets_ are made. Freed after the
+  // executor has stopped (the destructor).
+  std::unique_ptr<context_agents> context_;
+  node* agents_ = nullptr;
+  std::size_t fets_ = 0;
 };
 
 }  // namespace trameliquorvand

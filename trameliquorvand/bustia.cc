@@ -1,14 +1,28 @@
 #include "trameliquorvand/bustia.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace trameliquorvand {
 
+bustia::fred& bustia::fes_fred() {
+  auto nou = std::make_unique<fred>(*avisos_);  // may throw
+  fred* esperat = nullptr;
+  // Release: whoever loads the pointer sees the part made. A loser of the
+  // race uses the winner's and frees its own.
+  if (fred_.compare_exchange_strong(esperat, nou.get(),
+                                    std::memory_order_acq_rel,
+                                    std::memory_order_acquire))
+    return *nou.release();
+  return *esperat;
+}
+
 bool bustia::posa(const missatge& e) {
+  fred& f = freda();
   entrada* n;
   {
-    base::bloqueig l(mutex_externs_);
-    n = externes_.obte();
+    base::bloqueig l(f.mutex_externs);
+    n = f.externes.obte();
   }
   copiar_missatge(e, n->info);
   return empeny(n, n);
@@ -51,17 +65,21 @@ bool bustia::pren(missatge& e) {
                    ? nullptr
                    : entrada_.exchange(nullptr, std::memory_order_acquire);
   if (n == nullptr) {
-    if (llista_.buida()) return false;
-    llista_.principi();
-    entrada* primera = llista_.extreu_node();
+    // No message was ever handed in: no cold part to look at. Acquire: a
+    // part made by a sender from outside the agents is read here.
+    fred* f = fred_.load(std::memory_order_acquire);
+    if (f == nullptr || f->llista.buida()) return false;
+    f->llista.principi();
+    entrada* primera = f->llista.extreu_node();
     // The next take's entry, the list's new front (primera still names it):
     // fetched while this message is handled. A busy receiver's list holds
     // thousands of entries, most of them no longer in this cache.
     if (primera->seguent != nullptr) __builtin_prefetch(primera->seguent);
     copiar_missatge(primera->info, e);
-    propies_.allibera(primera);
+    f->propies.allibera(primera);
     return true;
   }
+  fred& f = freda();
   // The intake reversed, oldest first. The entries an index names are
   // fetched as soon as the index is seen, all together, while the walk goes
   // on: a walk from entry to entry waits for each one in turn.
@@ -84,24 +102,24 @@ bool bustia::pren(missatge& e) {
     if (es_index(antic)) {
       index_tanda* d = index_de(antic);
       for (int i = 0; i < d->mida; ++i)
-        acull(d->entrades[static_cast<std::size_t>(i)], e, pres);
+        acull(f, d->entrades[static_cast<std::size_t>(i)], e, pres);
       reserva_indexs::torna(d);  // d may be reused from here on
     } else {
-      acull(antic, e, pres);
+      acull(f, antic, e, pres);
     }
     antic = s;
   }
-  llista_.principi();  // back at the header, where the next take expects it
+  f.llista.principi();  // back at the header, where the next take expects it
   return true;
 }
 
-void bustia::acull(entrada* n, missatge& e, bool& pres) {
+void bustia::acull(fred& f, entrada* n, missatge& e, bool& pres) {
   if (pres) {
-    llista_.insereix_node(n);
+    f.llista.insereix_node(n);
     return;
   }
   copiar_missatge(n->info, e);
-  propies_.allibera(n);
+  f.propies.allibera(n);
   pres = true;
 }
 

@@ -41,6 +41,13 @@ namespace trameliquorvand {
 // at once; an index belongs to its sender's reserve of indexes
 // (reserva_indexs.h), which takes it back, lock-free, once the owner has
 // read it.
+//
+// A mailbox that has never been handed a message is its intake head and one
+// pointer: its list, its reserves of entries and of indexes (its cold part,
+// class fred) are made by the first call that needs them, a hand-off from
+// outside the agents or its owner's first look at a message, whichever
+// comes first (one compare-and-swap decides; the loser frees its copy). A
+// network of many nodes has most of its mailboxes idle for most of a run.
 class bustia {
  public:
   // An intake entry is a node of the list: the owner links the entries its
@@ -49,7 +56,8 @@ class bustia {
   using entrada = llista_missatge::node;
 
   // The "Error relacionat amb memoria" lines of the list go to `avisos`.
-  explicit bustia(std::ostream& avisos) : llista_(avisos) {}
+  explicit bustia(std::ostream& avisos) : avisos_(&avisos) {}
+  ~bustia() { delete fred_.load(std::memory_order_acquire); }
 
   bustia(const bustia&) = delete;
   bustia& operator=(const bustia&) = delete;
@@ -71,7 +79,7 @@ class bustia {
   // Owner only: an entry of this mailbox's own holding a copy of e, for the
   // owner to hand to another mailbox with posa_tanda.
   entrada* prepara(const missatge& e) {
-    entrada* n = propies_.obte();
+    entrada* n = freda().propies.obte();
     copiar_missatge(e, n->info);
     return n;
   }
@@ -103,7 +111,7 @@ class bustia {
 
   // Owner only: this mailbox's own indexes, for its owner's runs to other
   // mailboxes (posa_tanda_indexada).
-  reserva_indexs& indexs() { return indexs_; }
+  reserva_indexs& indexs() { return freda().indexs; }
 
   // A hint, any thread: a run for this mailbox has begun, so the cache line
   // of its intake head is fetched for writing while the sender goes on, and
@@ -171,24 +179,38 @@ class bustia {
                    reserva_indexs& indexs);
   // Owner only: the next arrival, oldest first, into e (the first) or into
   // the list (the others).
-  void acull(entrada* n, missatge& e, bool& pres);
+  struct fred;
+  void acull(fred& f, entrada* n, missatge& e, bool& pres);
+
+  // The cold part: made once, by the first call that needs it (freda),
+  // and freed with the mailbox.
+  struct fred {
+    explicit fred(std::ostream& avisos) : llista(avisos) {}
+    // Its own indexes: the mailboxes this one sent indexes to give them
+    // back here (reserva_indexs::torna), from any thread.
+    reserva_indexs indexs;
+    // Owner only.
+    llista_missatge llista;
+    // Emptied entries, for the owner's own hand-offs.
+    tad_llista::reserva_blocs<entrada, kEntradesPerBloc> propies;
+    // Entries for hand-offs from outside the agents.
+    base::mutex mutex_externs;
+    tad_llista::reserva_blocs<entrada, kEntradesPerBloc> externes
+        GUARDED_BY(mutex_externs);
+  };
+
+  // The cold part, made here if it was not yet. Any thread.
+  fred& freda() {
+    fred* f = fred_.load(std::memory_order_acquire);
+    return f != nullptr ? *f : fes_fred();
+  }
+  fred& fes_fred();
 
   // Written by senders: the intake stack, newest first.
-  alignas(64) std::atomic<entrada*> entrada_{nullptr};
-  // Its own indexes, on the line of the intake: the mailboxes this one sent
-  // indexes to write there to give them back, as they did when the list of
-  // those given back was a member of this class.
-  reserva_indexs indexs_;
-
-  // Owner only.
-  alignas(64) llista_missatge llista_;
-  // Emptied entries, for the owner's own hand-offs.
-  tad_llista::reserva_blocs<entrada, kEntradesPerBloc> propies_;
-
-  // Entries for hand-offs from outside the agents.
-  base::mutex mutex_externs_;
-  tad_llista::reserva_blocs<entrada, kEntradesPerBloc> externes_
-      GUARDED_BY(mutex_externs_);
+  std::atomic<entrada*> entrada_{nullptr};
+  // Written once, by whichever thread first makes the cold part.
+  std::atomic<fred*> fred_{nullptr};
+  std::ostream* const avisos_;
 };
 
 }  // namespace trameliquorvand

@@ -4,10 +4,7 @@
 
 namespace trameliquorvand {
 
-directori::directori(std::int32_t num_nodes)
-    : slots_(static_cast<std::size_t>(num_nodes)) {}
-
-directori::~directori() = default;
+node& directori::operator()(std::int32_t k) const { return agents_[k - 1]; }
 
 estat_simulacio::estat_simulacio(std::int32_t num_missatges,
                                  std::int32_t num_nodes, std::int32_t protocol,
@@ -23,7 +20,6 @@ estat_simulacio::estat_simulacio(std::int32_t num_missatges,
       salts(salts),
       limit_salts(limit_salts),
       llista_resultats(num_nodes),
-      p(num_nodes),
       acabada_(num_missatges == 0),
       pendents_(num_nodes) {
   dades::set_mis_circulant(dades, num_missatges);
@@ -34,10 +30,6 @@ estat_simulacio::estat_simulacio(std::int32_t num_missatges,
 }
 
 estat_simulacio::~estat_simulacio() = default;
-
-void estat_simulacio::posa_agent(std::int32_t k, std::unique_ptr<node> agent) {
-  p.slots_[k - 1] = std::move(agent);
-}
 
 void estat_simulacio::vincula(execucio::executor* x) {
   base::bloqueig l(mutex_);

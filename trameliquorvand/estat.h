@@ -61,17 +61,16 @@ class taula_resultats {
   std::vector<resultat> files_;
 };
 
-// The node directory: slot k holds agent k.
+// The node directory: agent k is element k - 1 of the run's array of
+// agents, which the driver owns (agents.h).
 class directori {
  public:
-  explicit directori(std::int32_t num_nodes);
-  ~directori();
-  // REQUIRES: slot k has been filled.
-  node& operator()(std::int32_t k) const { return *slots_[k - 1]; }
+  // REQUIRES: the array has been set (estat_simulacio::posa_agents).
+  node& operator()(std::int32_t k) const;
 
  private:
-  friend class estat_simulacio;  // fills the slots
-  std::vector<std::unique_ptr<node>> slots_;
+  friend class estat_simulacio;  // sets the array
+  node* agents_ = nullptr;
 };
 
 class estat_simulacio {
@@ -158,8 +157,9 @@ class estat_simulacio {
   // The first failure, if any.
   std::optional<std::string> error() const;
 
-  // Stores agent k in slot k of `p`. Driver only, before the first message.
-  void posa_agent(std::int32_t k, std::unique_ptr<node> agent);
+  // Agent k is agents[k - 1] from here on, for `p`; nullptr once the
+  // array is gone. Driver only, before the first message.
+  void posa_agents(node* agents) { p.agents_ = agents; }
 
   // Start-up bookkeeping: each agent calls agent_arrencat() once, after its
   // start-up; espera_arrencades() returns when every agent has done so, or

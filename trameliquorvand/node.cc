@@ -10,23 +10,18 @@
 
 namespace trameliquorvand {
 
-node::node(std::int32_t id, const tt& matriz, std::int32_t protocol,
-           std::int32_t num_n, estat_simulacio& sim,
-           execucio::executor& executor,
-           const execucio::capacitat_lots* lots, sortides* sortides)
-    : id_(id),
-      protocol_(protocol),
-      num_n_(num_n),
-      indexa_(lots == nullptr || !lots->un_sol_fil()),
-      matriz_(matriz),
-      sim_(sim),
-      executor_(executor),
-      sortides_(sortides),
-      random_(sim.random),
-      bustia_(sim.sortida) {}
+node::node(const context_agents& c) : ctx_(c), bustia_(c.sim.sortida) {}
+
+node::calent::calent(const context_agents& c, std::int32_t id)
+    : id(id), taules(taules_per(c.protocol, id, c.matriz)), random(c.sim.random) {}
+
+node::calent& node::fes_calent() {
+  calent_ = std::make_unique<calent>(ctx_, id());
+  return *calent_;
+}
 
 bool node::agafa::await_resume() {
-  if (n.sim_.acabada()) return false;
+  if (n.ctx_.sim.acabada()) return false;
   // The executor resumes a parked agent only once its intake holds a
   // message (or the run has ended), and only its own body empties it.
   if (!pres && !n.bustia_.pren(e))
@@ -37,132 +32,141 @@ bool node::agafa::await_resume() {
 execucio::cos node::cos() {
   try {
     arrencada();
-    sim_.agent_arrencat();
+    ctx_.sim.agent_arrencat();
     missatge e;
     while (co_await agafa{*this, e}) processa(e);
-    publica(sim_, id_, comptadors_);  // the run has ended
+    // The run has ended; an agent that never had a message counted nothing.
+    if (calent_ != nullptr) publica(ctx_.sim, calent_->id, calent_->comptadors);
   } catch (const base::error_programa& err) {
-    sim_.falla(err.what());
+    ctx_.sim.falla(err.what());
   } catch (const std::bad_alloc&) {
-    sim_.falla(base::frases::sense_memoria_node(id_));
+    ctx_.sim.falla(base::frases::sense_memoria_node(id()));
   } catch (const std::exception& err) {
-    sim_.falla("el node " + std::to_string(id_) + " ha fallat: " + err.what());
+    ctx_.sim.falla("el node " + std::to_string(id()) + " ha fallat: " +
+                   err.what());
   }
 }
 
 void node::arrencada() {
-  if (matriz_.num_nodes() != num_n_)
+  const std::int32_t id = this->id();
+  if (ctx_.matriz.num_nodes() != ctx_.num_n)
     throw base::error_programa(
-        "el node " + std::to_string(id_) + " esperava una xarxa de " +
-        std::to_string(num_n_) + " nodes i la matriu en te " +
-        std::to_string(matriz_.num_nodes()));
-  taules_ = taules_per(protocol_, id_, matriz_);
-  resultat& fila = sim_.llista_resultats(id_);
-  fila.rang = taules_.rang();
-  fila.id = id_;
+        "el node " + std::to_string(id) + " esperava una xarxa de " +
+        std::to_string(ctx_.num_n) + " nodes i la matriu en te " +
+        std::to_string(ctx_.matriz.num_nodes()));
+  // The rank is the row's length; the tables that route are made with the
+  // agent's private state, at its first message.
+  resultat& fila = ctx_.sim.llista_resultats(id);
+  fila.rang = ctx_.matriz.uns(id);
+  fila.id = id;
 }
 
 void node::processa(missatge& e) {
+  calent& c = calenta();
+  estat_simulacio& sim = ctx_.sim;
   // Under a hop limit a message that has used up its hand-offs away from
   // its destination goes no further. Its source always routes it first
   // (the limit is at least 1), so its origin is counted.
-  if (sim_.limit_salts > 0 && e.dist_max >= sim_.limit_salts &&
-      e.desti != id_) {
-    perd(e, false);
+  if (sim.limit_salts > 0 && e.dist_max >= sim.limit_salts &&
+      e.desti != c.id) {
+    perd(c, e, false);
     return;
   }
-  const decisio d = encamina(protocol_, taules_, e, random_);
-  if (d.origen) compta_origen(comptadors_);
+  const decisio d = encamina(ctx_.protocol, c.taules, e, c.random);
+  if (d.origen) compta_origen(c.comptadors);
   switch (d.que) {
     case decisio::accio::lliura:
-      if (sim_.salts != nullptr)
-        sim_.salts->salt({.missatge = numero_missatge(e),
-                          .de = id_,
-                          .a = id_,
-                          .lliurat = true,
-                          .origen = d.origen});
+      if (sim.salts != nullptr)
+        sim.salts->salt({.missatge = numero_missatge(e),
+                         .de = c.id,
+                         .a = c.id,
+                         .lliurat = true,
+                         .origen = d.origen});
       // The run's last delivery ends the run, whoever makes it; the driver
       // writes the report once every agent has ended.
-      lliura(sim_, id_, e, comptadors_, lliuraments_);
+      lliura(sim, c.id, e, c.comptadors, c.lliuraments);
       return;
     case decisio::accio::passa:
-      if (d.compta_pas) compta_pas(comptadors_);
-      if (sim_.salts != nullptr)
-        sim_.salts->salt({.missatge = numero_missatge(e),
-                          .de = id_,
-                          .a = d.seguent,
-                          .origen = d.origen,
-                          .passa = d.compta_pas});
-      envia(e, sim_.p(d.seguent));
+      if (d.compta_pas) compta_pas(c.comptadors);
+      if (sim.salts != nullptr)
+        sim.salts->salt({.missatge = numero_missatge(e),
+                         .de = c.id,
+                         .a = d.seguent,
+                         .origen = d.origen,
+                         .passa = d.compta_pas});
+      envia(c, e, ctx_.agents[d.seguent - 1]);
       return;
     case decisio::accio::encallat:
       // A node without neighbours: under a hop limit the message is lost
       // here; without one the check before the first hand-off refuses such
       // a run, so reaching this is a fault.
-      if (sim_.limit_salts > 0) {
-        perd(e, d.origen);
+      if (sim.limit_salts > 0) {
+        perd(c, e, d.origen);
         return;
       }
       throw base::error_programa(
-          "el node " + std::to_string(id_) +
+          "el node " + std::to_string(c.id) +
           " no te cap vei i hauria de passar el missatge de " +
           std::to_string(e.font) + " a " + std::to_string(e.desti));
   }
 }
 
-void node::perd(const missatge& e, bool origen) {
-  if (sim_.salts != nullptr)
-    sim_.salts->salt({.missatge = numero_missatge(e),
-                      .de = id_,
-                      .a = id_,
-                      .perdut = true,
-                      .origen = origen});
-  trameliquorvand::perd(sim_, id_, e, lliuraments_);
+void node::perd(calent& c, const missatge& e, bool origen) {
+  if (ctx_.sim.salts != nullptr)
+    ctx_.sim.salts->salt({.missatge = numero_missatge(e),
+                          .de = c.id,
+                          .a = c.id,
+                          .perdut = true,
+                          .origen = origen});
+  trameliquorvand::perd(ctx_.sim, c.id, e, c.lliuraments);
 }
 
-void node::envia(const missatge& e, node& desti) {
+void node::envia(calent& c, const missatge& e, node& desti) {
   // The agent's own next look must find what it hands itself.
   if (&desti == this) return desti.rep(e, *this);
   bustia::entrada* n = bustia_.prepara(e);
   tanda_retinguda* t =
-      std::find_if(tandes_.begin(), tandes_.begin() + num_tandes_,
+      std::find_if(c.tandes.begin(), c.tandes.begin() + c.num_tandes,
                    [&](const tanda_retinguda& u) { return u.desti == &desti; });
-  if (t != tandes_.begin() + num_tandes_) {
+  if (t != c.tandes.begin() + c.num_tandes) {
     n->seguent = t->cap;
     t->cap = n;
     ++t->mida;
   } else {
-    if (num_tandes_ == kMaxTandes) {
+    if (c.num_tandes == kMaxTandes) {
       // The oldest run goes first, so runs are still handed in in the order
       // of their first hand-offs.
-      entra_tanda(tandes_[0], bustia_.indexs(), indexa_, executor_);
-      retinguts_ -= tandes_[0].mida;
-      std::move(tandes_.begin() + 1, tandes_.end(), tandes_.begin());
-      --num_tandes_;
+      entra_tanda(c.tandes[0], bustia_.indexs(), ctx_.indexa, ctx_.executor);
+      c.retinguts -= c.tandes[0].mida;
+      std::move(c.tandes.begin() + 1, c.tandes.end(), c.tandes.begin());
+      --c.num_tandes;
     }
-    tandes_[static_cast<std::size_t>(num_tandes_++)] = {&desti, n, n, 1};
+    c.tandes[static_cast<std::size_t>(c.num_tandes++)] = {&desti, n, n, 1};
     desti.bustia_.anuncia();
     execucio::anuncia_desperta(desti);
   }
-  if (++retinguts_ >= kMaxRetinguts) buida_tandes();
+  if (++c.retinguts >= kMaxRetinguts) buida_tandes(c);
 }
 
-void node::buida_tandes() {
-  for (int k = 0; k < num_tandes_; ++k)
-    entra_tanda(tandes_[static_cast<std::size_t>(k)], bustia_.indexs(),
-                indexa_, executor_);
-  num_tandes_ = 0;
-  retinguts_ = 0;
+void node::buida_tandes(calent& c) {
+  for (int k = 0; k < c.num_tandes; ++k)
+    entra_tanda(c.tandes[static_cast<std::size_t>(k)], bustia_.indexs(),
+                ctx_.indexa, ctx_.executor);
+  c.num_tandes = 0;
+  c.retinguts = 0;
 }
 
 void node::deixa_tandes() {
-  if (num_tandes_ == 0) return;
-  const int w = sortides_ != nullptr ? sortides_->treballador_actual() : -1;
-  if (w < 0) return buida_tandes();
-  sortides_->difereix(static_cast<unsigned>(w),
-                      {tandes_.data(), static_cast<std::size_t>(num_tandes_)});
-  num_tandes_ = 0;
-  retinguts_ = 0;
+  if (calent_ == nullptr || calent_->num_tandes == 0) return;
+  calent& c = *calent_;
+  const int w =
+      ctx_.sortides != nullptr ? ctx_.sortides->treballador_actual() : -1;
+  if (w < 0) return buida_tandes(c);
+  ctx_.sortides->difereix(
+      static_cast<unsigned>(w),
+      {c.tandes.data(), static_cast<std::size_t>(c.num_tandes)});
+  c.num_tandes = 0;
+  c.retinguts = 0;
 }
 
 void node::entra_tanda(const tanda_retinguda& t, reserva_indexs& indexs,

@@ -60,31 +60,53 @@ struct tanda_retinguda {
   int mida = 0;
 };
 
+// What every agent of a run shares, constant after construction: one copy
+// for the run instead of a copy per agent. `agents` is the array the agents
+// live in, agent k at agents[k - 1], which an agent's number comes from.
+struct context_agents {
+  const tt& matriz;
+  std::int32_t protocol;
+  std::int32_t num_n;
+  // Runs go in with indexes (bustia::posa_tanda_indexada): not when every
+  // agent runs on one thread, where the entries are read from its cache.
+  bool indexa;
+  estat_simulacio& sim;
+  execucio::executor& executor;
+  class sortides* sortides;  // null: runs are handed in before it waits
+  node* agents = nullptr;
+};
+
+// An agent is the executor's bookkeeping, its mailbox's head, the run's
+// shared context and a pointer to its private state (class calent), made
+// when it first takes a message: an agent that never gets one holds no
+// heap block, and the agents of a run fill one array, 72 bytes each.
 class node final : public execucio::agent {
  public:
-  // The agent's parameters; `matriz`, `sim`, `executor`, `lots` and
-  // `sortides` must outlive it. `lots` is `executor`'s capability of lots,
-  // if it offers one. With `sortides` (of those workers) the runs it holds
-  // when it waits are left with its worker; without, it hands them in.
-  node(std::int32_t id, const tt& matriz, std::int32_t protocol,
-       std::int32_t num_n, estat_simulacio& sim, execucio::executor& executor,
-       const execucio::capacitat_lots* lots = nullptr,
-       sortides* sortides = nullptr);
+  // The agent numbered by its place in `c.agents`, which must hold it;
+  // `c` (and what it names) must outlive it. `c.executor`'s capability of
+  // lots, if it offers one, decides `c.indexa`; with `c.sortides` (of those
+  // workers) the runs it holds when it waits are left with its worker.
+  explicit node(const context_agents& c);
 
   node(const node&) = delete;
   node& operator=(const node&) = delete;
+
+  // The agent's number, 1..N, from its place in the run's array.
+  std::int32_t id() const {
+    return static_cast<std::int32_t>(this - ctx_.agents) + 1;
+  }
 
   // The entry for messages: returns once a copy of e is in the mailbox, and
   // has the executor run the agent if it was parked. Any thread. A busy
   // agent is not woken again (bustia::posa): that saves the sender a look
   // at the cache line the executor's parked mark is on.
   void rep(const missatge& e) {
-    if (bustia_.posa(e)) executor_.desperta(*this);
+    if (bustia_.posa(e)) ctx_.executor.desperta(*this);
   }
 
   // The same from the agent `remitent`, in remitent's own body.
   void rep(const missatge& e, node& remitent) {
-    if (bustia_.posa(e, remitent.bustia_)) executor_.desperta(*this);
+    if (bustia_.posa(e, remitent.bustia_)) ctx_.executor.desperta(*this);
   }
 
   // How many hand-offs the agent holds back at most, and for how many
@@ -94,7 +116,7 @@ class node final : public execucio::agent {
 
   // A message waits in the intake, or the run has ended.
   bool te_feina() const override {
-    return bustia_.te_entrada() || sim_.acabada();
+    return bustia_.te_entrada() || ctx_.sim.acabada();
   }
 
   // The agent's body: start-up, then turns until the run ends. Any failure is
@@ -113,26 +135,45 @@ class node final : public execucio::agent {
       pres = n.bustia_.pren(e);
       // Nothing is held back by the agent while it waits.
       if (!pres) n.deixa_tandes();
-      return pres || n.sim_.acabada();
+      return pres || n.ctx_.sim.acabada();
     }
     void await_suspend(std::coroutine_handle<>) const noexcept {}
     bool await_resume();
   };
 
+  // The agent's private state, made at its first message (calenta) and
+  // touched only by its body.
+  struct calent {
+    explicit calent(const context_agents& c, std::int32_t id);
+    const std::int32_t id;
+    taules_node taules;
+    comptadors_node comptadors;
+    lliuraments_pendents lliuraments;
+    aleatori::tram random;  // this agent's share of the run's stream
+    // Hand-offs held back, each receiver's in a run of its own, oldest run
+    // first; retinguts counts them all.
+    std::array<tanda_retinguda, kMaxTandes> tandes;
+    int num_tandes = 0;
+    int retinguts = 0;
+  };
+
   friend class sortides;
+
+  calent& calenta() { return calent_ != nullptr ? *calent_ : fes_calent(); }
+  calent& fes_calent();
 
   void arrencada();
   void processa(missatge& e);
   // Drops e here at the run's hop limit, recording the loss (`origen`: the
   // routing counted e as originated here on this visit).
-  void perd(const missatge& e, bool origen);
+  void perd(calent& c, const missatge& e, bool origen);
   // Hands e on to `desti`, to itself at once and to another agent held back
   // with the agent's other hand-offs to it, so that a run of them costs the
   // receiver's intake one compare-and-swap.
-  void envia(const missatge& e, node& desti);
+  void envia(calent& c, const missatge& e, node& desti);
   // Hands in every run held back, in the order of each run's first
   // hand-off, and wakes the receivers that were waiting.
-  void buida_tandes();
+  void buida_tandes(calent& c);
   // Before the agent waits: hands in, or leaves with its worker, every run
   // it holds.
   void deixa_tandes();
@@ -141,31 +182,9 @@ class node final : public execucio::agent {
   static void entra_tanda(const tanda_retinguda& t, reserva_indexs& indexs,
                           bool indexa, execucio::executor& executor);
 
-  // Constant after construction. The small members first, so that they
-  // fill the line the base class begins: a byte more here is a cache line
-  // more for every agent, whose mailbox is aligned to one.
-  const std::int32_t id_;
-  const std::int32_t protocol_;
-  const std::int32_t num_n_;
-  // Runs go in with indexes (bustia::posa_tanda_indexada): not when every
-  // agent runs on one thread, where the entries are read from its cache.
-  const bool indexa_;
-  const tt& matriz_;
-  estat_simulacio& sim_;
-  execucio::executor& executor_;
-  sortides* const sortides_;
-
-  // Private to the agent's body.
-  taules_node taules_;
-  comptadors_node comptadors_;
-  lliuraments_pendents lliuraments_;
-  aleatori::tram random_;  // this agent's share of the run's stream
-  // Hand-offs held back, each receiver's in a run of its own, oldest run
-  // first; retinguts_ counts them all.
-  std::array<tanda_retinguda, kMaxTandes> tandes_;
-  int num_tandes_ = 0;
-  int retinguts_ = 0;
-
+  const context_agents& ctx_;
+  // Private to the agent's body; null until its first message.
+  std::unique_ptr<calent> calent_;
   bustia bustia_;
 };
 

@@ -53,11 +53,11 @@ void reserva(const parametres_simulacio& p, std::string_view que) {
 }
 
 // What the network costs per node while the run holds it: its offset in the
-// lists, its agent, its row of results and the agent's thread handle. The
-// edges come on top as they are read.
+// lists, its agent, its row of results, its entry in the start's lot and
+// the agent's thread handle. The edges come on top as they are read.
 constexpr std::size_t kBytesPerNode = sizeof(std::int64_t) + sizeof(node) +
                                       sizeof(resultat) +
-                                      sizeof(std::unique_ptr<node>) +
+                                      sizeof(execucio::inici) +
                                       sizeof(execucio::fil);
 
 // A network whose nodes cannot fit is refused before its lists are made

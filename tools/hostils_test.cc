@@ -86,6 +86,7 @@ execucio executa(const char* exe, const fs::path& carpeta,
     const rlimit l{o.limit_mida, o.limit_mida};
     if (::setrlimit(RLIMIT_FSIZE, &l) != 0) ::_exit(123);
     ::setenv("PATH", o.path.empty() ? "" : (carpeta / o.path).c_str(), 1);
+    ::setenv("TMPDIR", (carpeta / "tmp").c_str(), 1);
     ::alarm(60);
     std::vector<char*> argv{const_cast<char*>(exe)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -154,6 +155,7 @@ void executa_casos(const char* exe, const std::string& programa,
     SCOPED_TRACE(c.nom);
     const prova_eines::carpeta_temporal d;
     std::ofstream(d.cami() / "m.net") << kXarxa;
+    fs::create_directory(d.cami() / "tmp");
     if (c.prepara) c.prepara(d.cami());
     const execucio r = executa(exe, d.cami(), c.arguments, c.o);
     EXPECT_EQ(r.estat, c.estat) << r.errors;
@@ -168,6 +170,9 @@ void executa_casos(const char* exe, const std::string& programa,
     }
     EXPECT_EQ(llegeix(d.cami() / "m.net"), kXarxa);
     EXPECT_FALSE(hi_ha_temporal(d.cami()));
+    if (fs::exists(d.cami() / "tmp")) {
+      EXPECT_TRUE(fs::is_empty(d.cami() / "tmp"));  // no folder left there
+    }
     if (c.comprova) c.comprova(d.cami(), r);
   }
 }
@@ -269,6 +274,123 @@ TEST(Hostils, Experimenta) {
        {"--repeticions", "1", "gran.net"}, {}, 1, "gran.net, linia 1", {}},
   };
   executa_casos(EXPERIMENTA_EXE, "experimenta", casos);
+}
+
+const std::string kResultats =
+    "         RANG       IDENT     MIS ORIGEN    MIS INTERMEDIARI    MIS DESTI\n"
+    "2 1 0 0 0\n2 2 0 0 0\n2 3 0 0 0\n2 4 0 0 0\n";
+
+void disc_dispers(const fs::path& p) {
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{2} << 30), 0);
+  ::close(fd);
+}
+
+TEST(Hostils, Visualitza) {
+  const auto resultats = [](const fs::path& d) { posa(d / "r.txt", kResultats); };
+  const std::vector<cas> casos = {
+      {"the DOT file is the results file", resultats,
+       {"m.net", "r.txt", "r.txt"}, {}, 1,
+       "SORTIDA.dot: \"r.txt\" es el mateix fitxer que resultats.txt",
+       [](const fs::path& d, const execucio&) {
+         EXPECT_EQ(llegeix(d / "r.txt"), kResultats);
+       }},
+      {"the drawing is the network through a link",
+       [&](const fs::path& d) {
+         resultats(d);
+         fs::create_symlink("m.net", d / "s.svg");
+       },
+       {"m.net", "r.txt", "s.dot", "--svg"}, {}, 1,
+       "el dibuix: \"s.svg\" es el mateix fitxer que XARXA.net", {}},
+      {"the DOT file is a FIFO",
+       [&](const fs::path& d) {
+         resultats(d);
+         ::mkfifo((d / "f.dot").c_str(), 0600);
+       },
+       {"m.net", "r.txt", "f.dot"}, {}, 1,
+       "es una canonada (FIFO), no un fitxer regular", {}},
+      {"a name with ESC and a newline stays on one line", resultats,
+       {"m.net", "r\x1b]0;titol\x07\nfals.txt", "s.dot"}, {}, 1,
+       "r\\x1b]0;titol\\x07\\nfals.txt", {}},
+      {"a 2 GiB sparse results file fails at its first line",
+       [](const fs::path& d) { disc_dispers(d / "r.txt"); },
+       {"m.net", "r.txt", "s.dot"}, {}, 1, "r.txt, linia 1", {}},
+      {"SIGTERM while Graphviz draws stops it and leaves no drawing",
+       [&](const fs::path& d) {
+         resultats(d);
+         programa_lent(d / "bin", "neato", d / "neato.pid");
+       },
+       {"m.net", "r.txt", "s.dot", "--svg"},
+       {.path = "bin", .atura_quan_hi_ha = "neato.pid"}, 128 + SIGTERM, "",
+       [](const fs::path& d, const execucio&) {
+         EXPECT_FALSE(viu(d / "neato.pid"));
+         EXPECT_FALSE(fs::exists(d / "s.svg"));
+       }},
+  };
+  executa_casos(VISUALITZA_EXE, "visualitza_xarxa", casos);
+}
+
+TEST(Hostils, Genera) {
+  const std::vector<cas> casos = {
+      {"-o is a FIFO",
+       [](const fs::path& d) { ::mkfifo((d / "f.net").c_str(), 0600); },
+       {"anell", "10", "-o", "f.net"}, {}, 1,
+       "-o: no s'ha pogut escriure el fitxer \"f.net\": es una canonada "
+       "(FIFO), no un fitxer regular", {}},
+      {"a file-size limit keeps the old file",
+       [](const fs::path& d) { posa(d / "g.net", kAntic); },
+       {"anell", "100000", "-o", "g.net"}, {.limit_mida = 65536}, 1,
+       "\"g.net\": File too large",
+       [](const fs::path& d, const execucio&) {
+         EXPECT_EQ(llegeix(d / "g.net"), kAntic);
+       }},
+      {"a name with ESC stays plain text", {},
+       {"anell", "10", "-o", "no\x1b[2J/g.net"}, {}, 1,
+       "\"no\\x1b[2J/g.net\": No such file or directory", {}},
+  };
+  executa_casos(GENERA_EXE, "genera_xarxa", casos);
+}
+
+TEST(Hostils, Anima) {
+  const std::vector<std::string> run = {"m.net", "--protocol", "1",
+                                        "--missatges", "5"};
+  auto amb = [&](std::vector<std::string> mes) {
+    std::vector<std::string> r = run;
+    r.insert(r.end(), mes.begin(), mes.end());
+    return r;
+  };
+  const auto neato_lent = [](const fs::path& d) {
+    programa_lent(d / "bin", "neato", d / "neato.pid");
+  };
+  const std::vector<cas> casos = {
+      {"the page is --resultats spelt otherwise", {},
+       amb({"-o", "p.html", "--resultats", "./p.html"}), {}, 1,
+       "--resultats: \"./p.html\" es el mateix fitxer que -o", {}},
+      {"the page is the network", {}, amb({"-o", "m.net"}), {}, 1,
+       "-o: \"m.net\" es el mateix fitxer que XARXA.net", {}},
+      {"--resultats cannot be made: the page is not written either", {},
+       amb({"-o", "p.html", "--resultats", "no/r.txt"}), {}, 1,
+       "--resultats: no s'ha pogut escriure el fitxer \"no/r.txt\"",
+       [](const fs::path& d, const execucio&) {
+         EXPECT_FALSE(fs::exists(d / "p.html"));
+       }},
+      {"no temporary folder is its own failure, not a missing Graphviz",
+       [&](const fs::path& d) {
+         neato_lent(d);
+         fs::remove(d / "tmp");
+       },
+       amb({"-o", "p.html"}), {.path = "bin"}, 1,
+       "no hi ha cap carpeta temporal per a Graphviz", {}},
+      {"SIGTERM while Graphviz lays out stops it and removes its folder",
+       neato_lent, amb({"-o", "p.html"}),
+       {.path = "bin", .atura_quan_hi_ha = "neato.pid"}, 128 + SIGTERM, "",
+       [](const fs::path& d, const execucio&) {
+         EXPECT_FALSE(viu(d / "neato.pid"));
+         EXPECT_FALSE(fs::exists(d / "p.html"));
+       }},
+  };
+  executa_casos(ANIMA_EXE, "anima_xarxa", casos);
 }
 
 }  // namespace

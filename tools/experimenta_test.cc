@@ -450,7 +450,7 @@ TEST(GraficsTest, SenseGnuplotDeixaLesDadesIDiuComDibuixarLes) {
        {"carrega_rang", "distancia_missatges", "distribucio_carrega"}) {
     const std::string dades = llegeix(t.ruta("g/" + std::string(nom) + ".dat"));
     const std::string guio = llegeix(t.ruta("g/" + std::string(nom) + ".gp"));
-    EXPECT_NE(guio.find("set output '" + std::string(nom) + ".svg'"),
+    EXPECT_NE(guio.find("sortida = '" + std::string(nom) + ".svg'"),
               std::string::npos)
         << guio;
     EXPECT_NE(dades.find("protocol 1 (randomwalk)"), std::string::npos) << nom;

@@ -138,6 +138,19 @@ ordre analitza_arguments(const std::vector<std::string>& arguments) {
                           "amb " + std::to_string(o.repeticions) +
                               " repeticions, la llavor de l'última passaria "
                               "de 18446744073709551615");
+  // The runs are listed before the first starts: a sweep past this many
+  // would take memory and years, not an answer.
+  const double execucions = static_cast<double>(o.xarxes.size()) *
+                            static_cast<double>(o.protocols.size()) *
+                            static_cast<double>(o.missatges.size()) *
+                            static_cast<double>(o.repeticions);
+  if (execucions > static_cast<double>(kMaxExecucions))
+    throw error_arguments(
+        "--repeticions",
+        "l'escombrat faria " + comu::decimal(execucions, 0) +
+            " execucions (xarxes x protocols x missatges x repeticions); "
+            "s'esperaven com a molt " +
+            std::to_string(kMaxExecucions));
   if (!o.csv.empty() && o.csv == o.csv_nodes)
     throw error_arguments("--csv-nodes",
                           "ha de ser un fitxer diferent del de --csv");
@@ -205,8 +218,17 @@ std::string text_ajuda() {
          "                       hi deixa les dades i els guions\n"
          "  --ajuda              mostra aquest text\n"
          "\n"
-         "Els CSV segueixen l'RFC 4180 (línies acabades en CRLF). La sortida "
-         "estàndard\n"
+         "Els CSV segueixen l'RFC 4180 (línies acabades en CRLF); un camp que "
+         "comença per\n"
+         "=, +, -, @, tabulador o CR porta una cometa simple al davant perquè "
+         "un full de\n"
+         "càlcul no el prengui per una fórmula. Cada fitxer es reemplaça "
+         "sencer quan\n"
+         "l'escombrat acaba; interromput, deixa l'anterior. Una sortida que "
+         "és el mateix\n"
+         "fitxer que una entrada o que una altra sortida es refusa abans de "
+         "començar. La\n"
+         "sortida estàndard\n"
          "mostra un resum per configuració amb intervals de confiança del 95 "
          "% (t de\n"
          "Student). Una execució refusada (un missatge que no pot arribar) es "
@@ -217,7 +239,8 @@ std::string text_ajuda() {
          "\n"
          "Estat de sortida: 0 fet; 1 una xarxa refusada, una execució fallida "
          "o un\n"
-         "fitxer no escrit (la resta es fa igualment); 2 arguments "
+         "fitxer no escrit o que no es pot crear (la resta es fa igualment); "
+         "2 arguments "
          "incorrectes; 3 sense\n"
          "gnuplot, o gnuplot ha fallat (les dades i els guions hi són).\n";
 }

@@ -14,6 +14,10 @@ namespace experimenta {
 
 inline constexpr char kNomPrograma[] = "experimenta";
 
+// The most runs one sweep may make (networks x protocols x message counts x
+// repetitions).
+inline constexpr std::int64_t kMaxExecucions = 10'000'000;
+
 // Bad input, tagged with the argument at fault ("--protocol", "XARXA.net"...).
 // what() is "ARGUMENT: explanation".
 class error_arguments : public std::runtime_error {
@@ -38,7 +42,8 @@ struct ordre {
 
 // Parses the arguments after the program name; throws error_arguments.
 // Every list is non-empty and free of repeats; the last repetition's seed
-// fits in 64 bits; --csv and --csv-nodes name different files.
+// fits in 64 bits; the sweep makes at most kMaxExecucions runs; --csv and
+// --csv-nodes are spelt differently (escombra compares the files themselves).
 ordre analitza_arguments(const std::vector<std::string>& arguments);
 
 std::string text_ajuda();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <system_error>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "llegir_fitxer/fitxers.h"
+#include "tools/comu/sortides.h"
 #include "tools/comu/fitxers.h"
 #include "tools/experimenta/agregats.h"
 #include "tools/experimenta/barra_progres.h"
@@ -43,9 +45,11 @@ class escombrat {
   int executa();
 
  private:
-  // Opens the outputs before the first run, so that a long sweep does not
-  // fail at its end. Throws error_arguments.
-  void obre_sortides();
+  // Checks the outputs against the inputs and each other and starts them
+  // (temporary files beside them) before the first run, so that a long
+  // sweep does not fail at its end. False, after its line, when one cannot
+  // be written.
+  bool obre_sortides();
   void carrega_xarxes();
   void executa_treballs();
   void recull(const treball& t, execucio& e);
@@ -60,7 +64,11 @@ class escombrat {
   std::ostream& sortida_;
   std::ostream& errors_;
   int estat_ = 0;
-  std::ofstream csv_, csv_nodes_;
+  llegir_fitxer::sistema_disc disc_{"."};
+  // The CSVs being written; null when not asked for or failed.
+  std::unique_ptr<llegir_fitxer::escriptura> csv_, csv_nodes_;
+  void afegeix(std::unique_ptr<llegir_fitxer::escriptura>& f,
+               const std::string& nom, const std::string& text);
   std::vector<xarxa_carregada> xarxes_;
   std::vector<agregat> agregats_;
   std::vector<carrega_protocol> carregues_;
@@ -69,27 +77,51 @@ class escombrat {
   bool sortida_fallida_ = false;
 };
 
-void escombrat::obre_sortides() {
-  auto obre = [](std::ofstream& f, const std::string& nom,
-                 const std::string& opcio, const char* capcalera) {
-    if (nom.empty()) return;
-    f.open(nom, std::ios::binary | std::ios::trunc);
-    if (!f)
-      throw error_arguments(opcio,
-                            "no es pot crear el fitxer " + base::cita(nom));
-    f << capcalera << "\r\n";
-  };
-  obre(csv_, o_.csv, "--csv", kCapcaleraCsv);
-  obre(csv_nodes_, o_.csv_nodes, "--csv-nodes", kCapcaleraCsvNodes);
+bool escombrat::obre_sortides() {
+  std::vector<comu::fitxer_nomenat> entrades, sortides;
+  for (const std::string& x : o_.xarxes) entrades.push_back({"XARXA.net", x});
+  if (!o_.csv.empty()) sortides.push_back({"--csv", o_.csv});
+  if (!o_.csv_nodes.empty()) sortides.push_back({"--csv-nodes", o_.csv_nodes});
+  if (auto error = comu::comprova_diferents(entrades, sortides)) {
+    falla(*error);
+    return false;
+  }
   for (const auto& [carpeta, opcio] : {std::pair{o_.grafics, "--grafics"},
                                        std::pair{o_.sortida, "--sortida"}}) {
     if (carpeta.empty()) continue;
     std::error_code ec;
     std::filesystem::create_directories(carpeta, ec);
-    if (ec || !std::filesystem::is_directory(carpeta))
-      throw error_arguments(opcio, "no es pot crear la carpeta " +
-                                       base::cita(carpeta) +
-                                       (ec ? ": " + ec.message() : ""));
+    if (ec || !std::filesystem::is_directory(carpeta)) {
+      falla(std::string(opcio) + ": no es pot crear la carpeta " +
+            base::cita(carpeta) + (ec ? ": " + ec.message() : ""));
+      return false;
+    }
+  }
+  auto obre = [this](std::unique_ptr<llegir_fitxer::escriptura>& f,
+                     const std::string& nom, const std::string& opcio,
+                     const char* capcalera) {
+    if (nom.empty()) return true;
+    llegir_fitxer::creacio c = disc_.crea(nom);
+    if (!c.fitxer) {
+      falla(opcio + ": no es pot crear el fitxer " + base::cita(nom) + ": " +
+            c.motiu);
+      return false;
+    }
+    f = std::move(c.fitxer);
+    afegeix(f, nom, std::string(capcalera) + "\r\n");
+    return f != nullptr;
+  };
+  return obre(csv_, o_.csv, "--csv", kCapcaleraCsv) &&
+         obre(csv_nodes_, o_.csv_nodes, "--csv-nodes", kCapcaleraCsvNodes);
+}
+
+void escombrat::afegeix(std::unique_ptr<llegir_fitxer::escriptura>& f,
+                        const std::string& nom, const std::string& text) {
+  if (!f) return;
+  if (auto motiu = f->escriu(text)) {
+    falla("no s'ha pogut escriure el fitxer " + base::cita(nom) + ": " +
+          *motiu + "; no s'hi escriu res mes i es deixa el que hi havia");
+    f.reset();
   }
 }
 
@@ -123,23 +155,24 @@ void escombrat::recull(const treball& t, execucio& e) {
   const bool ok = r.resultat == resum_execucio::estat::ok;
   const std::string llavor = std::to_string(t.llavor);
 
-  if (csv_.is_open())
-    csv_ << fila_execucio(x, protocol, missatges, t.llavor, o_.fils, e);
-  if (csv_nodes_.is_open() && ok)
-    csv_nodes_ << files_nodes(x, protocol, missatges, t.llavor, r);
+  afegeix(csv_, o_.csv,
+          fila_execucio(x, protocol, missatges, t.llavor, o_.fils, e));
+  if (ok)
+    afegeix(csv_nodes_, o_.csv_nodes,
+            files_nodes(x, protocol, missatges, t.llavor, r));
   if (!o_.sortida.empty() && !sortida_fallida_) {
     const std::string base_nom = x.nom + "_p" + std::to_string(protocol) +
                                  "_m" + std::to_string(missatges) + "_s" +
                                  llavor;
     const std::filesystem::path carpeta = o_.sortida;
-    bool escrit =
+    std::optional<std::string> motiu =
         comu::escriu_fitxer(carpeta / (base_nom + "_consola.txt"), e.consola);
-    if (escrit && e.resultats)
-      escrit = comu::escriu_fitxer(carpeta / (base_nom + "_resultats.txt"),
-                                   *e.resultats);
-    if (!escrit) {
+    if (!motiu && e.resultats)
+      motiu = comu::escriu_fitxer(carpeta / (base_nom + "_resultats.txt"),
+                                  *e.resultats);
+    if (motiu) {
       falla("--sortida: no s'ha pogut escriure a " + base::cita(o_.sortida) +
-            "; no s'hi escriu res mes");
+            ": " + *motiu + "; no s'hi escriu res mes");
       sortida_fallida_ = true;
     }
   }
@@ -188,8 +221,15 @@ void escombrat::executa_treballs() {
     if (lot.size() == 1) {
       fes(0);
     } else {
+      // A thread the system refuses ends the sweep, after the ones already
+      // started are joined.
       std::vector<std::thread> fils;
-      for (std::size_t i = 0; i < lot.size(); ++i) fils.emplace_back(fes, i);
+      try {
+        for (std::size_t i = 0; i < lot.size(); ++i) fils.emplace_back(fes, i);
+      } catch (...) {
+        for (std::thread& f : fils) f.join();
+        throw;
+      }
       for (std::thread& f : fils) f.join();
     }
     for (std::size_t i = 0; i < lot.size(); ++i)
@@ -201,7 +241,7 @@ void escombrat::executa_treballs() {
 }
 
 int escombrat::executa() {
-  obre_sortides();
+  if (!obre_sortides()) return 1;
   carrega_xarxes();
   agregats_.resize(xarxes_.size() * o_.protocols.size() * o_.missatges.size());
   carregues_.resize(xarxes_.size() * o_.protocols.size());
@@ -210,11 +250,15 @@ int escombrat::executa() {
   executa_treballs();
   sortida_ << text_resum(o_, xarxes_, agregats_);
   sortida_.flush();
+  if (!sortida_)
+    falla("no s'ha pogut escriure el resum a la sortida estandard");
   for (auto [f, nom] :
        {std::pair{&csv_, &o_.csv}, std::pair{&csv_nodes_, &o_.csv_nodes}}) {
-    if (!f->is_open()) continue;
-    f->close();
-    if (!*f) falla("no s'ha pogut escriure el fitxer " + base::cita(*nom));
+    if (!*f) continue;
+    if (auto motiu = (*f)->confirma())
+      falla("no s'ha pogut escriure el fitxer " + base::cita(*nom) + ": " +
+            *motiu);
+    f->reset();
   }
   if (!o_.grafics.empty()) {
     const int g = fes_grafics(

@@ -22,9 +22,13 @@ struct context {
 };
 
 // Runs the sweep `o`. Returns the exit status: 0 done; 1 a network refused,
-// a run that failed or a file not written (the sweep goes on without them);
-// 3 the plots' data and scripts written but gnuplot missing or failing.
-// Throws error_arguments, before any run, when an output cannot be opened.
+// a run that failed or a file not written (the sweep goes on without them),
+// or, before any run, an output that cannot be made or that is the same file
+// as an input or another output; 3 the plots' data and scripts written but
+// gnuplot missing or failing. Every output is written whole: the CSVs
+// stream into temporary files beside them that replace the old files only
+// once the sweep has ended and the summary is written, so an interrupted or
+// failed sweep leaves the old files as they were.
 int escombra(const ordre& o, const context& c, std::ostream& sortida,
              std::ostream& errors);
 

@@ -21,8 +21,10 @@ std::string capcalera_gnuplot(const std::string& svg, const std::string& titol,
   return "reset\n"
          "set terminal svg size 800,600 dynamic noenhanced font "
          "'Helvetica,13' background rgb 'white'\n"
-         "set output " +
-         text_gnuplot(svg) + "\nset title " + text_gnuplot(titol) +
+         // `sortida` given on gnuplot's command line names the file it
+         // draws into instead (experimenta draws into a temporary file).
+         "if (!exists('sortida')) sortida = " +
+         text_gnuplot(svg) + "\nset output sortida\nset title " + text_gnuplot(titol) +
          "\nset xlabel " + text_gnuplot(eix_x) + "\nset ylabel " +
          text_gnuplot(eix_y) +
          // Above the plot, the key never hides a curve.
@@ -94,15 +96,61 @@ std::vector<std::string> series_de(grafic& g, const ordre& o,
 
 }  // namespace
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `s` (no
+// overlong form, no surrogate, nothing past U+10FFFF); 0 when there is none.
+std::size_t utf8_valid(std::string_view s) {
+  const auto b = [&](std::size_t i) {
+    return static_cast<unsigned char>(s[i]);
+  };
+  const unsigned char c = b(0);
+  std::size_t n = 0;
+  unsigned char min = 0x80, max = 0xbf;  // the second byte's range
+  if (c >= 0xc2 && c <= 0xdf) {
+    n = 2;
+  } else if (c >= 0xe0 && c <= 0xef) {
+    n = 3;
+    if (c == 0xe0) min = 0xa0;
+    if (c == 0xed) max = 0x9f;
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    n = 4;
+    if (c == 0xf0) min = 0x90;
+    if (c == 0xf4) max = 0x8f;
+  } else {
+    return 0;
+  }
+  if (s.size() < n || b(1) < min || b(1) > max) return 0;
+  for (std::size_t i = 2; i < n; ++i)
+    if (b(i) < 0x80 || b(i) > 0xbf) return 0;
+  return n;
+}
+
+}  // namespace
+
 std::string text_gnuplot(std::string_view s) {
   std::string r = "'";
-  for (char c : s) {
-    if (c == '\'')
+  for (std::size_t i = 0; i < s.size();) {
+    const char c = s[i];
+    if (c == '\'') {
       r += "''";
-    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
       r += '?';
-    else
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      // The SVG is XML, which takes well-formed UTF-8 only.
+      const std::size_t n = utf8_valid(s.substr(i));
+      if (n == 0) {
+        r += '?';
+        ++i;
+      } else {
+        r.append(s.substr(i, n));
+        i += n;
+      }
+      continue;
+    } else {
       r += c;
+    }
+    ++i;
   }
   return r + "'";
 }

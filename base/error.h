@@ -29,6 +29,12 @@ error_programa error_a(const std::string& font, std::int64_t linia,
 // text whatever the terminal.
 std::string visible(std::string_view text);
 
+// As visible(), but a well-formed UTF-8 sequence of a printable character is
+// kept as it is: for lines whose own words carry accents (the tools' texts),
+// where only control characters (C0, DEL and C1), bytes that are not
+// well-formed UTF-8 and the line ends must not reach the terminal raw.
+std::string visible_utf8(std::string_view text);
+
 // visible(text) between double quotes.
 std::string cita(std::string_view text);
 

@@ -21,8 +21,9 @@ constexpr int codi_escriptura = 1;
 constexpr int codi_arguments = 2;
 
 int falla(int codi, const std::string& missatge) {
-  // Names from the command line reach the terminal as plain text.
-  std::cerr << "genera_xarxa: " << base::visible(missatge) << '\n';
+  // Names from the command line reach the terminal as plain text; the
+  // tool's own accented words stay as they are.
+  std::cerr << "genera_xarxa: " << base::visible_utf8(missatge) << '\n';
   return codi;
 }
 

@@ -71,7 +71,7 @@ int protegeix(const std::string& programa, std::ostream& errors,
   } catch (const std::exception& e) {
     linia = std::string("error inesperat: ") + e.what();
   }
-  errors << programa << ": " << base::visible(linia) << '\n';
+  errors << programa << ": " << base::visible_utf8(linia) << '\n';
   errors.flush();
   return 1;
 }

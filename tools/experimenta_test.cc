@@ -169,8 +169,11 @@ TEST(ExecucioTest, EsLaDelProgramaAmbLesMateixesRespostes) {
     const programa p = executa_programa(c.xarxa, c.protocol, c.missatges, 3);
     for (bool guarda : {true, false}) {
       SCOPED_TRACE(guarda);
+      std::ostringstream consola;
+      ex::opcions_execucio op;
+      if (guarda) op.consola = &consola;
       const ex::execucio e =
-          ex::executa_una(c.xarxa, c.protocol, c.missatges, 3, 1, guarda);
+          ex::executa_una(c.xarxa, c.protocol, c.missatges, 3, op);
       EXPECT_EQ(e.resum.resultat, c.estat);
       EXPECT_EQ(e.resum.resultat, p.resum.resultat);
       EXPECT_EQ(e.resum.motiu, p.resum.motiu);
@@ -182,7 +185,7 @@ TEST(ExecucioTest, EsLaDelProgramaAmbLesMateixesRespostes) {
       EXPECT_EQ(e.resum.distancia_maxima, p.resum.distancia_maxima);
       EXPECT_EQ(e.resum.distancia_mitjana, p.resum.distancia_mitjana);
       EXPECT_EQ(e.resum.nodes, p.resum.nodes);
-      EXPECT_EQ(e.consola, guarda ? p.consola : "");
+      EXPECT_EQ(consola.str(), guarda ? p.consola : "");
       EXPECT_EQ(e.resultats, guarda ? p.resultats : std::nullopt);
     }
     if (c.estat == resum_execucio::estat::ok) {

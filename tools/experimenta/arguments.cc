@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "tools/comu/nombres.h"
+#include "tools/genera_xarxa_lib.h"
 
 namespace experimenta {
 namespace {
@@ -76,6 +77,51 @@ std::int32_t missatges_de(std::string_view s) {
       "--missatges", s, std::numeric_limits<std::int32_t>::max()));
 }
 
+// --genera FAMILIA:NODES[,NODES...][:PARAMETRE]; the family and its
+// parameter are checked by the generator when the networks are made.
+familia_generada generada_de(std::string_view text) {
+  const std::string opcio = "--genera";
+  familia_generada g;
+  const std::size_t p1 = text.find(':');
+  if (p1 == std::string_view::npos || p1 == 0)
+    throw error_arguments(opcio, cometes(text) +
+                                     " no és vàlid; s'esperava "
+                                     "FAMILIA:NODES[,NODES...][:PARAMETRE]");
+  g.familia = std::string(text.substr(0, p1));
+  std::string_view resta = text.substr(p1 + 1);
+  const std::size_t p2 = resta.find(':');
+  if (p2 != std::string_view::npos) {
+    const std::string_view parametre = resta.substr(p2 + 1);
+    if (parametre.empty() || parametre.find(':') != std::string_view::npos)
+      throw error_arguments(opcio, cometes(text) +
+                                       " no és vàlid; s'esperava un sol "
+                                       "PARAMETRE després dels nodes");
+    g.parametre = std::string(parametre);
+    resta = resta.substr(0, p2);
+  }
+  g.nodes = llista_de(opcio, resta, [&](std::string_view n) {
+    return static_cast<std::int32_t>(
+        enter_fins_a(opcio, n, generador_xarxes::max_nodes));
+  });
+  return g;
+}
+
+// --tros K/N, 1 <= K <= N.
+tros tros_de(std::string_view text) {
+  const std::size_t barra = text.find('/');
+  const auto k = enter(text.substr(0, barra));
+  const auto n = barra == std::string_view::npos
+                     ? std::nullopt
+                     : enter(text.substr(barra + 1));
+  constexpr std::int64_t kMaxTrossos = 1'000'000;
+  if (!k || !n || *n < 1 || *n > kMaxTrossos || *k < 1 || *k > *n)
+    throw error_arguments("--tros", cometes(text) +
+                                        " no és vàlid; s'esperava K/N, amb "
+                                        "1 <= K <= N <= " +
+                                        std::to_string(kMaxTrossos));
+  return {*k, *n};
+}
+
 bool es_opcio(std::string_view a) {
   return a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9');
 }
@@ -85,17 +131,26 @@ bool es_opcio(std::string_view a) {
 ordre analitza_arguments(const std::vector<std::string>& arguments) {
   ordre o;
   std::set<std::string> donades;
+  bool uneix = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "-h" || a == "--ajuda") {
       o.ajuda = true;
       return o;
     }
-    static const std::set<std::string> kAmbValor{
-        "--protocol", "--missatges", "--repeticions", "--llavor", "--fils",
-        "--csv",      "--csv-nodes", "--grafics",     "--sortida"};
-    if (kAmbValor.count(a) != 0) {
+    if (a == "--continua" || a == "--uneix") {
       if (!donades.insert(a).second)
+        throw error_arguments(a, "repetida; s'accepta una sola vegada");
+      (a == "--continua" ? o.continua : uneix) = true;
+      continue;
+    }
+    static const std::set<std::string> kAmbValor{
+        "--protocol",      "--missatges", "--repeticions", "--llavor",
+        "--fils",          "--csv",       "--csv-nodes",   "--grafics",
+        "--sortida",       "--limit-salts", "--csv-missatges", "--genera",
+        "--llavor-xarxa",  "--tros"};
+    if (kAmbValor.count(a) != 0) {
+      if (a != "--genera" && !donades.insert(a).second)
         throw error_arguments(a, "repetida; s'accepta una sola vegada");
       if (i + 1 >= arguments.size())
         throw error_arguments(a, "hi falta el valor");
@@ -106,32 +161,71 @@ ordre analitza_arguments(const std::vector<std::string>& arguments) {
         o.missatges = llista_de(a, v, missatges_de);
       } else if (a == "--repeticions") {
         o.repeticions = enter_fins_a(a, v, kMaxRepeticions);
-      } else if (a == "--llavor") {
+      } else if (a == "--llavor" || a == "--llavor-xarxa") {
         const std::optional<std::uint64_t> s = comu::natural(v);
         if (!s)
           throw error_arguments(a, cometes(v) +
                                        " no és vàlida; s'esperava un enter "
                                        "entre 0 i 18446744073709551615");
-        o.llavor = *s;
+        (a == "--llavor" ? o.llavor : o.llavor_xarxa) = *s;
+      } else if (a == "--limit-salts") {
+        o.limit_salts =
+            enter_fins_a(a, v, std::numeric_limits<std::int64_t>::max());
+      } else if (a == "--genera") {
+        o.generades.push_back(generada_de(v));
+      } else if (a == "--tros") {
+        o.part = tros_de(v);
       } else if (a == "--fils") {
         o.fils = static_cast<unsigned>(enter_fins_a(a, v, kMaxFils));
       } else {
         if (v.empty()) throw error_arguments(a, "el nom és buit");
-        (a == "--csv"         ? o.csv
-         : a == "--csv-nodes" ? o.csv_nodes
-         : a == "--grafics"   ? o.grafics
-                              : o.sortida) = v;
+        (a == "--csv"             ? o.csv
+         : a == "--csv-nodes"     ? o.csv_nodes
+         : a == "--csv-missatges" ? o.csv_missatges
+         : a == "--grafics"       ? o.grafics
+                                  : o.sortida) = v;
       }
       continue;
     }
     if (es_opcio(a))
       throw error_arguments(a, "opció desconeguda; --ajuda les llista totes");
-    if (a.empty()) throw error_arguments("XARXA.net", "el nom és buit");
-    o.xarxes.push_back(a);
+    if (a.empty())
+      throw error_arguments(uneix ? "--uneix" : "XARXA.net",
+                            "el nom és buit");
+    (uneix ? o.uneix : o.xarxes).push_back(a);
   }
-  if (o.xarxes.empty())
+  if (uneix) {
+    if (o.uneix.empty())
+      throw error_arguments("--uneix",
+                            "falten els fitxers; s'esperaven els CSV dels "
+                            "trossos, en ordre");
+    if (o.csv.empty())
+      throw error_arguments("--uneix",
+                            "falta --csv, el fitxer on s'uneixen les files");
+    for (const char* opcio :
+         {"--genera", "--continua", "--tros", "--csv-nodes",
+          "--csv-missatges", "--sortida", "--limit-salts"})
+      if (donades.count(opcio) != 0 ||
+          (std::string_view(opcio) == "--genera" && !o.generades.empty()))
+        throw error_arguments(opcio, "no s'accepta amb --uneix");
+    for (const std::string& f : o.uneix)
+      if (f == o.csv)
+        throw error_arguments("--csv", base::cita(f) +
+                                           " és també un dels trossos; "
+                                           "s'esperava un altre fitxer");
+    return o;
+  }
+  if (o.xarxes.empty() && o.generades.empty())
     throw error_arguments("XARXA.net",
-                          "falta; s'esperava almenys un fitxer de xarxa");
+                          "falta; s'esperava almenys un fitxer de xarxa o "
+                          "un --genera");
+  if (o.continua && o.csv.empty())
+    throw error_arguments("--continua",
+                          "falta --csv, el fitxer de les execucions fetes");
+  if (o.continua && !o.grafics.empty() && o.csv_nodes.empty())
+    throw error_arguments("--continua",
+                          "amb --grafics cal --csv-nodes, d'on es llegeix la "
+                          "carrega de les execucions fetes");
   if (o.llavor > std::numeric_limits<std::uint64_t>::max() -
                      static_cast<std::uint64_t>(o.repeticions - 1))
     throw error_arguments("--llavor",
@@ -141,6 +235,11 @@ ordre analitza_arguments(const std::vector<std::string>& arguments) {
   if (!o.csv.empty() && o.csv == o.csv_nodes)
     throw error_arguments("--csv-nodes",
                           "ha de ser un fitxer diferent del de --csv");
+  if (!o.csv_missatges.empty() &&
+      (o.csv_missatges == o.csv || o.csv_missatges == o.csv_nodes))
+    throw error_arguments("--csv-missatges",
+                          "ha de ser un fitxer diferent dels de --csv i "
+                          "--csv-nodes");
   return o;
 }
 

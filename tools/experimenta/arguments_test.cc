@@ -77,7 +77,7 @@ TEST(ArgumentsTest, ValorsPerDefecteILlistes) {
   EXPECT_EQ(d.missatges, (std::vector<std::int32_t>{100}));
   EXPECT_EQ(d.repeticions, 10);
   EXPECT_EQ(d.llavor, 1u);
-  EXPECT_EQ(d.fils, 0u);
+  EXPECT_EQ(d.fils, 1u);
 
   const ex::ordre o = ex::analitza_arguments(
       {"a.net", "--protocol", "2", "--missatges", "1000,50,7", "b.net",

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -204,112 +205,172 @@ std::vector<registre_csv> registres_de(const std::string& nom,
   return r;
 }
 
+// A nodes' or messages' file to continue: its records, and for each run
+// kept so far, its rows and the offset just past them.
+struct fitxer_secundari {
+  std::string nom, opcio;
+  const char* capcalera = nullptr;
+  bool hi_es = false;
+  std::vector<registre_csv> registres;
+  std::vector<std::vector<std::size_t>> per_execucio;  // record indices
+  std::vector<std::uint64_t> fi_execucio;
+};
+
+// The text of a file to continue; none when it is not there or was stopped
+// before the end of its header, which is then written again.
+std::optional<std::string> a_continuar(const std::string& nom,
+                                       const std::string& opcio,
+                                       const char* capcalera) {
+  auto text = llegeix_si_hi_es(nom, opcio);
+  if (text && (std::string(capcalera) + "\r\n").rfind(*text, 0) == 0 &&
+      text->size() < std::string(capcalera).size() + 2)
+    return std::nullopt;
+  return text;
+}
+
 std::size_t escombrat::conserva_fetes() {
   const std::string opcio = "--continua";
-  const auto text = llegeix_si_hi_es(o_.csv, opcio);
-  if (!text) return 0;
+  const auto text = a_continuar(o_.csv, opcio, kCapcaleraCsv);
+  if (!text) {
+    for (auto [f, nom, op, cap] :
+         {std::tuple{&csv_, &o_.csv, "--csv", kCapcaleraCsv},
+          std::tuple{&csv_nodes_, &o_.csv_nodes, "--csv-nodes",
+                     kCapcaleraCsvNodes},
+          std::tuple{&csv_missatges_, &o_.csv_missatges, "--csv-missatges",
+                     kCapcaleraCsvMissatges}})
+      if (!nom->empty())
+        *f = std::make_unique<escriptor_files>(*nom, op, cap, std::nullopt);
+    return 0;
+  }
   const std::vector<registre_csv> files =
       registres_de(o_.csv, opcio, *text, kCapcaleraCsv);
-  std::size_t fetes = 0;
-  std::uint64_t fi = files[0].fi;
-  for (std::size_t i = 1; i < files.size() && fetes < treballs_.size(); ++i) {
-    const auto f = llegeix_fila(files[i].camps);
-    const treball& t = treballs_[fetes];
+  // The runs rows that are this sweep's, in its order.
+  std::vector<fila_llegida> fetes;
+  for (std::size_t i = 1; i < files.size() && fetes.size() < treballs_.size();
+       ++i) {
+    auto f = llegeix_fila(files[i].camps);
+    const treball& t = treballs_[fetes.size()];
     if (!f || clau_fila(f->camps) != clau_execucio(o_, xarxes_[t.xarxa], t))
       break;
-    afegeix_execucio(recompte_->agregats[configuracio(o_, t)], f->resum,
-                     f->segons);
-    fi = files[i].fi;
-    ++fetes;
+    fetes.push_back(std::move(*f));
   }
-  csv_ = std::make_unique<escriptor_files>(o_.csv, "--csv", kCapcaleraCsv, fi);
+  std::size_t n = fetes.size();
 
-  // The nodes' and messages' rows of the runs kept, which come before their
-  // runs' rows; those of a run not kept are dropped. afegeix(run, rows)
-  // counts one kept run's rows.
-  auto conserva = [&](std::unique_ptr<escriptor_files>& desti,
-                      const std::string& nom, const std::string& opcio_fitxer,
-                      const char* capcalera, auto afegeix) {
-    if (nom.empty()) return;
-    const auto t = llegeix_si_hi_es(nom, opcio);
-    if (!t) {
-      if (fetes > 0)
-        throw error_arguments(opcio, base::cita(nom) + " no hi és, però " +
-                                         base::cita(o_.csv) +
-                                         " té execucions fetes");
-      desti = std::make_unique<escriptor_files>(nom, opcio_fitxer, capcalera,
-                                                std::nullopt);
-      return;
-    }
-    const std::vector<registre_csv> r = registres_de(nom, opcio, *t, capcalera);
-    std::uint64_t fi_fitxer = r[0].fi;
-    std::size_t j = 0;  // the kept run the rows are of
-    std::vector<const std::vector<std::string>*> grup;
-    for (std::size_t i = 1; i < r.size(); ++i) {
-      const auto& c = r[i].camps;
+  // A run's nodes' and messages' rows come before its own row, so a run is
+  // kept only with all of them: a node row per node and a message row per
+  // message of a run that ended.
+  std::vector<fitxer_secundari> secundaris;
+  for (auto [nom, op, cap] :
+       {std::tuple{&o_.csv_nodes, "--csv-nodes", kCapcaleraCsvNodes},
+        std::tuple{&o_.csv_missatges, "--csv-missatges",
+                   kCapcaleraCsvMissatges}}) {
+    if (nom->empty()) continue;
+    fitxer_secundari f;
+    f.nom = *nom;
+    f.opcio = op;
+    f.capcalera = cap;
+    const auto t = a_continuar(*nom, opcio, cap);
+    f.hi_es = t.has_value();
+    if (t) f.registres = registres_de(*nom, opcio, *t, cap);
+    f.per_execucio.resize(n);
+    f.fi_execucio.assign(n, f.hi_es ? f.registres[0].fi : 0);
+    std::size_t j = 0;
+    for (std::size_t i = 1; i < f.registres.size() && j < n; ++i) {
+      const auto& c = f.registres[i].camps;
       auto es_de = [&](std::size_t k) {
         const treball& tk = treballs_[k];
-        return c.size() > columna::llavor &&
+        return c.size() > columna::llavor_fila &&
                c[columna::xarxa] == xarxes_[tk.xarxa].ruta &&
-               c[columna::protocol] ==
+               c[columna::protocol_fila] ==
                    std::to_string(o_.protocols[tk.i_protocol]) &&
-               c[columna::missatges] ==
+               c[columna::missatges_fila] ==
                    std::to_string(o_.missatges[tk.i_missatges]) &&
-               c[columna::llavor] == std::to_string(tk.llavor);
+               c[columna::llavor_fila] == std::to_string(tk.llavor);
       };
-      const std::size_t abans = j;
-      while (j < fetes && !es_de(j)) ++j;
-      if (j != abans && !grup.empty()) {
-        afegeix(abans, grup);
-        grup.clear();
+      while (j < n && !es_de(j)) {
+        if (j + 1 < n) f.fi_execucio[j + 1] = f.fi_execucio[j];
+        ++j;
       }
-      if (j >= fetes) break;
-      grup.push_back(&c);
-      fi_fitxer = r[i].fi;
+      if (j >= n) break;
+      f.per_execucio[j].push_back(i);
+      f.fi_execucio[j] = f.registres[i].fi;
     }
-    if (!grup.empty() && j < fetes) afegeix(j, grup);
-    desti = std::make_unique<escriptor_files>(nom, opcio_fitxer, capcalera,
-                                              fi_fitxer);
-  };
-  using grup_files = std::vector<const std::vector<std::string>*>;
-  conserva(csv_nodes_, o_.csv_nodes, "--csv-nodes", kCapcaleraCsvNodes,
-           [&](std::size_t k, const grup_files& g) {
-             const treball& t = treballs_[k];
-             if (o_.missatges[t.i_missatges] != recompte_->missatges_grafics)
-               return;
-             std::vector<resum_execucio::fila> nodes;
-             for (const auto* c : g) {
-               if (c->size() <= columna::mis_desti) continue;
-               resum_execucio::fila f;
-               f.id = static_cast<std::int32_t>(
-                   comu::enter((*c)[columna::node]).value_or(0));
-               f.rang = static_cast<std::int32_t>(
-                   comu::enter((*c)[columna::rang]).value_or(0));
-               f.mis_origen = comu::enter((*c)[columna::mis_origen]).value_or(0);
-               f.mis_intermediari =
-                   comu::enter((*c)[columna::mis_intermediari]).value_or(0);
-               f.mis_desti = comu::enter((*c)[columna::mis_desti]).value_or(0);
-               nodes.push_back(f);
-             }
-             afegeix_carregues(
-                 recompte_->carregues[t.xarxa * o_.protocols.size() +
-                                      t.i_protocol],
-                 nodes);
-           });
-  conserva(csv_missatges_, o_.csv_missatges, "--csv-missatges",
-           kCapcaleraCsvMissatges, [&](std::size_t k, const grup_files& g) {
-             agregat_missatges& a =
-                 recompte_->missatges[configuracio(o_, treballs_[k])];
-             for (const auto* c : g) {
-               if (c->size() <= columna::cami_minim) continue;
-               afegeix_missatge(
-                   a, (*c)[columna::estat_missatge] == "lliurat",
-                   comu::enter((*c)[columna::salts_missatge]).value_or(0),
-                   static_cast<std::int32_t>(
-                       comu::enter((*c)[columna::cami_minim]).value_or(-1)));
-             }
-           });
-  return fetes;
+    for (; j + 1 < n; ++j) f.fi_execucio[j + 1] = f.fi_execucio[j];
+    const bool nodes = f.capcalera == kCapcaleraCsvNodes;
+    for (std::size_t k = 0; k < n; ++k) {
+      const bool ok =
+          fetes[k].resum.resultat == resum_execucio::estat::ok;
+      const std::size_t esperades =
+          !ok ? 0
+          : nodes
+              ? static_cast<std::size_t>(xarxes_[treballs_[k].xarxa].nodes)
+              : static_cast<std::size_t>(fetes[k].resum.generats);
+      if (f.per_execucio[k].size() != esperades) {
+        n = k;
+        break;
+      }
+    }
+    secundaris.push_back(std::move(f));
+  }
+  for (const fitxer_secundari& f : secundaris)
+    if (!f.hi_es && n > 0)
+      throw error_arguments(opcio, base::cita(f.nom) + " no hi és, però " +
+                                       base::cita(o_.csv) +
+                                       " té execucions fetes");
+
+  // The n runs kept: their figures counted, every file cut back after them.
+  for (std::size_t k = 0; k < n; ++k)
+    afegeix_execucio(recompte_->agregats[configuracio(o_, treballs_[k])],
+                     fetes[k].resum, fetes[k].segons);
+  csv_ = std::make_unique<escriptor_files>(o_.csv, "--csv", kCapcaleraCsv,
+                                           files[n].fi);
+  for (fitxer_secundari& f : secundaris) {
+    const bool nodes = f.capcalera == kCapcaleraCsvNodes;
+    for (std::size_t k = 0; k < n; ++k) {
+      const treball& t = treballs_[k];
+      if (nodes) {
+        if (o_.missatges[t.i_missatges] != recompte_->missatges_grafics ||
+            f.per_execucio[k].empty())
+          continue;
+        std::vector<resum_execucio::fila> files_node;
+        for (std::size_t i : f.per_execucio[k]) {
+          const auto& c = f.registres[i].camps;
+          if (c.size() <= columna::mis_desti) continue;
+          resum_execucio::fila fila;
+          fila.id = static_cast<std::int32_t>(
+              comu::enter(c[columna::node]).value_or(0));
+          fila.rang = static_cast<std::int32_t>(
+              comu::enter(c[columna::rang]).value_or(0));
+          fila.mis_origen = comu::enter(c[columna::mis_origen]).value_or(0);
+          fila.mis_intermediari =
+              comu::enter(c[columna::mis_intermediari]).value_or(0);
+          fila.mis_desti = comu::enter(c[columna::mis_desti]).value_or(0);
+          files_node.push_back(fila);
+        }
+        afegeix_carregues(
+            recompte_->carregues[t.xarxa * o_.protocols.size() + t.i_protocol],
+            files_node);
+      } else {
+        agregat_missatges& a = recompte_->missatges[configuracio(o_, t)];
+        for (std::size_t i : f.per_execucio[k]) {
+          const auto& c = f.registres[i].camps;
+          if (c.size() <= columna::cami_minim) continue;
+          afegeix_missatge(
+              a, c[columna::estat_missatge] == "lliurat",
+              comu::enter(c[columna::salts_missatge]).value_or(0),
+              static_cast<std::int32_t>(
+                  comu::enter(c[columna::cami_minim]).value_or(-1)));
+        }
+      }
+    }
+    auto& desti = nodes ? csv_nodes_ : csv_missatges_;
+    desti = std::make_unique<escriptor_files>(
+        f.nom, f.opcio, f.capcalera,
+        f.hi_es ? std::optional<std::uint64_t>(
+                      n == 0 ? f.registres[0].fi : f.fi_execucio[n - 1])
+                : std::nullopt);
+  }
+  return n;
 }
 
 std::size_t escombrat::obre_sortides() {

@@ -80,8 +80,10 @@ inline constexpr std::size_t xarxa = 0, nodes = 1, arestes = 2, protocol = 3,
                              lliurats = 8, salts = 9, distancia_maxima = 10,
                              segons = 12, perduts = 15, fitxer = 17,
                              limit_salts = 18;
-// In the nodes' and the messages' files, after xarxa, protocol, missatges
-// and llavor.
+// In the nodes' and the messages' files: xarxa, protocol, missatges and
+// llavor first, then their own.
+inline constexpr std::size_t protocol_fila = 1, missatges_fila = 2,
+                             llavor_fila = 3;
 inline constexpr std::size_t node = 4, rang = 5, mis_origen = 6,
                              mis_intermediari = 7, mis_desti = 8;
 inline constexpr std::size_t estat_missatge = 7, salts_missatge = 8,

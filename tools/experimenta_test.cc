@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -413,6 +416,274 @@ TEST(EscombratTest, BarraDeProgresNomesSiSHaDemanat) {
   EXPECT_EQ(amb.errors.back(), '\r');
   EXPECT_EQ(amb.errors.find('\n'), std::string::npos);
   EXPECT_EQ(executa(arguments).errors, "");
+}
+
+// --- Hop limit and per-message records ---------------------------------------
+
+// On a ring of 30 nodes under a limit of 8 hand-offs, every message either
+// arrives or is dropped after exactly 8; the messages' rows add up to their
+// runs' figures, and each shortest path is the ring's distance.
+TEST(LimitSaltsTest, CadaMissatgeLliuratOPerdutSumaElsTotalsDeLExecucio) {
+  carpeta_temporal t;
+  const int n = 30, limit = 8;
+  const sortida_eina r = executa(
+      {"--protocol", "1,2", "--missatges", "25", "--repeticions", "3",
+       "--limit-salts", std::to_string(limit), "--genera",
+       "anell:" + std::to_string(n), "--csv", t.ruta("a.csv"),
+       "--csv-missatges", t.ruta("m.csv")});
+  ASSERT_EQ(r.estat, 0) << r.errors;
+  const auto a = files_csv(t.ruta("a.csv"));
+  const auto m = files_csv(t.ruta("m.csv"));
+  ASSERT_EQ(a.size(), 6u);
+  ASSERT_EQ(m.size(), 6u * 25u);
+  std::int64_t perduts_tots = 0;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    const auto& f = a[k];
+    SCOPED_TRACE(f.at("protocol") + " " + f.at("llavor"));
+    EXPECT_EQ(f.at("xarxa"), "anell-30");
+    EXPECT_EQ(f.at("fitxer"), "");
+    EXPECT_EQ(f.at("limit_salts"), std::to_string(limit));
+    EXPECT_EQ(f.at("estat"), "ok");
+    std::int64_t lliurats = 0, perduts = 0, salts = 0, maxim = 0;
+    for (std::size_t i = 0; i < 25; ++i) {
+      const auto& g = m[k * 25 + i];
+      EXPECT_EQ(g.at("xarxa"), f.at("xarxa"));
+      EXPECT_EQ(g.at("protocol"), f.at("protocol"));
+      EXPECT_EQ(g.at("llavor"), f.at("llavor"));
+      EXPECT_EQ(g.at("missatge"), std::to_string(i + 1));
+      const int o = static_cast<int>(enter(g.at("origen")));
+      const int d = static_cast<int>(enter(g.at("desti")));
+      const int diferencia = o > d ? o - d : d - o;
+      EXPECT_EQ(enter(g.at("cami_minim")), std::min(diferencia, n - diferencia));
+      const std::int64_t s = enter(g.at("salts"));
+      if (g.at("estat") == "lliurat") {
+        ++lliurats;
+        salts += s;
+        maxim = std::max(maxim, s);
+        EXPECT_GE(s, enter(g.at("cami_minim")));
+        EXPECT_LE(s, limit);
+      } else {
+        EXPECT_EQ(g.at("estat"), "perdut");
+        EXPECT_EQ(s, limit);
+        ++perduts;
+      }
+    }
+    EXPECT_EQ(enter(f.at("lliurats")), lliurats);
+    EXPECT_EQ(enter(f.at("perduts")), perduts);
+    EXPECT_EQ(enter(f.at("salts")), salts);
+    EXPECT_EQ(enter(f.at("distancia_maxima")), maxim);
+    EXPECT_NEAR(std::stod(f.at("taxa_lliurament")),
+                static_cast<double>(lliurats) / 25.0, 1e-12);
+    perduts_tots += perduts;
+  }
+  EXPECT_GT(perduts_tots, 0);  // the limit was reached
+  // The summary's delivery ratio and its lost messages.
+  EXPECT_NE(r.sortida.find("lliurament"), std::string::npos) << r.sortida;
+  EXPECT_NE(r.sortida.find("Per missatge"), std::string::npos) << r.sortida;
+}
+
+// Without a limit a run in which some message could circle for ever is
+// refused; under one, no run is, and the circling messages are lost.
+TEST(LimitSaltsTest, AmbLimitCapExecucioEsRefusa) {
+  carpeta_temporal t;
+  const std::vector<std::string> comuns{
+      "--protocol", "2", "--missatges", "40", "--repeticions", "4",
+      "--genera", "barabasi:60:2"};
+  auto amb = [&](std::vector<std::string> mes, const std::string& csv) {
+    mes.insert(mes.end(), comuns.begin(), comuns.end());
+    mes.insert(mes.end(), {"--csv", t.ruta(csv)});
+    const sortida_eina r = executa(mes);
+    EXPECT_EQ(r.estat, 0) << r.errors;
+    return files_csv(t.ruta(csv));
+  };
+  const auto sense = amb({}, "sense.csv");
+  const auto limitades = amb({"--limit-salts", "100"}, "amb.csv");
+  ASSERT_EQ(sense.size(), 4u);
+  ASSERT_EQ(limitades.size(), 4u);
+  int refusades = 0;
+  for (const auto& f : sense) refusades += f.at("estat") == "refusat";
+  EXPECT_GT(refusades, 0);
+  std::int64_t perduts = 0;
+  for (const auto& f : limitades) {
+    EXPECT_EQ(f.at("estat"), "ok");
+    EXPECT_EQ(enter(f.at("lliurats")) + enter(f.at("perduts")), 40);
+    perduts += enter(f.at("perduts"));
+  }
+  EXPECT_GT(perduts, 0);
+}
+
+// --- Interrupted, continued, split -------------------------------------------
+
+// A file's text with the columns of time emptied (each CSV's rows otherwise
+// byte for byte).
+std::string sense_columnes_temps(const std::string& text) {
+  auto files = llegeix_csv(text);
+  if (files.empty()) return "";
+  std::vector<std::size_t> temps;
+  for (std::size_t c = 0; c < files[0].size(); ++c)
+    for (const char* nom : ex::kColumnesTemps)
+      if (files[0][c] == nom) temps.push_back(c);
+  std::string r;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (k > 0)
+      for (std::size_t c : temps) files[k][c].clear();
+    r += ex::fila_csv(files[k]);
+  }
+  return r;
+}
+
+// The summary with its hops per second (a timing) left out.
+std::string sense_salts_per_segon(const std::string& resum) {
+  std::istringstream in(resum);
+  std::string r;
+  for (std::string linia; std::getline(in, linia);) {
+    std::istringstream camps(linia);
+    std::vector<std::string> c;
+    for (std::string x; camps >> x;) c.push_back(x);
+    // The runs table: salts/s comes fourth from the end.
+    if (c.size() >= 14 && (c[1] == "1" || c[1] == "2")) c.erase(c.end() - 4);
+    for (const auto& x : c) r += x + " ";
+    r += "\n";
+  }
+  return r;
+}
+
+struct fitxers_escombrat {
+  std::string execucions, nodes, missatges, resum;
+};
+
+TEST(RepresaTest, InterromputIContinuatDonaElMateixQueSencer) {
+  carpeta_temporal t;
+  const std::string xarxa = t.posa("malla.net", malla());
+  auto arguments = [&](const std::string& n) {
+    return std::vector<std::string>{
+        "--missatges", "10,30", "--repeticions", "4", "--limit-salts", "40",
+        "--genera", "anell:8,12", "--csv", t.ruta(n + ".csv"), "--csv-nodes",
+        t.ruta(n + "_n.csv"), "--csv-missatges", t.ruta(n + "_m.csv"), xarxa};
+  };
+  auto llegeix_tots = [&](const std::string& n, const std::string& resum) {
+    return fitxers_escombrat{sense_columnes_temps(llegeix(t.ruta(n + ".csv"))),
+                             llegeix(t.ruta(n + "_n.csv")),
+                             llegeix(t.ruta(n + "_m.csv")),
+                             sense_salts_per_segon(resum)};
+  };
+  const sortida_eina sencer = executa(arguments("sencer"));
+  ASSERT_EQ(sencer.estat, 0) << sencer.errors;
+  const fitxers_escombrat s = llegeix_tots("sencer", sencer.sortida);
+  ASSERT_EQ(llegeix_csv(llegeix(t.ruta("sencer.csv"))).size(), 1u + 48u);
+
+  // Stopped by SIGINT or SIGTERM after some batches of runs.
+  for (const auto& [senyal, despres] : {std::pair{SIGINT, 1}, {SIGTERM, 2}}) {
+    SCOPED_TRACE(senyal);
+    const std::string n = "parcial" + std::to_string(senyal);
+    std::ostringstream out, err;
+    ex::context c;
+    int preguntes = 0;
+    const int k = despres;
+    c.interrupcio = [&preguntes, k, senyal = senyal] {
+      return ++preguntes > k ? senyal : 0;
+    };
+    const int estat = ex::executa_linia_ordres(arguments(n), c, out, err);
+    EXPECT_EQ(estat, 128 + senyal);
+    EXPECT_EQ(out.str(), "");  // no summary
+    EXPECT_EQ(err.str().rfind("experimenta: escombrat interromput pel senyal " +
+                                  std::to_string(senyal),
+                              0),
+              0u)
+        << err.str();
+    const std::string errors = err.str();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
+    const auto files = llegeix_csv(llegeix(t.ruta(n + ".csv")));
+    EXPECT_GT(files.size(), 1u);
+    EXPECT_LT(files.size(), 49u);
+
+    std::vector<std::string> mes = arguments(n);
+    mes.push_back("--continua");
+    const sortida_eina r = executa(mes);
+    ASSERT_EQ(r.estat, 0) << r.errors;
+    const fitxers_escombrat p = llegeix_tots(n, r.sortida);
+    EXPECT_EQ(p.execucions, s.execucions);
+    EXPECT_EQ(p.nodes, s.nodes);
+    EXPECT_EQ(p.missatges, s.missatges);
+    EXPECT_EQ(p.resum, s.resum);
+  }
+
+  // Files cut anywhere, mid-row included, each at its own point.
+  for (const double tall : {0.0, 0.3, 0.77, 1.0}) {
+    SCOPED_TRACE(tall);
+    const std::string n = "tallat";
+    for (const char* sufix : {".csv", "_n.csv", "_m.csv"}) {
+      const std::string text = llegeix(t.ruta("sencer" + std::string(sufix)));
+      const double f = std::string(sufix) == "_n.csv" ? 1.0 - tall / 2 : tall;
+      t.posa(n + sufix,
+             text.substr(0, static_cast<std::size_t>(
+                                static_cast<double>(text.size()) * f)));
+    }
+    std::vector<std::string> mes = arguments(n);
+    mes.push_back("--continua");
+    const sortida_eina r = executa(mes);
+    ASSERT_EQ(r.estat, 0) << r.errors;
+    const fitxers_escombrat p = llegeix_tots(n, r.sortida);
+    EXPECT_EQ(p.execucions, s.execucions);
+    EXPECT_EQ(p.nodes, s.nodes);
+    EXPECT_EQ(p.missatges, s.missatges);
+    EXPECT_EQ(p.resum, s.resum);
+  }
+
+  // In five shards (of 10, 10, 10, 9 and 9 runs), joined.
+  std::vector<std::string> trossos{"--uneix"};
+  for (int k = 1; k <= 5; ++k) {
+    std::vector<std::string> mes = arguments("tros" + std::to_string(k));
+    mes.insert(mes.end(), {"--tros", std::to_string(k) + "/5"});
+    const sortida_eina r = executa(mes);
+    ASSERT_EQ(r.estat, 0) << r.errors;
+    trossos.push_back(t.ruta("tros" + std::to_string(k) + ".csv"));
+  }
+  trossos.insert(trossos.end(), {"--csv", t.ruta("unit.csv")});
+  const sortida_eina u = executa(trossos);
+  ASSERT_EQ(u.estat, 0) << u.errors;
+  EXPECT_EQ(sense_columnes_temps(llegeix(t.ruta("unit.csv"))), s.execucions);
+  // The runs' table (the messages' one needs their rows, not joined).
+  const std::string taula = s.resum.substr(0, s.resum.find("\nPer missatge"));
+  EXPECT_EQ(sense_salts_per_segon(u.sortida), taula);
+
+  // Shards out of order, or a foreign file, are refused.
+  const sortida_eina desordenats =
+      executa({"--uneix", t.ruta("tros4.csv"), t.ruta("tros1.csv"), "--csv",
+               t.ruta("x.csv")});
+  EXPECT_EQ(desordenats.estat, 2);
+  EXPECT_NE(desordenats.errors.find("en ordre"), std::string::npos)
+      << desordenats.errors;
+  const sortida_eina alie = executa(
+      {"--uneix", t.ruta("sencer_n.csv"), "--csv", t.ruta("x.csv")});
+  EXPECT_EQ(alie.estat, 2);
+  EXPECT_NE(alie.errors.find("no comença amb la capçalera"), std::string::npos)
+      << alie.errors;
+}
+
+// Two networks of one file name beside a real a_2.net: every per-run stem
+// is unique, and the CSV says which file each row came from.
+TEST(EscombratTest, NomsDeFitxersIgualsNoXoquen) {
+  carpeta_temporal t;
+  fs::create_directory(t.ruta("x"));
+  fs::create_directory(t.ruta("y"));
+  const std::string a1 = t.posa("x/a.net", malla());
+  const std::string a2 = t.posa("y/a.net", xarxa_de(3, {{1, 2}, {2, 3}}));
+  const std::string a_2 = t.posa("a_2.net", xarxa_de(4, {{1, 2}, {2, 3}, {3, 4}}));
+  const sortida_eina r =
+      executa({"--protocol", "1", "--missatges", "5", "--repeticions", "1",
+               "--csv", t.ruta("a.csv"), "--sortida", t.ruta("s"), a1, a2, a_2});
+  ASSERT_EQ(r.estat, 0) << r.errors;
+  for (const char* stem : {"a", "a_3", "a_2"})
+    EXPECT_TRUE(
+        fs::exists(t.ruta("s/" + std::string(stem) + "_p1_m5_s1_consola.txt")))
+        << stem;
+  const auto a = files_csv(t.ruta("a.csv"));
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a[0].at("fitxer"), a1);
+  EXPECT_EQ(a[1].at("fitxer"), a2);
+  EXPECT_EQ(a[2].at("fitxer"), a_2);
+  EXPECT_EQ(a[1].at("nodes"), "3");
 }
 
 // --- Plots -------------------------------------------------------------------

@@ -530,6 +530,13 @@ void escombrat::executa_treballs(std::size_t primer) {
     }
     for (std::size_t i = 0; i < lot.size(); ++i)
       recull(treballs_[lot[i]], resultats[i], consola_escrita[i] != 0);
+    // The batch's rows, whole, on disk before the next look for a signal.
+    for (auto* f : {&csv_, &csv_nodes_, &csv_missatges_})
+      if (*f && !(*f)->buida()) {
+        falla("no s'ha pogut escriure el fitxer " + base::cita((*f)->nom()) +
+              "; no s'hi escriu res mes");
+        f->reset();
+      }
     barra_->mostra(static_cast<std::int64_t>(inici));
   }
   barra_->esborra();

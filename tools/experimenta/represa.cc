@@ -38,6 +38,10 @@ escriptor_files::escriptor_files(const std::string& nom,
 
 bool escriptor_files::escriu(std::string_view files) {
   f_.write(files.data(), static_cast<std::streamsize>(files.size()));
+  return static_cast<bool>(f_);
+}
+
+bool escriptor_files::buida() {
   f_.flush();
   return static_cast<bool>(f_);
 }

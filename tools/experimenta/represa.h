@@ -20,8 +20,10 @@
 
 namespace experimenta {
 
-// A CSV file of the sweep, written as its runs end. Every write is flushed
-// at once, so a sweep stopped between two writes leaves whole rows.
+// A CSV file of the sweep, written as its runs end. The sweep flushes it
+// after each batch of runs, before it looks for a signal, so a sweep
+// stopped there leaves whole rows (and one killed mid-write a cut row that
+// --continua drops).
 class escriptor_files {
  public:
   // Opens `nom` for the option `opcio`: new, with `capcalera` and CRLF, when
@@ -31,8 +33,10 @@ class escriptor_files {
   escriptor_files(const std::string& nom, const std::string& opcio,
                   const char* capcalera, std::optional<std::uint64_t> conserva);
 
-  // Appends `files` (whole rows) and flushes; false once a write failed.
+  // Appends `files` (whole rows); false once a write failed.
   bool escriu(std::string_view files);
+  // Hands what was written to the system; false once a write failed.
+  bool buida();
   // Closes the file; false when some write or the close failed.
   bool tanca();
   const std::string& nom() const { return nom_; }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -703,7 +704,124 @@ TEST(GraficsTest, GnuplotFaTresSvg) {
     EXPECT_NE(svg.find("<svg"), std::string::npos) << nom;
     EXPECT_NE(svg.find("</svg>"), std::string::npos) << nom;
     EXPECT_NE(svg.find("protocol 2 (inteligent)"), std::string::npos) << nom;
+    const std::string pdf = llegeix(t.ruta("g/" + std::string(nom) + ".pdf"));
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u) << nom;
   }
+}
+
+// A size axis and per-message records add their plots, drawn as the
+// others: every script makes an SVG and a PDF.
+TEST(GraficsTest, GnuplotFaLesGraficsDeMidaIEstirament) {
+  if (!prova_eines::te_programa("gnuplot"))
+    GTEST_SKIP() << "gnuplot is not installed";
+  carpeta_temporal t;
+  const sortida_eina r = executa(
+      {"--missatges", "20", "--repeticions", "2", "--limit-salts", "30",
+       "--genera", "anell:8,16", "--csv-missatges", t.ruta("m.csv"),
+       "--grafics", t.ruta("g")},
+      path_del_sistema());
+  ASSERT_EQ(r.estat, 0) << r.errors;
+  for (const char* nom : {"lliurament_mida", "salts_mida", "estirament"}) {
+    const std::string svg = llegeix(t.ruta("g/" + std::string(nom) + ".svg"));
+    EXPECT_NE(svg.find("</svg>"), std::string::npos) << nom;
+    EXPECT_NE(svg.find("protocol 1 (randomwalk)"), std::string::npos) << nom;
+    EXPECT_EQ(llegeix(t.ruta("g/" + std::string(nom) + ".pdf")).rfind("%PDF-", 0),
+              0u)
+        << nom;
+  }
+}
+
+// The plots' data and scripts as a paper needs them: each series its own
+// colour and shape, its runs (refused ones too) in its key, zeros counted,
+// no line across a missing rank, sizes in order.
+TEST(GraficsTest, DadesIGuionsPerImprimir) {
+  carpeta_temporal t;
+  // A star of 6 nodes (ranks 1 and 5: a gap) and two parts, always refused.
+  const std::string estrella =
+      t.posa("estrella.net", xarxa_de(6, {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}}));
+  const std::string parts = t.posa("parts.net", xarxa_de(4, {{1, 2}, {3, 4}}));
+  const sortida_eina r = executa(
+      {"--protocol", "1", "--missatges", "20", "--repeticions", "3",
+       "--genera", "anell:16,8", "--csv-missatges", t.ruta("m.csv"),
+       "--grafics", t.ruta("g"), estrella, parts},
+      "");
+  ASSERT_EQ(r.estat, 3) << r.errors;
+  const auto guio = [&](const std::string& nom) {
+    return llegeix(t.ruta("g/" + nom + ".gp"));
+  };
+  const auto dades = [&](const std::string& nom) {
+    return llegeix(t.ruta("g/" + nom + ".dat"));
+  };
+  for (const char* nom : {"carrega_rang", "distancia_missatges",
+                          "distribucio_carrega", "lliurament_mida",
+                          "salts_mida", "estirament"}) {
+    SCOPED_TRACE(nom);
+    const std::string g = guio(nom);
+    EXPECT_NE(g.find("set output '" + std::string(nom) + ".svg'"),
+              std::string::npos);
+    EXPECT_NE(g.find("set terminal pdfcairo"), std::string::npos);
+    EXPECT_NE(g.find("set output '" + std::string(nom) + ".pdf'\nreplot\n"),
+              std::string::npos);
+    EXPECT_NE(g.find("set format x '%g'\nset format y '%g'"),
+              std::string::npos);
+    EXPECT_NE(g.find("set autoscale xfix"), std::string::npos);
+    // 32 line types, no two alike in colour and point shape, the first 16
+    // all different in both.
+    std::set<std::pair<std::string, std::string>> estils;
+    std::set<std::string> colors, punts;
+    std::istringstream in(g);
+    for (std::string l; std::getline(in, l);) {
+      if (l.rfind("set linetype ", 0) != 0 || l.find(" lc ") == std::string::npos)
+        continue;
+      const std::size_t c = l.find("lc rgb '") + 8, p = l.find(" pt ") + 4;
+      const std::string color = l.substr(c, 7);
+      const std::string punt = l.substr(p, l.find(' ', p) - p);
+      estils.insert({color, punt});
+      if (estils.size() <= 16) {
+        colors.insert(color);
+        punts.insert(punt);
+      }
+    }
+    EXPECT_EQ(estils.size(), 32u);
+    EXPECT_EQ(colors.size(), 16u);
+    EXPECT_EQ(punts.size(), 16u);
+  }
+  // The refused network has nothing to draw but is in the key, its runs
+  // counted.
+  EXPECT_NE(guio("distancia_missatges")
+                .find("keyentry with yerrorlines lt 2 title 'parts, protocol "
+                      "1 (randomwalk) (3 exec., 3 refusades, 0 amb perduts) "
+                      "(res a dibuixar)'"),
+            std::string::npos)
+      << guio("distancia_missatges");
+  // The star's ranks 1 and 5: the line breaks between them.
+  const std::string rang = dades("carrega_rang");
+  const std::size_t bloc = rang.find("# " + estrella);
+  ASSERT_NE(bloc, std::string::npos) << rang;
+  const std::size_t u = rang.find("\n1 ", bloc), cinc = rang.find("\n5 ", bloc);
+  ASSERT_NE(u, std::string::npos) << rang;
+  ASSERT_NE(cinc, std::string::npos) << rang;
+  EXPECT_NE(rang.substr(u + 1, cinc - u).find("\n\n"), std::string::npos)
+      << rang;
+  // The ring of each size: sizes in ascending order, whatever the command's.
+  const std::string mida = dades("lliurament_mida");
+  const std::size_t vuit = mida.find("\n8 "), setze = mida.find("\n16 ");
+  ASSERT_NE(vuit, std::string::npos) << mida;
+  ASSERT_NE(setze, std::string::npos) << mida;
+  EXPECT_LT(vuit, setze);
+  EXPECT_NE(guio("lliurament_mida").find("title 'anell, protocol 1 (randomwalk), "
+                                         "20 missatges (6 exec., 0 refusades, "),
+            std::string::npos)
+      << guio("lliurament_mida");
+  // The stretch's distribution reaches 1 at the end of each series.
+  const std::string e = dades("estirament");
+  const std::regex final_bloc(R"( 1 [0-9]+\n\n)");
+  const auto blocs = std::count(e.begin(), e.end(), '#');
+  EXPECT_EQ(std::distance(std::sregex_iterator(e.begin(), e.end(), final_bloc),
+                          std::sregex_iterator()),
+            blocs)
+      << e;
+  EXPECT_EQ(blocs, 3);  // the star and the two rings; the refused: no data
 }
 
 TEST(GraficsTest, SenseGnuplotDeixaLesDadesIDiuComDibuixarLes) {

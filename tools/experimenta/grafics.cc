@@ -29,7 +29,7 @@ int fes_grafics(const std::string& nom_carpeta,
            << ": --grafics: gnuplot no es troba al PATH; les dades i els "
               "guions son a "
            << base::cita(nom_carpeta)
-           << ": per fer els SVG, instal.leu gnuplot (apt-get install "
+           << ": per fer els SVG i els PDF, instal.leu gnuplot (apt-get install "
               "gnuplot-nox) i executeu-hi: gnuplot"
            << guions << '\n';
     return 3;

@@ -37,19 +37,12 @@ std::string estils() {
   return s + "set linetype cycle " + std::to_string(kEstils) + "\n";
 }
 
-std::string capcalera_gnuplot(const std::string& nom, const std::string& titol,
+std::string capcalera_gnuplot(const std::string& titol,
                               const std::string& eix_x,
                               const std::string& eix_y) {
-  return "reset\n"
-         "set terminal svg size 800,600 dynamic noenhanced font "
-         "'Helvetica,13' background rgb 'white'\n"
-         "set output " +
-         text_gnuplot(nom + ".svg") + "\nset title " + text_gnuplot(titol) +
-         "\nset xlabel " + text_gnuplot(eix_x) + "\nset ylabel " +
-         text_gnuplot(eix_y) +
-         // Below the plot, one series a line, the key never hides a curve.
-         "\nset grid\nset key outside below center vertical maxcols 1 Left "
-         "reverse box\n"
+  return "reset\nset title " + text_gnuplot(titol) + "\nset xlabel " +
+         text_gnuplot(eix_x) + "\nset ylabel " + text_gnuplot(eix_y) +
+         "\nset grid\n"
          // Plain numbers, and axes that end at the data.
          "set format x '%g'\nset format y '%g'\n"
          "set autoscale xfix\nset autoscale yfix\n" +
@@ -57,27 +50,36 @@ std::string capcalera_gnuplot(const std::string& nom, const std::string& titol,
 }
 
 // The script's plot command (or a frame that says there is nothing to
-// draw), then the same plot as a PDF.
+// draw) as an SVG, then the same plot as a PDF. The key goes below the
+// plot, one series a line, so it never hides a curve; the page grows with
+// it.
 std::string ordre_plot(const std::string& nom,
                        const std::vector<std::string>& series,
                        bool alguna_dada) {
-  std::string s;
+  const std::size_t n = series.size();
+  std::string s =
+      "set terminal svg size 900," + std::to_string(520 + 18 * n) +
+      " dynamic noenhanced font 'Helvetica,13' background rgb 'white'\n"
+      "set output " +
+      text_gnuplot(nom + ".svg") +
+      "\nset key at screen 0.5, screen 0.01 center bottom vertical maxcols 1 "
+      "Left reverse box font ',11'\nset bmargin " +
+      std::to_string(n + 4) + "\n";
   if (!alguna_dada) {
-    s = "unset logscale\nset xrange [0:1]\nset yrange [0:1]\n"
-        "set label 1 'sense dades: cap execucio acabada' at graph 0.5, "
-        "graph 0.5 center\nplot 2 notitle";
-    for (const std::string& serie : series)
-      if (serie.rfind("keyentry", 0) == 0) s += ", \\\n     " + serie;
+    s += "unset logscale\nset xrange [0:1]\nset yrange [0:1]\n"
+         "set label 1 'sense dades: cap execucio acabada' at graph 0.5, "
+         "graph 0.5 center\nplot 2 notitle";
+    for (const std::string& serie : series) s += ", \\\n     " + serie;
     s += "\n";
   } else {
-    s = "plot ";
-    for (std::size_t i = 0; i < series.size(); ++i)
+    s += "plot ";
+    for (std::size_t i = 0; i < n; ++i)
       s += (i > 0 ? ", \\\n     " : "") + series[i];
     s += "\n";
   }
-  return s +
-         "set terminal pdfcairo size 8in,6in noenhanced font 'Helvetica,10'\n"
-         "set output " +
+  return s + "set terminal pdfcairo size 9in," +
+         comu::decimal(6.0 + 0.2 * static_cast<double>(n), 2) +
+         "in noenhanced font 'Helvetica,10'\nset output " +
          text_gnuplot(nom + ".pdf") + "\nreplot\nunset output\n";
 }
 
@@ -187,7 +189,7 @@ grafic grafic_carrega_rang(const ordre& o,
       s.afegeix(titol_serie(xarxes, x, o.protocols[ip]) + " (" +
                     text_execucions(conf) +
                     (zeros > 0 ? "; " + std::to_string(zeros) +
-                                     " rangs de carrega 0 no dibuixats"
+                                     " rangs a 0, no dibuixats"
                                : "") +
                     ")",
                 descripcio_serie(xarxes[x], o.protocols[ip]),
@@ -197,7 +199,6 @@ grafic grafic_carrega_rang(const ordre& o,
     }
   g.guio =
       capcalera_gnuplot(
-          g.nom,
           "Carrega de cada node segons el seu rang (" +
               std::to_string(missatges) + " missatges per execucio)",
           "rang del node (grau)", "missatges retransmesos per node (mitjana)") +
@@ -240,8 +241,7 @@ grafic grafic_distancia(const ordre& o,
   const bool log_x = escala_log(o.missatges);
   const bool log_y = escala_log(agregats);
   g.guio =
-      capcalera_gnuplot(g.nom,
-                        "Distancia mitjana segons el nombre de missatges "
+      capcalera_gnuplot("Distancia mitjana segons el nombre de missatges "
                         "(barres: interval de confianca del 95 %)",
                         "missatges per execucio", "distancia mitjana (salts)") +
       "set offsets graph 0.03, graph 0.03, graph 0.05, graph 0.05\n" +
@@ -283,7 +283,7 @@ grafic grafic_distribucio(const ordre& o,
                                                     static_cast<double>(zeros) /
                                                     static_cast<double>(c.nodes),
                                                 1) +
-                               " % dels nodes en retransmeten 0"
+                               " % dels nodes a 0"
                          : "") +
                     ")",
                 descripcio_serie(xarxes[x], o.protocols[ip]),
@@ -295,8 +295,7 @@ grafic grafic_distribucio(const ordre& o,
     }
   // Loads spread over orders of magnitude (protocol 2's hubs), hence
   // log-log axes.
-  g.guio = capcalera_gnuplot(g.nom,
-                             "Distribucio de la carrega dels nodes (" +
+  g.guio = capcalera_gnuplot("Distribucio de la carrega dels nodes (" +
                                  std::to_string(missatges) +
                                  " missatges per execucio)",
                              "missatges retransmesos per node, x",
@@ -373,7 +372,7 @@ std::vector<grafic> grafics_mida(const ordre& o,
                     "execucions",
                     bloc, "1:2:3 with yerrorlines", "yerrorlines");
         }
-    g.guio = capcalera_gnuplot(nom, titol, "nodes de la xarxa", eix_y) +
+    g.guio = capcalera_gnuplot(titol, "nodes de la xarxa", eix_y) +
              "set offsets graph 0.03, graph 0.03, graph 0.05, graph 0.05\n" +
              (mx >= 10 * static_cast<std::int64_t>(mn) ? "set logscale x\n"
                                                         : "") +
@@ -437,8 +436,7 @@ grafic grafic_estirament(const ordre& o,
                 "amb x o menys, lliurats amb x o menys",
                 bloc, "1:2 with steps", "lines");
     }
-  g.guio = capcalera_gnuplot(g.nom,
-                             "Estirament dels camins (" + std::to_string(mx) +
+  g.guio = capcalera_gnuplot("Estirament dels camins (" + std::to_string(mx) +
                                  " missatges per execucio)",
                              "estirament: salts / cami minim",
                              "fraccio dels missatges lliurats") +

@@ -643,6 +643,16 @@ TEST(RepresaTest, InterromputIContinuatDonaElMateixQueSencer) {
   trossos.insert(trossos.end(), {"--csv", t.ruta("unit.csv")});
   const sortida_eina u = executa(trossos);
   ASSERT_EQ(u.estat, 0) << u.errors;
+  // With --grafics, the plots of the runs' rows (no gnuplot here: status 3).
+  std::vector<std::string> amb_grafics = trossos;
+  amb_grafics.back() = t.ruta("unit2.csv");
+  amb_grafics.insert(amb_grafics.end(), {"--grafics", t.ruta("g")});
+  const sortida_eina ug = executa(amb_grafics);
+  EXPECT_EQ(ug.estat, 3) << ug.errors;
+  EXPECT_EQ(sense_salts_per_segon(ug.sortida), sense_salts_per_segon(u.sortida));
+  for (const char* nom : {"distancia_missatges", "lliurament_mida", "salts_mida"})
+    EXPECT_TRUE(fs::exists(t.ruta("g/" + std::string(nom) + ".gp"))) << nom;
+  EXPECT_FALSE(fs::exists(t.ruta("g/carrega_rang.gp")));
   EXPECT_EQ(sense_columnes_temps(llegeix(t.ruta("unit.csv"))), s.execucions);
   // The runs' table (the messages' one needs their rows, not joined).
   const std::string taula = s.resum.substr(0, s.resum.find("\nPer missatge"));

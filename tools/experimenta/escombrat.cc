@@ -96,6 +96,20 @@ int acaba(const ordre& o, const context& c,
   return fes_grafics(o.grafics, grafics, c.path, errors);
 }
 
+// The folders of --grafics and --sortida. Throws error_arguments.
+void crea_carpetes(const ordre& o) {
+  for (const auto& [carpeta, opcio] : {std::pair{o.grafics, "--grafics"},
+                                       std::pair{o.sortida, "--sortida"}}) {
+    if (carpeta.empty()) continue;
+    std::error_code ec;
+    std::filesystem::create_directories(carpeta, ec);
+    if (ec || !std::filesystem::is_directory(carpeta))
+      throw error_arguments(opcio, "no es pot crear la carpeta " +
+                                       base::cita(carpeta) +
+                                       (ec ? ": " + ec.message() : ""));
+  }
+}
+
 class escombrat {
  public:
   escombrat(const ordre& o, const context& c, std::ostream& sortida,
@@ -389,16 +403,7 @@ std::size_t escombrat::obre_sortides() {
     obre(csv_missatges_, o_.csv_missatges, "--csv-missatges",
          kCapcaleraCsvMissatges);
   }
-  for (const auto& [carpeta, opcio] : {std::pair{o_.grafics, "--grafics"},
-                                       std::pair{o_.sortida, "--sortida"}}) {
-    if (carpeta.empty()) continue;
-    std::error_code ec;
-    std::filesystem::create_directories(carpeta, ec);
-    if (ec || !std::filesystem::is_directory(carpeta))
-      throw error_arguments(opcio, "no es pot crear la carpeta " +
-                                       base::cita(carpeta) +
-                                       (ec ? ": " + ec.message() : ""));
-  }
+  crea_carpetes(o_);
   return fetes;
 }
 
@@ -662,6 +667,7 @@ int uneix(const ordre& o, const context& c, std::ostream& sortida,
   u.llavor = llavor_min;
   u.repeticions = static_cast<std::int64_t>(llavor_max - llavor_min) + 1;
   recompte r(u, xarxes.size(), false);
+  crea_carpetes(o);
   escriptor_files csv(o.csv, "--csv", kCapcaleraCsv, std::nullopt);
   bool escrit = true;
   for (std::size_t i = 0; i < files.size(); ++i) {

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -825,12 +824,15 @@ TEST(GraficsTest, DadesIGuionsPerImprimir) {
       << guio("lliurament_mida");
   // The stretch's distribution reaches 1 at the end of each series.
   const std::string e = dades("estirament");
-  const std::regex final_bloc(R"( 1 [0-9]+\n\n)");
-  const auto blocs = std::count(e.begin(), e.end(), '#');
-  EXPECT_EQ(std::distance(std::sregex_iterator(e.begin(), e.end(), final_bloc),
-                          std::sregex_iterator()),
-            blocs)
-      << e;
+  int blocs = 0;
+  for (std::size_t fi = e.find("\n\n"); fi != std::string::npos;
+       fi = e.find("\n\n", fi + 2), ++blocs) {
+    const std::size_t inici = e.rfind('\n', fi - 1) + 1;
+    std::istringstream ultima(e.substr(inici, fi - inici));
+    std::string x, fraccio;
+    ultima >> x >> fraccio;
+    EXPECT_EQ(fraccio, "1") << e.substr(inici, fi - inici);
+  }
   EXPECT_EQ(blocs, 3);  // the star and the two rings; the refused: no data
 }
 

@@ -24,16 +24,6 @@ std::string motiu_errno(int num) {
                   : std::string("error d'entrada o sortida");
 }
 
-// What a file that is not regular is, with its article.
-const char* tipus_de(mode_t mode) {
-  if (S_ISDIR(mode)) return "una carpeta";
-  if (S_ISCHR(mode)) return "un dispositiu de caracters";
-  if (S_ISBLK(mode)) return "un dispositiu de blocs";
-  if (S_ISFIFO(mode)) return "una canonada (FIFO)";
-  if (S_ISSOCK(mode)) return "un socol";
-  return "un fitxer especial";
-}
-
 identitat identitat_de(const struct stat& st) {
   return {{static_cast<std::int64_t>(st.st_dev),
            static_cast<std::int64_t>(st.st_ino),
@@ -261,6 +251,17 @@ class escriptura_en_memoria : public escriptura {
 };
 
 }  // namespace
+
+// What a file that is not regular is, with its article.
+const char* tipus_de(unsigned mode) {
+  if (S_ISDIR(mode)) return "una carpeta";
+  if (S_ISCHR(mode)) return "un dispositiu de caracters";
+  if (S_ISBLK(mode)) return "un dispositiu de blocs";
+  if (S_ISFIFO(mode)) return "una canonada (FIFO)";
+  if (S_ISSOCK(mode)) return "un socol";
+  return "un fitxer especial";
+}
+
 
 desti_enllacos segueix_enllacos(std::filesystem::path cami) {
   for (int i = 0; i < 40; ++i) {

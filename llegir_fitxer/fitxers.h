@@ -173,6 +173,10 @@ struct desti_enllacos {
 };
 desti_enllacos segueix_enllacos(std::filesystem::path cami);
 
+// What a file of mode `mode` that is not regular is, with its article ("una
+// carpeta", "una canonada (FIFO)"), as the refusals name it.
+const char* tipus_de(unsigned mode);
+
 // Makes a write past the file-size limit (ulimit -f) fail with its error
 // (EFBIG, "File too large") instead of ending the process with SIGXFSZ, so
 // the program can report it. Process-wide; call once at start.

@@ -109,6 +109,20 @@ void registre_neteja::allibera() {
 
 void neteja_ara() { neteja_registre(); }
 
+bool hi_ha_processos() {
+  for (const ranura& r : ranures)
+    if (r.estat.load(std::memory_order_acquire) == llesta &&
+        r.tipus == registre_neteja::tipus::proces)
+      return true;
+  return false;
+}
+
+void acaba_per_senyal(int senyal) {
+  neteja_registre();
+  ::signal(senyal, SIG_DFL);
+  ::raise(senyal);
+}
+
 void obre_descriptors_estandard() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;

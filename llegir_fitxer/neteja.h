@@ -65,6 +65,13 @@ class registre_neteja {
 // raising anything: for tests.
 void neteja_ara();
 
+// For a program with a handler of its own for some of these signals (a
+// sweep that stops between two runs): whether a registered child process
+// runs now, and the clean-up's whole end, the registry cleaned up and the
+// signal raised again with its default action. Both async-signal-safe.
+bool hi_ha_processos();
+void acaba_per_senyal(int senyal);
+
 }  // namespace llegir_fitxer
 
 #endif  // LLEGIR_FITXER_NETEJA_H_

@@ -75,7 +75,8 @@ std::vector<registre_missatges::missatge> registre_missatges::missatges(
 
 fila_escombrat fila_de(const xarxa_amb_nom& x, std::int32_t protocol,
                        std::int32_t missatges, std::uint64_t llavor,
-                       unsigned fils, const execucio& e) {
+                       unsigned fils, std::int64_t limit_salts,
+                       const execucio& e) {
   const resum_execucio& r = e.resum;
   const bool ok = r.resultat == resum_execucio::estat::ok;
   fila_escombrat f;
@@ -98,6 +99,11 @@ fila_escombrat fila_de(const xarxa_amb_nom& x, std::int32_t protocol,
     f.salts_per_segon = static_cast<double>(r.salts) / e.segons;
   if (!ok) f.motiu = r.motiu;
   f.perduts = r.perduts;
+  if (ok && r.generats > 0)
+    f.taxa_lliurament =
+        static_cast<double>(r.lliurats) / static_cast<double>(r.generats);
+  f.fitxer = x.fitxer;
+  f.limit_salts = limit_salts;
   return f;
 }
 
@@ -147,7 +153,8 @@ std::vector<fila_escombrat> escombra(const std::vector<xarxa_amb_nom>& xarxes,
         throw base::error_programa(base::visible(x.nom) + ": " +
                                    base::visible(fetes[i].resum.motiu));
       files.push_back(
-          fila_de(x, t.protocol, t.missatges, t.llavor, o.fils, fetes[i]));
+          fila_de(x, t.protocol, t.missatges, t.llavor, o.fils, o.limit_salts,
+                  fetes[i]));
     }
   }
   return files;

@@ -29,6 +29,7 @@ namespace modul_python {
 struct xarxa_amb_nom {
   std::string nom;
   llegir_fitxer::xarxa x;
+  std::string fitxer = {};  // the file's path as given; empty when none
 };
 
 struct execucio {
@@ -75,8 +76,7 @@ class registre_missatges : public trameliquorvand::registre_salts {
 };
 
 // One row of a sweep: experimenta's runs CSV row (tools/experimenta/csv.h,
-// kCapcaleraCsv), its numbers as numbers, and the run's losses at the hop
-// limit, which experimenta has no column for.
+// kCapcaleraCsv), its numbers as numbers.
 struct fila_escombrat {
   std::string xarxa;
   std::int32_t nodes = 0;
@@ -94,12 +94,16 @@ struct fila_escombrat {
   std::optional<double> salts_per_segon;  // ok only
   std::string motiu;                      // the refusal's line
   std::int64_t perduts = 0;
+  std::optional<double> taxa_lliurament;  // lliurats / generated; ok only
+  std::string fitxer;                     // xarxa_amb_nom::fitxer
+  std::int64_t limit_salts = 0;
 };
 
 // The row of one run of `x`. REQUIRES: the run was ok or refused.
 fila_escombrat fila_de(const xarxa_amb_nom& x, std::int32_t protocol,
                        std::int32_t missatges, std::uint64_t llavor,
-                       unsigned fils, const execucio& e);
+                       unsigned fils, std::int64_t limit_salts,
+                       const execucio& e);
 
 struct ordre_escombrat {
   std::vector<std::int32_t> protocols;

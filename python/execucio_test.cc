@@ -157,7 +157,7 @@ TEST(Escombra, RowsInOrderWithSeedsSPlusKAndRepeatable) {
           EXPECT_EQ(f.missatges, missatges);
           EXPECT_EQ(f.llavor, 40 + k);
           const fila_escombrat sola = fila_de(
-              x, protocol, missatges, 40 + k, 1,
+              x, protocol, missatges, 40 + k, 1, 0,
               executa_una(x, protocol, missatges, 40 + k, 1, 0, nullptr));
           EXPECT_EQ(f.estat, sola.estat);
           EXPECT_EQ(f.lliurats, sola.lliurats);

@@ -61,7 +61,7 @@ xarxa_py llegeix(const std::filesystem::path& ruta) {
   const std::string nom = ruta.string();
   llegir_fitxer::sistema_disc disc(".");
   try {
-    return {{nom, llegir_fitxer::llegeix_xarxa(disc, nom)}};
+    return {{nom, llegir_fitxer::llegeix_xarxa(disc, nom), nom}};
   } catch (const base::error_programa& e) {
     throw error_modul(base::visible(e.what()));
   }
@@ -157,7 +157,7 @@ py::object opcional(const std::optional<double>& v) {
 }
 
 // A sweep row as a dict whose keys are experimenta's runs CSV columns, in
-// their order, then perduts. The columns come from experimenta's header, so
+// their order. The columns come from experimenta's header, so
 // one it gains that is not named here fails the module's import.
 using camp_fila = std::function<py::object(const fila_escombrat&)>;
 const std::vector<std::pair<std::string, camp_fila>>& camps_fila() {
@@ -179,6 +179,9 @@ const std::vector<std::pair<std::string, camp_fila>>& camps_fila() {
         {"salts_per_segon", [](const fila_escombrat& f) { return opcional(f.salts_per_segon); }},
         {"motiu", [](const fila_escombrat& f) { return py::object(py::str(base::visible(f.motiu))); }},
         {"perduts", [](const fila_escombrat& f) { return py::object(py::int_(f.perduts)); }},
+        {"taxa_lliurament", [](const fila_escombrat& f) { return opcional(f.taxa_lliurament); }},
+        {"fitxer", [](const fila_escombrat& f) { return py::object(py::str(f.fitxer)); }},
+        {"limit_salts", [](const fila_escombrat& f) { return py::object(py::int_(f.limit_salts)); }},
     };
     std::vector<std::string> noms;
     std::string_view capcalera = experimenta::kCapcaleraCsv;
@@ -188,7 +191,6 @@ const std::vector<std::pair<std::string, camp_fila>>& camps_fila() {
       capcalera = coma == std::string_view::npos ? std::string_view()
                                                  : capcalera.substr(coma + 1);
     }
-    noms.emplace_back("perduts");
     auto* r = new std::vector<std::pair<std::string, camp_fila>>;
     for (const std::string& nom : noms) {
       const auto c = std::find_if(coneguts.begin(), coneguts.end(),
@@ -227,7 +229,8 @@ py::dict simula(const py::handle& xarxa, std::int32_t protocol,
   if (r.resultat == estat::error) throw error_modul(base::visible(r.motiu));
   if (r.resultat == estat::refusat) throw error_refus(base::visible(r.motiu));
 
-  py::dict d = dict_fila(fila_de(x, protocol, missatges, llavor, fils, e));
+  py::dict d =
+      dict_fila(fila_de(x, protocol, missatges, llavor, fils, limit_salts, e));
   d["circulant"] = r.circulant;
   d["node_darrer"] = r.node_darrer;
   d["distancia_mitjana_informe"] = r.distancia_mitjana;

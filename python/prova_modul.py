@@ -13,11 +13,9 @@ import tempfile
 import time
 import unittest
 
-try:
-    import trameliquorvand as t
-    sense_modul = None
-except ImportError as e:  # not built (no pybind11) or not on PYTHONPATH
-    t, sense_modul = None, f"trameliquorvand is not importable: {e}"
+# CTest runs this file only when the module was built: a module that does
+# not import is a failure, never a skip.
+import trameliquorvand as t
 
 try:
     import networkx
@@ -44,10 +42,7 @@ def sense_pandas():
 
 
 class Prova(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        if sense_modul:
-            raise unittest.SkipTest(sense_modul)
+    pass
 
 
 class AmbCarpeta(Prova):
@@ -84,7 +79,7 @@ class ComExperimenta(AmbCarpeta):
             esperades = list(csv.DictReader(f))
         with open(csv_nodes, newline="") as f:
             nodes_esperats = list(csv.DictReader(f))
-        self.assertEqual(list(esperades[0]), t.COLUMNES_EXECUCIONS[:-1])
+        self.assertEqual(list(esperades[0]), t.COLUMNES_EXECUCIONS)
         self.assertIn("refusat", {r["estat"] for r in esperades})
         self.assertIn("ok", {r["estat"] for r in esperades})
 
@@ -103,7 +98,7 @@ class ComExperimenta(AmbCarpeta):
                         if columna in temps:
                             continue
                         valor = fila[columna]
-                        if columna == "distancia_mitjana" and text != "":
+                        if columna in ("distancia_mitjana", "taxa_lliurament") and text != "":
                             self.assertEqual(valor, float(text))
                         elif text == "":
                             self.assertTrue(valor in ("", None) or valor != valor,

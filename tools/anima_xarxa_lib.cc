@@ -397,18 +397,23 @@ std::string escriu_pagina(const dades_pagina& d) {
   s += "</style>\n";
   s += "</head>\n<body>\n";
   s += "<h1>" + escapa_html(d.titol) + "</h1>\n";
+  const std::size_t lliuraments = static_cast<std::size_t>(std::count_if(
+      d.salts.begin(), d.salts.end(), [](const salt& e) { return e.lliurat; }));
   s += "<p id=\"subtitol\">" + std::to_string(x.nodes) + " nodes, " +
        std::to_string(x.arestes.size()) + " arestes; protocol " + protocol +
        ", " + std::to_string(d.missatges) + " missatges, llavor " +
-       std::to_string(d.llavor) + "; " + std::to_string(d.salts.size()) +
-       " salts (lliuraments inclosos), tots a la pagina. La mida i el color "
+       std::to_string(d.llavor) + "; " +
+       std::to_string(d.salts.size() - lliuraments) + " salts i " +
+       std::to_string(lliuraments) + " lliuraments (" +
+       std::to_string(d.salts.size()) +
+       " esdeveniments), tots a la pagina. La mida i el color "
        "de cada node creixen amb els missatges que ha passat (MIS "
        "INTERMEDIARI); cada missatge te el seu color.</p>\n";
   s += "<div id=\"controls\">"
        "<button id=\"inici\" title=\"Al principi\">|&lt;</button>"
-       "<button id=\"enrere\" title=\"Un salt enrere\">&lt;</button>"
+       "<button id=\"enrere\" title=\"Un esdeveniment enrere\">&lt;</button>"
        "<button id=\"juga\" title=\"Reprodueix\">&#9654;</button>"
-       "<button id=\"endavant\" title=\"Un salt endavant\">&gt;</button>"
+       "<button id=\"endavant\" title=\"Un esdeveniment endavant\">&gt;</button>"
        "<button id=\"final\" title=\"Al final\">&gt;|</button>"
        "<label>Velocitat <input type=\"range\" id=\"velocitat\" min=\"0\" "
        "max=\"8\" value=\"3\"></label> <span id=\"vel\"></span>"
@@ -566,7 +571,7 @@ int executa_linia_ordres(const std::vector<std::string>& args,
     return falla(1, "la simulacio ha fallat: " + sim.error);
   if (sim.total_salts > kMaxSalts)
     return falla(1, "la simulacio ha fet " + std::to_string(sim.total_salts) +
-                        " salts (lliuraments inclosos); el maxim que la "
+                        " esdeveniments (salts i lliuraments); el maxim que la "
                         "pagina pot animar es " + std::to_string(kMaxSalts) +
                         ": demaneu menys missatges o una xarxa mes petita");
 

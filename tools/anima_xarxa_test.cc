@@ -230,6 +230,9 @@ TEST(AnimaXarxaHtml, ThePageEscapesItsTitleAndNeedsNothingFromOutside) {
                      "data-mis-desti=\"0\""),
               std::string::npos);
   EXPECT_NE(p.find("salts: [1,1,2,6,1,2,2,1]"), std::string::npos);
+  // One hand-off and one delivery: the hops count the hand-off alone.
+  EXPECT_NE(p.find("; 1 salts i 1 lliuraments (2 esdeveniments)"),
+            std::string::npos);
   EXPECT_EQ(ax::escriu_pagina(pagina_petita(titol)), p);
 }
 

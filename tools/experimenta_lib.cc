@@ -14,7 +14,8 @@ int executa_linia_ordres(const std::vector<std::string>& arguments,
       sortida.flush();
       return 0;
     }
-    return escombra(o, c, sortida, errors);
+    return o.uneix.empty() ? escombra(o, c, sortida, errors)
+                           : uneix(o, c, sortida, errors);
   } catch (const error_arguments& e) {
     errors << kNomPrograma << ": " << e.what() << '\n';
     return 2;

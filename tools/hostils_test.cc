@@ -222,14 +222,24 @@ TEST(Hostils, Experimenta) {
          EXPECT_EQ(csv.find("Configuracio"), std::string::npos) << csv;
          EXPECT_EQ(csv.find("onfigura"), std::string::npos) << csv;
        }},
-      {"a file-size limit keeps the old CSV",
+      // The CSVs are written row by row, so that an interrupted sweep can
+      // be continued: a file-size limit is reported and no more is
+      // written, and SIGTERM leaves whole rows and says so.
+      {"a file-size limit is reported and the sweep writes no more",
        [](const fs::path& d) { posa(d / "r.csv", kAntic); },
        {"--repeticions", "200", "--csv-nodes", "r.csv", "m.net"},
-       {.limit_mida = 4096}, 1, "\"r.csv\": File too large", antic("r.csv")},
-      {"SIGTERM mid-sweep keeps the old CSV",
-       [](const fs::path& d) { posa(d / "r.csv", kAntic); },
+       {.limit_mida = 4096}, 1, "\"r.csv\"; no s'hi escriu res mes",
+       [](const fs::path& d, const execucio&) {
+         EXPECT_LE(fs::file_size(d / "r.csv"), 4096u);
+       }},
+      {"SIGTERM mid-sweep leaves whole rows and says so", {},
        {"--repeticions", "1000000", "--fils", "1", "--csv", "r.csv", "m.net"},
-       {.atura_quan_temporal = true}, 128 + SIGTERM, "", antic("r.csv")},
+       {.atura_quan_hi_ha = "r.csv"}, 128 + SIGTERM, "--continua el repren",
+       [](const fs::path& d, const execucio&) {
+         const std::string csv = llegeix(d / "r.csv");
+         EXPECT_EQ(csv.rfind("xarxa,nodes,", 0), 0u);
+         EXPECT_TRUE(csv.ends_with("\r\n")) << "a row cut short";
+       }},
       {"SIGTERM while gnuplot draws stops gnuplot",
        [](const fs::path& d) {
          programa_lent(d / "bin", "gnuplot", d / "gnuplot.pid");
@@ -244,9 +254,11 @@ TEST(Hostils, Experimenta) {
        {"--repeticions", "1", "--csv", "r.csv", "=1+2.net"}, {}, 0, "",
        [](const fs::path& d, const execucio&) {
          const std::string csv = llegeix(d / "r.csv");
-         EXPECT_NE(csv.find("\r\n'=1+2.net,4,4,1,100,1,0,ok,"),
+         // fils 1, the default; the fitxer column is quoted the same way.
+         EXPECT_NE(csv.find("\r\n'=1+2.net,4,4,1,100,1,1,ok,"),
                    std::string::npos)
              << csv;
+         EXPECT_NE(csv.find(",'=1+2.net,0\r\n"), std::string::npos) << csv;
        }},
       {"names that are not UTF-8 reach gnuplot's titles replaced",
        [](const fs::path& d) {

@@ -430,6 +430,35 @@ std::vector<std::string> arguments_graphviz(const std::string& format,
   return {"-T" + format, "-o", segur(sortida), segur(entrada)};
 }
 
+std::string text_ajuda() {
+  return std::string(kUs) +
+         "\n"
+         "Dibuixa una xarxa amb el trànsit d'una execució de trameliquorvand: "
+         "l'àrea i el\n"
+         "color de cada node creixen amb els missatges que ha passat (MIS "
+         "INTERMEDIARI de\n"
+         "resultats.txt).\n"
+         "\n"
+         "  XARXA.net      la xarxa de l'execució, llegida com la llegeix el "
+         "programa\n"
+         "  resultats.txt  el fitxer de resultats de l'execució; s'ha de "
+         "correspondre amb\n"
+         "                 la xarxa, fila a fila\n"
+         "  SORTIDA.dot    el graf en DOT, que s'escriu sempre\n"
+         "  --svg, --png   a més, el dibuix SORTIDA.svg o SORTIDA.png fet amb "
+         "Graphviz\n"
+         "                 (apt-get install graphviz): neato fins a " +
+         std::to_string(kMaxNodesLlegibles) +
+         " nodes, sfdp per\n"
+         "                 sobre\n"
+         "  --ajuda        mostra aquest text\n"
+         "\n"
+         "Estat de sortida: 0 fet; 1 una entrada refusada o un fitxer no "
+         "escrit; 2 un ús\n"
+         "incorrecte; 3 Graphviz no hi és o ha fallat (el fitxer DOT s'ha "
+         "escrit igualment).\n";
+}
+
 int executa_linia_ordres(const std::vector<std::string>& args,
                          const std::string& path, std::ostream& sortida,
                          std::ostream& errors) {
@@ -443,8 +472,8 @@ int executa_linia_ordres(const std::vector<std::string>& args,
         return 2;
       }
       format = a.substr(2);
-    } else if (a == "--help" || a == "-h") {
-      sortida << kUs << '\n';
+    } else if (a == "--ajuda" || a == "--help" || a == "-h") {
+      sortida << text_ajuda();
       return 0;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       errors << kNomPrograma << ": opcio desconeguda " << base::cita(a)

@@ -88,6 +88,10 @@ std::vector<std::string> arguments_graphviz(const std::string& format,
                                             const std::string& entrada,
                                             const std::string& sortida);
 
+// The help text of --ajuda (also -h and --help): the usage line, what each
+// argument is and the exit statuses.
+std::string text_ajuda();
+
 // The command line. Everything the program does is reached from here, so that
 // tests run it in-process; `path` is the PATH value to look for Graphviz in.
 // Returns the exit status: 0 done, 1 an input refused or a file not written,

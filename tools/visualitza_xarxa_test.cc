@@ -293,6 +293,19 @@ TEST(LiniaOrdres, UsIncorrecteDonaEstat2IUnaLiniaDUs) {
   }
 }
 
+TEST(LiniaOrdres, AjudaDonaElTextIEstat0) {
+  for (const char* opcio : {"--ajuda", "-h", "--help"}) {
+    const execucio r = executa({opcio});
+    EXPECT_EQ(r.estat, 0) << opcio;
+    EXPECT_EQ(r.errors, "") << opcio;
+    EXPECT_EQ(r.sortida, vx::text_ajuda()) << opcio;
+  }
+  const std::string t = vx::text_ajuda();
+  for (const char* part : {"us: visualitza_xarxa XARXA.net", "--svg", "--png",
+                           "--ajuda", "sfdp", "Estat de sortida"})
+    EXPECT_NE(t.find(part), std::string::npos) << part;
+}
+
 TEST(LiniaOrdres, EntradaRefusadaDonaEstat1UnaLiniaINoEscriuElDot) {
   const carpeta_temporal t;
   // A network path longer than the 30 characters of the program's field.

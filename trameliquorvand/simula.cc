@@ -210,6 +210,11 @@ void executa(const parametres_simulacio& p, std::ostream& consola,
     r.motiu = std::move(*error);
     return;
   }
+  if (p.guarda_rutes) {
+    r.rutes.reserve(g.taula_generats.size());
+    for (const ruta_missatge& m : g.taula_generats)
+      r.rutes.push_back({m.font, m.desti});
+  }
   // Under a hop limit every run ends: a message that cannot arrive is lost.
   if (auto fallada = p.limit_salts > 0
                          ? std::nullopt

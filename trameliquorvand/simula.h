@@ -95,6 +95,9 @@ struct parametres_simulacio {
   std::ostream* consola = nullptr;
   // Told every hand-off and delivery when set; it must outlive the call.
   registre_salts* salts = nullptr;
+  // Keeps each generated message's source and destination in the outcome
+  // (resum_execucio::rutes); off, the run keeps none.
+  bool guarda_rutes = false;
   // Called before each large allocation ("matriu" before the adjacency
   // matrix, "missatge" before each generated message); a std::bad_alloc
   // thrown from it stands for memory that cannot be had. Empty: no check.
@@ -135,6 +138,14 @@ struct resum_execucio {
   // Ok only: one row per node, in the order of the report's table (ranked
   // by degree; node order when no message was asked for).
   std::vector<fila> nodes;
+  // With guarda_rutes, once the messages are made (refused runs included):
+  // each message's source and destination, in the order generated.
+  struct ruta {
+    std::int32_t origen = 0;
+    std::int32_t desti = 0;
+    friend bool operator==(const ruta&, const ruta&) = default;
+  };
+  std::vector<ruta> rutes;
 };
 
 // Runs one simulation. Never throws for the run's own failures: an error

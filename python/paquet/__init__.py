@@ -105,8 +105,9 @@ def escombrat(xarxes, protocols, missatges, repeticions, llavor=1, fils=1,
     """experimenta's sweep: every network (xarxa or path), protocol and
     message count in order, repetition k with seed llavor + k. Its rows have
     the runs CSV's columns (COLUMNES_EXECUCIONS: a refused run is a row with
-    estat 'refusat' and its motiu) and perduts: a DataFrame when pandas is
-    importable, else a list of dicts. A run that fails raises Error."""
+    estat 'refusat' and its motiu; perduts, taxa_lliurament, fitxer and
+    limit_salts among them): a DataFrame when pandas is importable, else a
+    list of dicts. A run that fails raises Error."""
     files = _escombrat(list(xarxes), list(protocols), list(missatges),
                        repeticions, llavor, fils, limit_salts)
     if _pandas is None:

@@ -163,7 +163,9 @@ function fotograma(t) {
   }
   ultim = t;
   for (var k in moviments) {
-    var mv = moviments[k], u = Math.min(1, (t - mv.t0) / mv.dur);
+    // A frame's time can be older than the moment a move began (it was
+    // started by a later event in the same frame): such a dot stays put.
+    var mv = moviments[k], u = Math.min(1, Math.max(0, (t - mv.t0) / mv.dur));
     var x = D.x[mv.de - 1] + (D.x[mv.a - 1] - D.x[mv.de - 1]) * u, y = D.y[mv.de - 1] + (D.y[mv.a - 1] - D.y[mv.de - 1]) * u;
     situa(+k, x, y);
     if (u >= 1) delete moviments[k];
@@ -180,8 +182,8 @@ el('enrere').onclick = function () { atura(); enrere(); pinta_nodes(true); pinta
 el('inici').onclick = function () { atura(); ves(0); };
 el('final').onclick = function () { atura(); ves(S); };
 el('temps').oninput = function () { atura(); ves(+this.value); };
-el('velocitat').oninput = function () { el('vel').textContent = velocitat() + ' salts/s'; };
-el('vel').textContent = velocitat() + ' salts/s';
+el('velocitat').oninput = function () { el('vel').textContent = velocitat() + ' esdeveniments/s'; };
+el('vel').textContent = velocitat() + ' esdeveniments/s';
 // #fi shows the final state at once, #N the state after N events.
 function segons_hash() {
   var h = location.hash.slice(1);

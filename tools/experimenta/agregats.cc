@@ -21,6 +21,11 @@ void afegeix_execucio(agregat& a, const resum_execucio& r, double segons) {
     ++a.refusades;
     return;
   }
+  if (r.generats > 0)
+    a.taxes.push_back(static_cast<double>(r.lliurats) /
+                      static_cast<double>(r.generats));
+  if (r.perduts > 0) ++a.perdudes;
+  a.perduts += r.perduts;
   if (r.lliurats > 0)
     a.distancies.push_back(static_cast<double>(r.salts) /
                            static_cast<double>(r.lliurats));
@@ -28,6 +33,21 @@ void afegeix_execucio(agregat& a, const resum_execucio& r, double segons) {
   a.distancia_maxima = std::max(a.distancia_maxima, r.distancia_maxima);
   a.salts_total += r.salts;
   a.segons += segons;
+}
+
+void afegeix_missatge(agregat_missatges& a, bool lliurat, std::int64_t salts,
+                      std::int32_t cami_minim) {
+  if (!lliurat) {
+    ++a.perduts;
+    return;
+  }
+  ++a.lliurats;
+  ++a.salts[salts];
+  if (cami_minim > 0)
+    ++a.estiraments[static_cast<double>(salts) /
+                    static_cast<double>(cami_minim)];
+  else
+    ++a.sense_cami;
 }
 
 void afegeix_carregues(carrega_protocol& c,

@@ -23,8 +23,11 @@ namespace experimenta {
 struct agregat {
   std::vector<double> distancies;  // mean distance of each run that delivered
   std::vector<double> salts;       // hops of each run that ended
+  std::vector<double> taxes;  // delivered / generated, each run that ended
   std::int64_t execucions = 0;
   std::int64_t refusades = 0;
+  std::int64_t perdudes = 0;  // runs that ended with a message lost
+  std::int64_t perduts = 0;   // messages lost, over every run
   std::int64_t distancia_maxima = 0;
   std::int64_t salts_total = 0;
   double segons = 0.0;  // of the runs that ended
@@ -43,6 +46,38 @@ struct carrega_protocol {
   std::int64_t execucions = 0;
   std::int64_t nodes = 0;  // node rows counted, over every run
 };
+
+// Per configuration, when each message is recorded: the hops of each
+// delivered message and its stretch (hops over its shortest path).
+struct agregat_missatges {
+  std::map<std::int64_t, std::int64_t> salts;  // hops -> delivered messages
+  std::map<double, std::int64_t> estiraments;  // stretch -> messages
+  std::int64_t lliurats = 0;
+  std::int64_t perduts = 0;
+  std::int64_t sense_cami = 0;  // delivered or lost with no path (or 0 hops)
+};
+
+// Counts one message: delivered or lost, its hand-offs and its shortest
+// path (-1: none). A stretch is counted for a delivered message whose
+// shortest path is at least one hop.
+void afegeix_missatge(agregat_missatges& a, bool lliurat, std::int64_t salts,
+                      std::int32_t cami_minim);
+
+// The value below which a fraction `q` (0..1) of the counted values lie
+// (the smallest value whose cumulative count reaches q of the total).
+// REQUIRES: the map is not empty.
+template <typename T>
+T quantil(const std::map<T, std::int64_t>& comptes, double q) {
+  std::int64_t total = 0;
+  for (const auto& [v, n] : comptes) total += n;
+  const double objectiu = q * static_cast<double>(total);
+  std::int64_t acumulat = 0;
+  for (const auto& [v, n] : comptes) {
+    acumulat += n;
+    if (static_cast<double>(acumulat) >= objectiu) return v;
+  }
+  return comptes.rbegin()->first;
+}
 
 // Counts one run's node rows.
 void afegeix_carregues(carrega_protocol& c,

@@ -39,7 +39,8 @@ std::string fila_csv(const std::vector<std::string>& camps) {
 
 std::string fila_execucio(const xarxa_carregada& x, std::int32_t protocol,
                           std::int32_t missatges, std::uint64_t llavor,
-                          unsigned fils, const execucio& e) {
+                          unsigned fils, std::int64_t limit_salts,
+                          const execucio& e) {
   const resum_execucio& r = e.resum;
   const bool ok = r.resultat == resum_execucio::estat::ok;
   const std::string salts_per_segon =
@@ -55,7 +56,30 @@ std::string fila_execucio(const xarxa_carregada& x, std::int32_t protocol,
                                      static_cast<double>(r.lliurats))
                             : "",
        decimal(e.segons, 6), salts_per_segon,
-       ok ? "" : amb_ruta(r.motiu, x.ruta)});
+       ok ? "" : amb_ruta(r.motiu, x.ruta), std::to_string(r.perduts),
+       ok && r.generats > 0 ? exacte(static_cast<double>(r.lliurats) /
+                                     static_cast<double>(r.generats))
+                            : "",
+       x.fitxer, std::to_string(limit_salts)});
+}
+
+std::string files_missatges(const xarxa_carregada& x, std::int32_t protocol,
+                            std::int32_t missatges, std::uint64_t llavor,
+                            const std::vector<desti_missatge>& m,
+                            camins_minims& camins) {
+  std::string text;
+  const std::string prefix = camp_csv(x.ruta) + "," + std::to_string(protocol) +
+                             "," + std::to_string(missatges) + "," +
+                             std::to_string(llavor) + ",";
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    const std::int32_t d = camins.distancia(m[i].origen, m[i].desti);
+    text += prefix + std::to_string(i + 1) + "," +
+            std::to_string(m[i].origen) + "," + std::to_string(m[i].desti) +
+            "," + (m[i].lliurat ? "lliurat" : "perdut") + "," +
+            std::to_string(m[i].salts) + "," +
+            (d < 0 ? std::string() : std::to_string(d)) + "\r\n";
+  }
+  return text;
 }
 
 std::string files_nodes(const xarxa_carregada& x, std::int32_t protocol,

@@ -1,7 +1,7 @@
 #include "tools/experimenta/execucio.h"
 
 #include <chrono>
-#include <sstream>
+#include <memory>
 #include <utility>
 
 #include "base/error.h"
@@ -15,25 +15,55 @@ namespace experimenta {
 
 using trameliquorvand::resum_execucio;
 
+registre_missatges::registre_missatges(std::int32_t missatges)
+    : salts_(static_cast<std::size_t>(missatges), 0),
+      lliurat_(static_cast<std::size_t>(missatges), 0) {}
+
+void registre_missatges::salt(const trameliquorvand::salt_registrat& s) {
+  const auto i = static_cast<std::size_t>(s.missatge - 1);
+  base::bloqueig l(mutex_);
+  if (i >= salts_.size()) return;
+  if (s.lliurat)
+    lliurat_[i] = 1;
+  else if (!s.perdut)
+    ++salts_[i];
+}
+
+std::vector<desti_missatge> registre_missatges::missatges(
+    const std::vector<resum_execucio::ruta>& rutes) const {
+  base::bloqueig l(mutex_);
+  std::vector<desti_missatge> r;
+  r.reserve(salts_.size());
+  for (std::size_t i = 0; i < salts_.size() && i < rutes.size(); ++i)
+    r.push_back({rutes[i].origen, rutes[i].desti, lliurat_[i] != 0,
+                 salts_[i]});
+  return r;
+}
+
 execucio executa_una(const std::string& xarxa, std::int32_t protocol,
                      std::int32_t missatges, std::uint64_t llavor,
-                     unsigned fils, bool guarda_text) {
+                     const opcions_execucio& o) {
   llegir_fitxer::sistema_memoria fitxers;
   fitxers.posa(kNomXarxaInterna, xarxa);
-  std::ostringstream consola;
   trameliquorvand::parametres_simulacio p{.fitxers = fitxers,
                                           .xarxa = kNomXarxaInterna,
                                           .protocol = protocol,
                                           .num_missatges = missatges,
-                                          .llavor = llavor};
-  // `fils` workers of the pool (0: one per processor the process may use).
+                                          .llavor = llavor,
+                                          .limit_salts = o.limit_salts};
   p.executor = trameliquorvand::tipus_executor::piscina;
-  p.treballadors = fils;
-  if (guarda_text) {
+  p.treballadors = o.fils;
+  if (o.consola != nullptr) {
     // What the console program shows before a run, its answers typed on
     // the keyboard (so not in its output).
-    consola << trameliquorvand::text_preguntes();
-    p.consola = &consola;
+    *o.consola << trameliquorvand::text_preguntes();
+    p.consola = o.consola;
+  }
+  std::unique_ptr<registre_missatges> registre;
+  if (o.per_missatge) {
+    registre = std::make_unique<registre_missatges>(missatges);
+    p.salts = registre.get();
+    p.guarda_rutes = true;
   }
   execucio r;
   const auto inici = std::chrono::steady_clock::now();
@@ -44,16 +74,14 @@ execucio executa_una(const std::string& xarxa, std::int32_t protocol,
   // The error line as the console program prints it: one line of plain
   // text.
   r.resum.motiu = base::visible(r.resum.motiu);
-  const bool informe = r.resum.resultat == resum_execucio::estat::ok &&
-                       r.resum.node_darrer != 0;
-  if (guarda_text) {
+  const bool ok = r.resum.resultat == resum_execucio::estat::ok;
+  if (registre && ok) r.missatges = registre->missatges(r.resum.rutes);
+  r.resum.rutes.clear();
+  if (o.consola != nullptr && ok && r.resum.node_darrer != 0) {
     // The report and its file as the console program writes them after
     // its last delivery; its key waits take no time here.
-    if (informe) {
-      trameliquorvand::escriu_informe(r.resum, protocol, consola, [] {});
-      r.resultats = trameliquorvand::text_resultats(r.resum.nodes);
-    }
-    r.consola = std::move(consola).str();
+    trameliquorvand::escriu_informe(r.resum, protocol, *o.consola, [] {});
+    r.resultats = trameliquorvand::text_resultats(r.resum.nodes);
   }
   return r;
 }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "llegir_fitxer/neteja.h"
@@ -37,36 +39,48 @@ int fes_grafics(const std::string& nom_carpeta,
            << ": --grafics: gnuplot no es troba al PATH; les dades i els "
               "guions son a "
            << base::cita(nom_carpeta)
-           << ": per fer els SVG, instal.leu gnuplot (apt-get install "
+           << ": per fer els SVG i els PDF, instal.leu gnuplot (apt-get install "
               "gnuplot-nox) i executeu-hi: gnuplot"
            << guions << '\n';
     return 3;
   }
   for (const grafic& g : grafics) {
-    // gnuplot draws into a hidden file beside the SVG, which replaces the
-    // old one only once drawn whole; a signal to this process kills gnuplot
-    // and removes the file.
-    const std::string temporal =
-        "." + g.nom + ".svg." + std::to_string(::getpid()) + ".tmp";
-    const std::filesystem::path cami_temporal = carpeta / temporal;
-    llegir_fitxer::registre_neteja registre(
-        llegir_fitxer::registre_neteja::tipus::fitxer, cami_temporal.string());
-    const auto r = comu::executa(
-        *gnuplot, {"-e", "sortida='" + temporal + "'", g.nom + ".gp"}, carpeta);
-    const std::filesystem::path svg = carpeta / (g.nom + ".svg");
+    // gnuplot draws into hidden files beside the SVG and the PDF, which
+    // replace the old ones only once drawn whole; a signal to this process
+    // kills gnuplot and removes them.
+    struct dibuix {
+      std::filesystem::path temporal, final;
+      llegir_fitxer::registre_neteja registre;
+    };
+    std::vector<dibuix> dibuixos;
+    std::vector<std::string> args;
+    for (const char* ext : {"svg", "pdf"}) {
+      const std::string temporal = "." + g.nom + "." + ext + "." +
+                                   std::to_string(::getpid()) + ".tmp";
+      dibuixos.push_back(
+          {carpeta / temporal, carpeta / (g.nom + "." + ext),
+           llegir_fitxer::registre_neteja(
+               llegir_fitxer::registre_neteja::tipus::fitxer,
+               (carpeta / temporal).string())});
+      args.push_back("-e");
+      args.push_back(std::string("sortida_") + ext + "='" + temporal + "'");
+    }
+    args.push_back(g.nom + ".gp");
+    const auto r = comu::executa(*gnuplot, args, carpeta);
     std::string error = !r.error.empty()  ? r.error
                         : r.estat != 0    ? comu::com_ha_acabat(r)
                                           : std::string();
     std::error_code ec;
-    if (error.empty()) {
-      std::filesystem::rename(cami_temporal, svg, ec);
+    for (const dibuix& d : dibuixos) {
+      if (!error.empty()) break;
+      std::filesystem::rename(d.temporal, d.final, ec);
       if (ec) error = ec.message();
     }
     if (!error.empty()) {
-      std::filesystem::remove(cami_temporal, ec);
+      for (const dibuix& d : dibuixos) std::filesystem::remove(d.temporal, ec);
       errors << kNomPrograma << ": --grafics: gnuplot no ha pogut dibuixar "
-             << base::cita(svg.string()) << ": " << base::visible(error)
-             << '\n';
+             << base::cita((carpeta / (g.nom + ".svg")).string()) << ": "
+             << base::visible(error) << '\n';
       return 3;
     }
   }

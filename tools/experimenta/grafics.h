@@ -1,6 +1,6 @@
 // The plots on disk: each plot's data and script written into the --grafics
 // folder, then gnuplot, found on PATH and run there without a shell, draws
-// the SVGs.
+// the SVGs and the PDFs.
 //
 // Thread safety: writes files and runs gnuplot, one plot after another.
 #ifndef TOOLS_EXPERIMENTA_GRAFICS_H_

@@ -32,11 +32,15 @@ std::string taula_alineada(const std::vector<std::vector<std::string>>& files) {
 
 std::string text_resum(const ordre& o,
                        const std::vector<xarxa_carregada>& xarxes,
-                       const std::vector<agregat>& agregats) {
+                       const std::vector<agregat>& agregats,
+                       const std::vector<agregat_missatges>* missatges) {
   std::vector<std::vector<std::string>> files{
       {"xarxa", "protocol", "missatges", "execucions", "refusades",
        "distancia mitjana", "IC 95 %", "salts", "IC 95 %", "distancia maxima",
-       "salts/s"}};
+       "salts/s", "perduts", "lliurament", "IC 95 %"}};
+  std::vector<std::vector<std::string>> per_missatge{
+      {"xarxa", "protocol", "missatges", "lliurats", "perduts", "salts p50",
+       "p90", "p99", "maxim", "estirament mitja", "p50", "p99"}};
   const std::size_t np = o.protocols.size(), nm = o.missatges.size();
   for (std::size_t x = 0; x < xarxes.size(); ++x)
     for (std::size_t ip = 0; ip < np; ++ip)
@@ -65,6 +69,35 @@ std::string text_resum(const ordre& o,
             alguna && a.segons > 0
                 ? decimal(static_cast<double>(a.salts_total) / a.segons, 0)
                 : "-");
+        f.push_back(alguna ? std::to_string(a.perduts) : "-");
+        afegeix(a.taxes, 4);
+        if (missatges != nullptr) {
+          const agregat_missatges& m = (*missatges)[(x * np + ip) * nm + im];
+          std::vector<std::string> g(f.begin(), f.begin() + 3);
+          g.push_back(std::to_string(m.lliurats));
+          g.push_back(std::to_string(m.perduts));
+          if (m.salts.empty()) {
+            g.insert(g.end(), {"-", "-", "-", "-"});
+          } else {
+            for (double q : {0.5, 0.9, 0.99})
+              g.push_back(std::to_string(quantil(m.salts, q)));
+            g.push_back(std::to_string(m.salts.rbegin()->first));
+          }
+          if (m.estiraments.empty()) {
+            g.insert(g.end(), {"-", "-", "-"});
+          } else {
+            double suma = 0;
+            std::int64_t n = 0;
+            for (const auto& [v, k] : m.estiraments) {
+              suma += v * static_cast<double>(k);
+              n += k;
+            }
+            g.push_back(decimal(suma / static_cast<double>(n), 2));
+            g.push_back(decimal(quantil(m.estiraments, 0.5), 2));
+            g.push_back(decimal(quantil(m.estiraments, 0.99), 2));
+          }
+          per_missatge.push_back(std::move(g));
+        }
         files.push_back(std::move(f));
       }
   return "Execucions per configuracio (llavors " + std::to_string(o.llavor) +
@@ -72,8 +105,14 @@ std::string text_resum(const ordre& o,
          std::to_string(o.llavor +
                         static_cast<std::uint64_t>(o.repeticions - 1)) +
          "); IC 95 %: semiamplada de l'interval de confianca del 95 % de la "
-         "mitjana (t de Student)\n\n" +
-         taula_alineada(files);
+         "mitjana (t de Student); lliurament: missatges lliurats / generats\n\n" +
+         taula_alineada(files) +
+         (missatges == nullptr
+              ? ""
+              : "\nPer missatge (lliurats): salts de cada missatge (mediana, "
+                "percentils 90 i 99, maxim) i estirament = salts / cami "
+                "minim\n\n" +
+                    taula_alineada(per_missatge));
 }
 
 }  // namespace experimenta

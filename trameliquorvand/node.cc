@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -10,14 +11,23 @@
 
 namespace trameliquorvand {
 
-node::node(const context_agents& c) : ctx_(c), bustia_(c.sim.sortida) {}
+node::node(const context_agents& c) : ctx_(c), bustia_(c.sim.sortida) {
+  arrencada();
+}
 
 node::calent::calent(const context_agents& c, std::int32_t id)
     : id(id), taules(taules_per(c.protocol, id, c.matriz)), random(c.sim.random) {}
 
-node::calent& node::fes_calent() {
-  calent_ = std::make_unique<calent>(ctx_, id());
-  return *calent_;
+execucio::cos node::fes_cos() {
+  try {
+    return cos();
+  } catch (const std::bad_alloc&) {
+    try {
+      ctx_.sim.falla(base::frases::sense_memoria_node(id()));
+    } catch (...) {  // the run is failed by whatever failed first
+    }
+    throw;
+  }
 }
 
 bool node::agafa::await_resume() {
@@ -31,12 +41,15 @@ bool node::agafa::await_resume() {
 
 execucio::cos node::cos() {
   try {
-    arrencada();
-    ctx_.sim.agent_arrencat();
+    // In the frame: one heap block for the body and the private state.
+    std::optional<calent> c;
     missatge e;
-    while (co_await agafa{*this, e}) processa(e);
+    while (co_await agafa{*this, c ? &*c : nullptr, e}) {
+      if (!c) c.emplace(ctx_, id());
+      processa(*c, e);
+    }
     // The run has ended; an agent that never had a message counted nothing.
-    if (calent_ != nullptr) publica(ctx_.sim, calent_->id, calent_->comptadors);
+    if (c) publica(ctx_.sim, c->id, c->comptadors);
   } catch (const base::error_programa& err) {
     ctx_.sim.falla(err.what());
   } catch (const std::bad_alloc&) {
@@ -49,11 +62,6 @@ execucio::cos node::cos() {
 
 void node::arrencada() {
   const std::int32_t id = this->id();
-  if (ctx_.matriz.num_nodes() != ctx_.num_n)
-    throw base::error_programa(
-        "el node " + std::to_string(id) + " esperava una xarxa de " +
-        std::to_string(ctx_.num_n) + " nodes i la matriu en te " +
-        std::to_string(ctx_.matriz.num_nodes()));
   // The rank is the row's length; the tables that route are made with the
   // agent's private state, at its first message.
   resultat& fila = ctx_.sim.llista_resultats(id);
@@ -61,8 +69,7 @@ void node::arrencada() {
   fila.id = id;
 }
 
-void node::processa(missatge& e) {
-  calent& c = calenta();
+void node::processa(calent& c, missatge& e) {
   estat_simulacio& sim = ctx_.sim;
   // Under a hop limit a message that has used up its hand-offs away from
   // its destination goes no further. Its source always routes it first
@@ -156,9 +163,8 @@ void node::buida_tandes(calent& c) {
   c.retinguts = 0;
 }
 
-void node::deixa_tandes() {
-  if (calent_ == nullptr || calent_->num_tandes == 0) return;
-  calent& c = *calent_;
+void node::deixa_tandes(calent& c) {
+  if (c.num_tandes == 0) return;
   const int w =
       ctx_.sortides != nullptr ? ctx_.sortides->treballador_actual() : -1;
   if (w < 0) return buida_tandes(c);

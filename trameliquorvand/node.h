@@ -76,11 +76,13 @@ struct context_agents {
   node* agents = nullptr;
 };
 
-// An agent is the executor's bookkeeping, its mailbox's head, the run's
-// shared context and a pointer to its private state (class calent), made
-// when it first takes a message: an agent that never gets one holds no
-// heap block, and the agents of a run fill one array, 72 bytes each.
-class node final : public execucio::agent {
+// An agent is the executor's bookkeeping, its mailbox's head and the run's
+// shared context, one cache line: the agents of a run fill one array, 64
+// bytes each, and no two share a line. Its body (and in the body's frame
+// its private state, class calent) is made at its first message when the
+// executor starts it latent (executor.h): an agent that never gets a
+// message holds no heap block and never runs.
+class alignas(64) node final : public execucio::agent {
  public:
   // The agent numbered by its place in `c.agents`, which must hold it;
   // `c` (and what it names) must outlive it. `c.executor`'s capability of
@@ -119,30 +121,18 @@ class node final : public execucio::agent {
     return bustia_.te_entrada() || ctx_.sim.acabada();
   }
 
-  // The agent's body: start-up, then turns until the run ends. Any failure is
-  // recorded in the run, which it stops. Start it once, on an executor.
+  // The agent's body: turns until the run ends, its private state made at
+  // its first message. Any failure is recorded in the run, which it stops.
+  // Start it once, on an executor, or start the agent latent (fes_cos).
   execucio::cos cos();
 
- private:
-  // co_await agafa(e): suspends while the mailbox is empty and the run goes
-  // on; then false once the run has ended (messages still in are left), or
-  // true with the next message taken into e.
-  struct agafa {
-    node& n;
-    missatge& e;
-    bool pres = false;  // await_ready took a message into e
-    bool await_ready() {
-      pres = n.bustia_.pren(e);
-      // Nothing is held back by the agent while it waits.
-      if (!pres) n.deixa_tandes();
-      return pres || n.ctx_.sim.acabada();
-    }
-    void await_suspend(std::coroutine_handle<>) const noexcept {}
-    bool await_resume();
-  };
+  // cos(), for an executor that starts the agent latent; a frame that
+  // cannot be had is recorded in the run as the agent's failure.
+  execucio::cos fes_cos() override;
 
-  // The agent's private state, made at its first message (calenta) and
-  // touched only by its body.
+ private:
+  // The agent's private state, made in its body's frame at its first
+  // message and touched only by its body.
   struct calent {
     explicit calent(const context_agents& c, std::int32_t id);
     const std::int32_t id;
@@ -157,13 +147,30 @@ class node final : public execucio::agent {
     int retinguts = 0;
   };
 
+  // co_await agafa(e): suspends while the mailbox is empty and the run goes
+  // on; then false once the run has ended (messages still in are left), or
+  // true with the next message taken into e. `c`: the private state, null
+  // before the first message.
+  struct agafa {
+    node& n;
+    calent* c;
+    missatge& e;
+    bool pres = false;  // await_ready took a message into e
+    bool await_ready() {
+      pres = n.bustia_.pren(e);
+      // Nothing is held back by the agent while it waits.
+      if (!pres && c != nullptr) n.deixa_tandes(*c);
+      return pres || n.ctx_.sim.acabada();
+    }
+    void await_suspend(std::coroutine_handle<>) const noexcept {}
+    bool await_resume();
+  };
+
   friend class sortides;
 
-  calent& calenta() { return calent_ != nullptr ? *calent_ : fes_calent(); }
-  calent& fes_calent();
-
+  // Its row of results: its number and rank (before any message).
   void arrencada();
-  void processa(missatge& e);
+  void processa(calent& c, missatge& e);
   // Drops e here at the run's hop limit, recording the loss (`origen`: the
   // routing counted e as originated here on this visit).
   void perd(calent& c, const missatge& e, bool origen);
@@ -176,15 +183,13 @@ class node final : public execucio::agent {
   void buida_tandes(calent& c);
   // Before the agent waits: hands in, or leaves with its worker, every run
   // it holds.
-  void deixa_tandes();
+  void deixa_tandes(calent& c);
   // Hands in the run t, with indexes taken from `indexs` when `indexa`, and
   // wakes its receiver if it was waiting.
   static void entra_tanda(const tanda_retinguda& t, reserva_indexs& indexs,
                           bool indexa, execucio::executor& executor);
 
   const context_agents& ctx_;
-  // Private to the agent's body; null until its first message.
-  std::unique_ptr<calent> calent_;
   bustia bustia_;
 };
 

@@ -57,7 +57,7 @@ void reserva(const parametres_simulacio& p, std::string_view que) {
 // the agent's thread handle. The edges come on top as they are read.
 constexpr std::size_t kBytesPerNode = sizeof(std::int64_t) + sizeof(node) +
                                       sizeof(resultat) +
-                                      sizeof(execucio::inici) +
+                                      sizeof(execucio::agent*) +
                                       sizeof(execucio::fil);
 
 // A network whose nodes cannot fit is refused before its lists are made

@@ -21,6 +21,7 @@
 #include <span>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/sincronitzacio.h"
@@ -56,6 +57,9 @@ class taula_resultats {
   const resultat& operator()(std::int32_t k) const { return files_[k - 1]; }
   // Rows 1..ultim() in order.
   std::span<const resultat> files() const { return files_; }
+  // Hands the rows over, leaving none: for the run's outcome, once every
+  // agent has ended, instead of a copy of them beside them.
+  std::vector<resultat> treu() { return std::move(files_); }
 
  private:
   std::vector<resultat> files_;

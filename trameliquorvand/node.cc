@@ -11,6 +11,8 @@
 
 namespace trameliquorvand {
 
+thread_local retinguts_torn node::retinguts_;
+
 node::node(const context_agents& c) : ctx_(c), bustia_(c.sim.sortida) {
   arrencada();
 }
@@ -48,13 +50,18 @@ execucio::cos node::cos() {
       if (!c) c.emplace(ctx_, id());
       processa(*c, e);
     }
-    // The run has ended; an agent that never had a message counted nothing.
+    // The run has ended: what it still holds goes nowhere. An agent that
+    // never had a message counted nothing.
+    retinguts_ = {};
     if (c) publica(ctx_.sim, c->id, c->comptadors);
   } catch (const base::error_programa& err) {
+    retinguts_ = {};
     ctx_.sim.falla(err.what());
   } catch (const std::bad_alloc&) {
+    retinguts_ = {};
     ctx_.sim.falla(base::frases::sense_memoria_node(id()));
   } catch (const std::exception& err) {
+    retinguts_ = {};
     ctx_.sim.falla("el node " + std::to_string(id()) + " ha fallat: " +
                    err.what());
   }
@@ -128,51 +135,53 @@ void node::perd(calent& c, const missatge& e, bool origen) {
   trameliquorvand::perd(ctx_.sim, c.id, e, c.lliuraments);
 }
 
-void node::envia(calent& c, const missatge& e, node& desti) {
+void node::envia(calent&, const missatge& e, node& desti) {
   // The agent's own next look must find what it hands itself.
   if (&desti == this) return desti.rep(e, *this);
+  retinguts_torn& r = retinguts_;
   bustia::entrada* n = bustia_.prepara(e);
   tanda_retinguda* t =
-      std::find_if(c.tandes.begin(), c.tandes.begin() + c.num_tandes,
+      std::find_if(r.tandes.begin(), r.tandes.begin() + r.num_tandes,
                    [&](const tanda_retinguda& u) { return u.desti == &desti; });
-  if (t != c.tandes.begin() + c.num_tandes) {
+  if (t != r.tandes.begin() + r.num_tandes) {
     n->seguent = t->cap;
     t->cap = n;
     ++t->mida;
   } else {
-    if (c.num_tandes == kMaxTandes) {
+    if (r.num_tandes == kMaxTandes) {
       // The oldest run goes first, so runs are still handed in in the order
       // of their first hand-offs.
-      entra_tanda(c.tandes[0], bustia_.indexs(), ctx_.indexa, ctx_.executor);
-      c.retinguts -= c.tandes[0].mida;
-      std::move(c.tandes.begin() + 1, c.tandes.end(), c.tandes.begin());
-      --c.num_tandes;
+      entra_tanda(r.tandes[0], bustia_.indexs(), ctx_.indexa, ctx_.executor);
+      r.retinguts -= r.tandes[0].mida;
+      std::move(r.tandes.begin() + 1, r.tandes.end(), r.tandes.begin());
+      --r.num_tandes;
     }
-    c.tandes[static_cast<std::size_t>(c.num_tandes++)] = {&desti, n, n, 1};
+    r.tandes[static_cast<std::size_t>(r.num_tandes++)] = {&desti, n, n, 1};
     desti.bustia_.anuncia();
     execucio::anuncia_desperta(desti);
   }
-  if (++c.retinguts >= kMaxRetinguts) buida_tandes(c);
+  if (++r.retinguts >= kMaxRetinguts) buida_tandes(r);
 }
 
-void node::buida_tandes(calent& c) {
-  for (int k = 0; k < c.num_tandes; ++k)
-    entra_tanda(c.tandes[static_cast<std::size_t>(k)], bustia_.indexs(),
+void node::buida_tandes(retinguts_torn& r) {
+  for (int k = 0; k < r.num_tandes; ++k)
+    entra_tanda(r.tandes[static_cast<std::size_t>(k)], bustia_.indexs(),
                 ctx_.indexa, ctx_.executor);
-  c.num_tandes = 0;
-  c.retinguts = 0;
+  r.num_tandes = 0;
+  r.retinguts = 0;
 }
 
-void node::deixa_tandes(calent& c) {
-  if (c.num_tandes == 0) return;
+void node::deixa_tandes() {
+  retinguts_torn& r = retinguts_;
+  if (r.num_tandes == 0) return;
   const int w =
       ctx_.sortides != nullptr ? ctx_.sortides->treballador_actual() : -1;
-  if (w < 0) return buida_tandes(c);
+  if (w < 0) return buida_tandes(r);
   ctx_.sortides->difereix(
       static_cast<unsigned>(w),
-      {c.tandes.data(), static_cast<std::size_t>(c.num_tandes)});
-  c.num_tandes = 0;
-  c.retinguts = 0;
+      {r.tandes.data(), static_cast<std::size_t>(r.num_tandes)});
+  r.num_tandes = 0;
+  r.retinguts = 0;
 }
 
 void node::entra_tanda(const tanda_retinguda& t, reserva_indexs& indexs,

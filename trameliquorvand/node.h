@@ -60,6 +60,19 @@ struct tanda_retinguda {
   int mida = 0;
 };
 
+// Hand-offs held back by the agent whose turn runs on a thread, each
+// receiver's in a run of its own, oldest run first; retinguts counts them
+// all. Empty whenever no turn runs there: an agent hands in, or leaves with
+// its worker, all it holds before it waits (node::deixa_tandes), and drops
+// what it holds when its body ends (the run is over). So they need no room
+// in each agent's private state, only one per thread.
+struct retinguts_torn {
+  static constexpr int kMaxTandes = 4;
+  std::array<tanda_retinguda, kMaxTandes> tandes;
+  int num_tandes = 0;
+  int retinguts = 0;
+};
+
 // What every agent of a run shares, constant after construction: one copy
 // for the run instead of a copy per agent. `agents` is the array the agents
 // live in, agent k at agents[k - 1], which an agent's number comes from.
@@ -114,7 +127,7 @@ class alignas(64) node final : public execucio::agent {
   // How many hand-offs the agent holds back at most, and for how many
   // receivers at once, before it hands them in (see envia).
   static constexpr int kMaxRetinguts = bustia::kMaxTanda;
-  static constexpr int kMaxTandes = 4;
+  static constexpr int kMaxTandes = retinguts_torn::kMaxTandes;
 
   // A message waits in the intake, or the run has ended.
   bool te_feina() const override {
@@ -140,12 +153,11 @@ class alignas(64) node final : public execucio::agent {
     comptadors_node comptadors;
     lliuraments_pendents lliuraments;
     aleatori::tram random;  // this agent's share of the run's stream
-    // Hand-offs held back, each receiver's in a run of its own, oldest run
-    // first; retinguts counts them all.
-    std::array<tanda_retinguda, kMaxTandes> tandes;
-    int num_tandes = 0;
-    int retinguts = 0;
   };
+
+  // The runs held back by the agent whose turn runs on this thread
+  // (retinguts_torn); defined in node.cc.
+  static thread_local retinguts_torn retinguts_;
 
   // co_await agafa(e): suspends while the mailbox is empty and the run goes
   // on; then false once the run has ended (messages still in are left), or
@@ -159,7 +171,7 @@ class alignas(64) node final : public execucio::agent {
     bool await_ready() {
       pres = n.bustia_.pren(e);
       // Nothing is held back by the agent while it waits.
-      if (!pres && c != nullptr) n.deixa_tandes(*c);
+      if (!pres) n.deixa_tandes();
       return pres || n.ctx_.sim.acabada();
     }
     void await_suspend(std::coroutine_handle<>) const noexcept {}
@@ -180,10 +192,10 @@ class alignas(64) node final : public execucio::agent {
   void envia(calent& c, const missatge& e, node& desti);
   // Hands in every run held back, in the order of each run's first
   // hand-off, and wakes the receivers that were waiting.
-  void buida_tandes(calent& c);
+  void buida_tandes(retinguts_torn& r);
   // Before the agent waits: hands in, or leaves with its worker, every run
   // it holds.
-  void deixa_tandes(calent& c);
+  void deixa_tandes();
   // Hands in the run t, with indexes taken from `indexs` when `indexa`, and
   // wakes its receiver if it was waiting.
   static void entra_tanda(const tanda_retinguda& t, reserva_indexs& indexs,

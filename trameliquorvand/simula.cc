@@ -171,8 +171,7 @@ void resumeix(estat_simulacio& sim, resum_execucio& r) {
     r.distancia_mitjana = f.distancia_mitjana;
     ordena_per_rang(sim.llista_resultats, sim.num_nodes);
   }
-  const std::span<const resultat> files = sim.llista_resultats.files();
-  r.nodes.assign(files.begin(), files.end());
+  r.nodes = sim.llista_resultats.treu();
 }
 
 // The run once the network's file is known: load, agents, messages, wait.

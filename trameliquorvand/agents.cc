@@ -63,6 +63,7 @@ void grup_agents::inicia() {
   // failure names the next one, in the same words for either step.
   std::size_t fets = 0;
   try {
+    bustia_comu_ = std::make_unique<bustia::comu>(sim_.sortida);
     context_ = std::make_unique<context_agents>(context_agents{
         .matriz = matriu_,
         .protocol = sim_.protocol,
@@ -70,7 +71,8 @@ void grup_agents::inicia() {
         .indexa = lots == nullptr || !lots->un_sol_fil(),
         .sim = sim_,
         .executor = *executor_,
-        .sortides = sortides_.get()});
+        .sortides = sortides_.get(),
+        .bustia_comu = *bustia_comu_});
     if (matriu_.num_nodes() != sim_.num_nodes) {
       // The agents would read rows the matrix has not got: the run fails
       // before any is made, as its first agent would have.

@@ -13,7 +13,7 @@ namespace trameliquorvand {
 
 thread_local retinguts_torn node::retinguts_;
 
-node::node(const context_agents& c) : ctx_(c), bustia_(c.sim.sortida) {
+node::node(const context_agents& c) : ctx_(c), bustia_(c.bustia_comu) {
   arrencada();
 }
 

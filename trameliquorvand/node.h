@@ -86,6 +86,7 @@ struct context_agents {
   estat_simulacio& sim;
   execucio::executor& executor;
   class sortides* sortides;  // null: runs are handed in before it waits
+  bustia::comu& bustia_comu;  // the mailboxes' shared part
   node* agents = nullptr;
 };
 

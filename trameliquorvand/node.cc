@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -44,16 +43,14 @@ bool node::agafa::await_resume() {
 execucio::cos node::cos() {
   try {
     // In the frame: one heap block for the body and the private state.
-    std::optional<calent> c;
+    // Started latent, the body is made at the agent's first message, so
+    // is the state; a thread per agent makes both at the start.
+    calent c(ctx_, id());
     missatge e;
-    while (co_await agafa{*this, c ? &*c : nullptr, e}) {
-      if (!c) c.emplace(ctx_, id());
-      processa(*c, e);
-    }
-    // The run has ended: what it still holds goes nowhere. An agent that
-    // never had a message counted nothing.
+    while (co_await agafa{*this, e}) processa(c, e);
+    // The run has ended: what it still holds goes nowhere.
     retinguts_ = {};
-    if (c) publica(ctx_.sim, c->id, c->comptadors);
+    publica(ctx_.sim, c.id, c.comptadors);
   } catch (const base::error_programa& err) {
     retinguts_ = {};
     ctx_.sim.falla(err.what());

@@ -135,8 +135,8 @@ class alignas(64) node final : public execucio::agent {
     return bustia_.te_entrada() || ctx_.sim.acabada();
   }
 
-  // The agent's body: turns until the run ends, its private state made at
-  // its first message. Any failure is recorded in the run, which it stops.
+  // The agent's body: its private state, then turns until the run ends.
+  // Any failure is recorded in the run, which it stops.
   // Start it once, on an executor, or start the agent latent (fes_cos).
   execucio::cos cos();
 
@@ -145,8 +145,9 @@ class alignas(64) node final : public execucio::agent {
   execucio::cos fes_cos() override;
 
  private:
-  // The agent's private state, made in its body's frame at its first
-  // message and touched only by its body.
+  // The agent's private state, in its body's frame (made with the body:
+  // at the first message of an agent started latent), touched only by its
+  // body.
   struct calent {
     explicit calent(const context_agents& c, std::int32_t id);
     const std::int32_t id;
@@ -162,11 +163,9 @@ class alignas(64) node final : public execucio::agent {
 
   // co_await agafa(e): suspends while the mailbox is empty and the run goes
   // on; then false once the run has ended (messages still in are left), or
-  // true with the next message taken into e. `c`: the private state, null
-  // before the first message.
+  // true with the next message taken into e.
   struct agafa {
     node& n;
-    calent* c;
     missatge& e;
     bool pres = false;  // await_ready took a message into e
     bool await_ready() {

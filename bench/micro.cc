@@ -167,6 +167,7 @@ void BM_MemoriaAgentInactiu(benchmark::State& st) {
     matriu.posa(k, k % kN + 1, 1);
     matriu.posa(k % kN + 1, k, 1);
   }
+  matriu.tanca();
   double per_agent = 0, bloc = 0;
   for (auto _ : st) {
     context c(1, kN);

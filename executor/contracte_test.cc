@@ -87,6 +87,43 @@ TEST_P(Contracte, TokensGoRoundUntilTheEnd) {
   }
 }
 
+// Agents started latent: on the pool only those a token reaches get a body
+// (at their first turn) and the others end at the end without one; a
+// thread per agent makes every body at the start. Either way espera()
+// returns with every body returned and acabat() called for every agent.
+TEST_P(Contracte, LatentAgentsGetABodyAtTheirFirstWakeOrEndWithoutOne) {
+  struct cas {
+    int agents, fitxes;
+    long maxim;
+  };
+  for (const cas& c : std::vector<cas>{{100, 1, 20}, {300, 5, 2000}}) {
+    SCOPED_TRACE(testing::Message() << c.agents << " agents, " << c.fitxes
+                                    << " tokens");
+    auto x = fes();
+    anell r;
+    r.corre(*x, c.agents, c.fitxes, c.maxim, 1, anell::inici_agents::latents);
+    EXPECT_EQ(r.acabats.load(), r.cossos.load());  // every body returned
+    EXPECT_EQ(r.acabats_.load(), c.agents);
+    EXPECT_GE(r.salts.load(), c.maxim);
+    if (GetParam().treballadors == 0) {
+      EXPECT_EQ(r.cossos.load(), c.agents);
+    } else if (c.fitxes == 1) {
+      // One token, agent k handing it to k + 1: the hops reached agents
+      // 0 .. maxim - 1.
+      EXPECT_EQ(r.cossos.load(), c.maxim);
+    }
+  }
+  // A run whose end comes before any wake: no body at all on the pool.
+  auto x = fes();
+  anell r;
+  r.inicia_latents(*x, 10, 1, 1);
+  r.fi.store(true);
+  x->desperta_tots();
+  x->espera();
+  EXPECT_EQ(r.acabats_.load(), 10);
+  EXPECT_EQ(r.cossos.load(), GetParam().treballadors == 0 ? 10 : 0);
+}
+
 // Agents that count the tokens they take; outside threads hand them tokens
 // and wake them (any thread may), and the agent that takes the last one
 // ends the run. A lost wake leaves a token untaken and espera() never

@@ -26,6 +26,13 @@
 //    agent is resumed only while te_feina() is true. The agent must keep it
 //    true until its own body takes the work.
 //  - No lock may be held across a suspension.
+//  - An agent may be started latent (executor::inicia_latents): it is
+//    parked from its start with no body, and its body is made (fes_cos())
+//    by the thread that gives it its first turn, after the first wake that
+//    takes its mark. A latent agent whose mark the end takes
+//    (desperta_tots) ends there without a body and without a turn. Before
+//    its first turn it costs no memory of the executor's but its
+//    bookkeeping, and no turn.
 //  - An executor whose workers are shared by the agents may offer the
 //    capability of lots (capacitat_lots, executor::lots()): a turn may then
 //    leave work on its worker for later (vincula_pendents), which the worker
@@ -40,6 +47,7 @@
 #include <exception>
 #include <functional>
 #include <span>
+#include <stdexcept>
 #include <utility>
 
 #include "base/prefetch.h"
@@ -95,10 +103,18 @@ class agent {
   // nothing.
   virtual void acabat() {}
 
+  // The body of an agent started latent (executor::inicia_latents), made by
+  // the executor on the thread that gives the agent its first turn. When it
+  // throws, the agent ends there, without a body (acabat() is still
+  // called): it reports its own failure before it throws. By default a
+  // logic error: only agents started latent are asked.
+  virtual cos fes_cos();
+
   // The executor's bookkeeping. Only executors touch it.
   struct estat_executor {
     // The members in this order, the two words first, fill 24 bytes: an
     // agent of a large network is mostly this and its mailbox's head.
+    // Null until the body is made (for a latent agent, at its first turn).
     std::coroutine_handle<> cos;
     // Link in a chain of agents on their way to a run queue, or in one.
     // Written by the one thread that holds the agent out of every queue (the
@@ -114,6 +130,10 @@ class agent {
  protected:
   ~agent() = default;
 };
+
+inline cos agent::fes_cos() {
+  throw std::logic_error("un agent sense cos latent");
+}
 
 // Executor side, on the thread that ran `a` when its body suspended: marks it
 // parked, then looks at te_feina(). True when work came and the caller took
@@ -212,6 +232,18 @@ class executor {
       inici& i = lot[iniciats];
       inicia(*i.a, std::move(i.c));
     }
+  }
+
+  // Starts every agent of `lot`, in its order, latent (see the contract
+  // above): each one's body is made at its first turn. An executor that
+  // cannot start agents latent makes every body here and starts it as
+  // inicia() does, which is what this default does. `iniciats` counts the
+  // agents started; on a failure it throws what inicia() or fes_cos()
+  // throws, the first `iniciats` started. Driver only, as inicia().
+  virtual void inicia_latents(std::span<agent* const> lot,
+                              std::size_t& iniciats) {
+    for (iniciats = 0; iniciats < lot.size(); ++iniciats)
+      inicia(*lot[iniciats], lot[iniciats]->fes_cos());
   }
 
   // Work for `a` has been published: makes it runnable if it is parked. Any

@@ -104,17 +104,24 @@ void piscina::inicia(agent& a, cos c) {
   inicia_lot({&i, 1}, iniciats);
 }
 
+void piscina::llista_agents(std::span<agent* const> lot) {
+  // Room for the whole lot first, so that a failure starts none; grown by
+  // doubling, as push_back would, for starts one at a time.
+  base::bloqueig l(mutex_agents_);
+  if (agents_.capacity() - agents_.size() < lot.size())
+    agents_.reserve(
+        std::max(agents_.size() + lot.size(), 2 * agents_.capacity()));
+  for (agent* a : lot) agents_.push_back(a);
+}
+
 void piscina::inicia_lot(std::span<inici> lot, std::size_t& iniciats) {
   iniciats = 0;
   if (lot.empty()) return;
   {
-    // Room for the whole lot first, so that a failure starts none; grown
-    // by doubling, as push_back would, for starts one at a time.
-    base::bloqueig l(mutex_agents_);
-    if (agents_.capacity() - agents_.size() < lot.size())
-      agents_.reserve(
-          std::max(agents_.size() + lot.size(), 2 * agents_.capacity()));
-    for (const inici& i : lot) agents_.push_back(i.a);
+    std::vector<agent*> as;
+    as.reserve(lot.size());
+    for (const inici& i : lot) as.push_back(i.a);
+    llista_agents(as);
   }
   agent* anterior = nullptr;
   for (inici& i : lot) {
@@ -128,6 +135,28 @@ void piscina::inicia_lot(std::span<inici> lot, std::size_t& iniciats) {
   treballadors_[n_].torns.posa_cadena(lot.front().a, anterior, lot.size());
   iniciats = lot.size();
   avisa();  // Invariant 5: the driver's queue is no worker's own.
+}
+
+// Invariant 10.
+void piscina::inicia_latents(std::span<agent* const> lot,
+                             std::size_t& iniciats) {
+  iniciats = 0;
+  if (lot.empty()) return;
+  // Parked before they are listed: a desperta_tots() from another thread
+  // finds them under mutex_agents_, after these stores. The others reach
+  // an agent only through a wake that a body or a job makes, after the
+  // driver queued that job or started that body.
+  for (agent* a : lot) a->exec.aparcat.store(1, std::memory_order_relaxed);
+  vius_.fetch_add(static_cast<std::uint32_t>(lot.size()),
+                  std::memory_order_relaxed);
+  try {
+    llista_agents(lot);
+  } catch (...) {
+    vius_.fetch_sub(static_cast<std::uint32_t>(lot.size()),
+                    std::memory_order_relaxed);
+    throw;
+  }
+  iniciats = lot.size();
 }
 
 int piscina::treballador_actual() const {
@@ -157,6 +186,7 @@ void piscina::desperta_tots() {
   agent* primer = nullptr;
   agent* ultim = nullptr;
   std::size_t mida = 0;
+  std::uint32_t latents = 0;  // ended here without a body (Invariant 10)
   auto encua_tros = [&] {
     treballadors_[desti].torns.posa_cadena(primer, ultim, mida);
     desti = (desti + 1) % n_;
@@ -170,6 +200,12 @@ void piscina::desperta_tots() {
       anuncia_desperta(*agents_[k + kAvancPrefetch]);
     agent* a = agents_[k];
     if (!allibera(*a)) continue;  // Invariant 1.
+    if (!a->exec.cos) {
+      // Invariant 10: never woken, so it has nothing to do but end.
+      a->acabat();
+      ++latents;
+      continue;
+    }
     a->exec.seguent = nullptr;
     (ultim == nullptr ? primer : ultim->exec.seguent) = a;
     ultim = a;
@@ -180,6 +216,11 @@ void piscina::desperta_tots() {
   for (unsigned c = 0;
        c < cues && num_adormits_.load(std::memory_order_seq_cst) != 0; ++c)
     desperta_un();
+  // Invariant 6: the last thing this does with the agents, under the lock
+  // espera() takes before it destroys their bodies.
+  if (latents != 0 &&
+      vius_.fetch_sub(latents, std::memory_order_acq_rel) == latents)
+    vius_.notify_all();
 }
 
 void piscina::executa(const std::function<void()>& feina) {
@@ -318,6 +359,14 @@ void piscina::torn(agent& a) {
     if (aparca(a) && treballadors_[actual.index].torns.posa(a) >= 2) avisa();
     return;
   }
+  if (!a.exec.cos) {
+    // Invariant 10: a latent agent's first turn; its body is made here.
+    try {
+      a.exec.cos = a.fes_cos().allibera();
+    } catch (...) {
+      return acaba_agent(a);  // it reported its failure itself
+    }
+  }
   a.exec.comencat = true;
   a.exec.cos.resume();
   if (++treballadors_[actual.index].propi.torns_sense_completar ==
@@ -331,9 +380,13 @@ void piscina::torn(agent& a) {
     if (aparca(a) && treballadors_[actual.index].torns.posa(a) >= 2) avisa();
     return;
   }
-  // The frame is left for espera() to destroy on the driver: it came from
-  // the driver's allocator, and thousands of workers' frees at the end of
-  // a run queue for that allocator's lock.
+  // The frame is left for espera() to destroy on the driver: thousands of
+  // workers' frees at the end of a run into the driver's allocator queue
+  // for its lock.
+  acaba_agent(a);
+}
+
+void piscina::acaba_agent(agent& a) {
   a.acabat();
   // Invariant 6: after this the agent may be gone, once this worker's
   // tocant is 0.

@@ -77,7 +77,8 @@
 //     body's end is counted in vius_, it does not touch the agent again.
 //     espera() waits for vius_ to reach 0 and then for every `tocant` to be
 //     0, so no agent is freed under a worker, and then destroys the bodies'
-//     frames itself, on the driver that allocated them.
+//     frames itself, on the driver (the bodies it started came from its
+//     allocator; a latent agent's, made by a worker, from that worker's).
 //  7. When lots and held runs are flushed: a worker's lot of agents made
 //     runnable (despertats) goes to its own queue when full and at the end
 //     of every turn, before the agent of that turn is queued again, so no
@@ -94,6 +95,15 @@
 //  9. With one worker nothing is held in a lot (encua queues on the queue
 //     at once) and everything runs in an order fixed by what the bodies do
 //     (see above): the run is a function of its seed.
+// 10. Latent agents (inicia_latents): one is listed in agents_, counted in
+//     vius_ and parked (its mark at 1) before any other thread can reach
+//     it, with no body. The thread that takes its mark either queues it
+//     (a wake), and the worker that runs it makes its body before its
+//     first turn (torn), or is desperta_tots() at the end, which ends it
+//     there, without a body or a turn, and takes it out of vius_ once done
+//     with every agent. Whoever takes the mark holds the agent (Invariant
+//     1), so its body is made once, and exec.cos, written before the body
+//     first parks, is seen by whoever takes the mark next.
 #ifndef EXECUTOR_PISCINA_H_
 #define EXECUTOR_PISCINA_H_
 
@@ -160,6 +170,11 @@ class piscina final : public executor, public capacitat_lots {
   // Queues the whole lot on the driver's queue with one lock and one wake;
   // fails, before starting any, only when the list of agents cannot grow.
   void inicia_lot(std::span<inici> lot, std::size_t& iniciats) override;
+  // Lists, counts and parks the whole lot at once (Invariant 10): no turn
+  // until an agent's first wake. Fails, before starting any, only when the
+  // list of agents cannot grow.
+  void inicia_latents(std::span<agent* const> lot,
+                      std::size_t& iniciats) override;
   void desperta(agent& a) override;
   void desperta_tots() override;
   void executa(const std::function<void()>& feina) override;
@@ -196,6 +211,11 @@ class piscina final : public executor, public capacitat_lots {
 
   void treballa(unsigned i);
   void torn(agent& a);
+  // The end of a body that has returned, or of an agent whose body could
+  // not be made: acabat(), then it leaves vius_ (Invariant 6).
+  void acaba_agent(agent& a);
+  // Adds `lot` to agents_, room for all of it first.
+  void llista_agents(std::span<agent* const> lot);
   void encua(agent& a);
   // Queues worker i's lot of agents made runnable.
   void buida_despertats(unsigned i);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -240,6 +241,31 @@ TEST(Piscina, WhatATurnLeftIsCompletedWhileItsWorkerIsStillBusy) {
   EXPECT_GE(p.torns_en_completar.load(), 0);
   EXPECT_LE(p.torns_en_completar.load(),
             static_cast<int>(piscina::kTornsPerCompletar));
+}
+
+// A latent agent whose body cannot be made ends at that first turn, with
+// acabat() and without a body; the others, never woken, end at the end.
+TEST(Piscina, ALatentAgentWhoseBodyCannotBeMadeEndsThere) {
+  for (unsigned treballadors : {1u, 4u}) {
+    SCOPED_TRACE(testing::Message() << treballadors << " workers");
+    piscina x(treballadors);
+    anell r;
+    r.inicia_latents(x, 3, 100, 1);
+    r.agents[1]->latent = []() -> cos { throw std::bad_alloc(); };
+    x.executa([&] {
+      r.agents[1]->fitxes.fetch_add(1, std::memory_order_seq_cst);
+      x.desperta(*r.agents[1]);
+    });
+    // Its end is counted by the worker that took it: only the two agents
+    // never woken are left for the end to end.
+    while (r.acabats_.load() < 1) std::this_thread::yield();
+    r.fi.store(true, std::memory_order_seq_cst);
+    x.desperta_tots();
+    x.espera();
+    EXPECT_EQ(r.acabats_.load(), 3);
+    EXPECT_EQ(r.cossos.load(), 0);
+    EXPECT_EQ(r.acabats.load(), 0);  // no body ran
+  }
 }
 
 TEST(Piscina, AWorkerThatCannotStartStopsTheOnesThatDid) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <coroutine>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,12 +18,25 @@
 namespace execucio::prova {
 
 // An agent whose work is a count of tokens handed to it, or the end `fi`.
+// Started latent, its body is `latent()`; `cossos` counts the bodies made
+// so, `acabats` the calls of acabat().
 struct agent_prova final : agent {
   std::atomic<int> fitxes{0};
   const std::atomic<bool>* fi = nullptr;
+  std::function<cos()> latent;
+  std::atomic<int>* cossos = nullptr;
+  std::atomic<int>* acabats = nullptr;
   bool te_feina() const override {
     return fitxes.load(std::memory_order_seq_cst) > 0 ||
            fi->load(std::memory_order_seq_cst);
+  }
+  cos fes_cos() override {
+    cos c = latent();
+    cossos->fetch_add(1);
+    return c;
+  }
+  void acabat() override {
+    if (acabats != nullptr) acabats->fetch_add(1);
   }
 };
 
@@ -77,12 +91,40 @@ struct anell {
     acabats.fetch_add(1);
   }
 
-  // Starts `n` agents, one by one or all in one lot, then a job that hands
-  // `fitxes` tokens to agent 0.
+  // Starts `n` agents, one by one, all in one lot or all latent, then a
+  // job that hands `fitxes` tokens to agent 0.
+  enum class inici_agents { un_a_un, en_lot, latents };
   void corre(executor& x, int n, int fitxes, long maxim, int salt = 1,
              bool en_lot = false) {
+    corre(x, n, fitxes, maxim, salt,
+          en_lot ? inici_agents::en_lot : inici_agents::un_a_un);
+  }
+  std::atomic<int> cossos{0};    // bodies made at a first turn
+  std::atomic<int> acabats_{0};  // calls of acabat()
+
+  // Creates `n` agents and starts them latent.
+  void inicia_latents(executor& x, int n, long maxim, int salt) {
     agents = agents_prova(n, fi);
-    if (en_lot) {
+    std::vector<agent*> lot;
+    for (int k = 0; k < n; ++k) {
+      agent_prova& a = *agents[static_cast<std::size_t>(k)];
+      a.latent = [this, k, maxim, salt, &x] {
+        return cos_agent(k, maxim, salt, x);
+      };
+      a.cossos = &cossos;
+      a.acabats = &acabats_;
+      lot.push_back(&a);
+    }
+    std::size_t iniciats = 0;
+    x.inicia_latents(lot, iniciats);
+    EXPECT_EQ(iniciats, lot.size());
+  }
+  void corre(executor& x, int n, int fitxes, long maxim, int salt,
+             inici_agents com) {
+    if (com == inici_agents::latents) {
+      inicia_latents(x, n, maxim, salt);
+    } else if (com == inici_agents::en_lot) {
+      agents = agents_prova(n, fi);
       std::vector<inici> lot;
       for (int k = 0; k < n; ++k)
         lot.push_back({agents[static_cast<std::size_t>(k)].get(),
@@ -91,6 +133,7 @@ struct anell {
       x.inicia_lot(lot, iniciats);
       EXPECT_EQ(iniciats, lot.size());
     } else {
+      agents = agents_prova(n, fi);
       for (int k = 0; k < n; ++k)
         x.inicia(*agents[static_cast<std::size_t>(k)],
                  cos_agent(k, maxim, salt, x));

@@ -89,7 +89,7 @@ class llista {
     --total_elements_;
   }
 
-  void principi() { ant_ = primer_; }
+  void principi() { ant_ = &cap_; }
 
   // Copies the current element into e. With none, prints the memory error
   // line and leaves e as it was.
@@ -98,7 +98,7 @@ class llista {
     copiar(ant_->seguent->info, e);
   }
 
-  bool buida() const { return primer_->seguent == nullptr; }
+  bool buida() const { return cap_.seguent == nullptr; }
   bool final() const { return ant_->seguent == nullptr; }
 
   void avançar() {
@@ -125,7 +125,6 @@ class llista {
   // The header node: holds no element. A member, not from the reserve, so
   // an empty list holds no block; ant_ may point at it.
   node cap_;
-  node* const primer_ = &cap_;
   node* ant_;  // the node just before the current element
   std::int64_t total_elements_ = 0;
 };

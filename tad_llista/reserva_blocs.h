@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
-#include <vector>
 
 namespace tad_llista {
 
@@ -22,6 +20,13 @@ class reserva_blocs {
   reserva_blocs() = default;
   reserva_blocs(const reserva_blocs&) = delete;
   reserva_blocs& operator=(const reserva_blocs&) = delete;
+  ~reserva_blocs() {
+    while (blocs_ != nullptr) {
+      node* b = blocs_;
+      blocs_ = b->seguent;
+      delete[] b;
+    }
+  }
 
   // A free node, as it was given back (or value-initialised when new).
   // Throws std::bad_alloc, changing nothing, when no block can be had.
@@ -42,13 +47,13 @@ class reserva_blocs {
 
  private:
   void nou_bloc() {
-    auto bloc = std::make_unique<node[]>(mida_bloc_);  // may throw
-    // Room for the block's handle first, so that push_back cannot throw once
-    // the block is made; doubling keeps the growth amortised.
-    if (blocs_.size() == blocs_.capacity())
-      blocs_.reserve(std::max<std::size_t>(16, 2 * blocs_.capacity()));
-    for (std::size_t i = 0; i < mida_bloc_; ++i) allibera(&bloc[i]);
-    blocs_.push_back(std::move(bloc));
+    // One node more than it hands out: the first links the blocks, so the
+    // reserve holds one pointer for them all instead of a table of blocks
+    // (a mailbox that ever takes a block held a table of 16).
+    node* bloc = new node[mida_bloc_ + 1]();  // may throw
+    bloc[0].seguent = blocs_;
+    blocs_ = bloc;
+    for (std::size_t i = 1; i <= mida_bloc_; ++i) allibera(&bloc[i]);
     mida_bloc_ = std::min(kNodesPerBloc, 2 * mida_bloc_);
   }
 
@@ -56,7 +61,7 @@ class reserva_blocs {
   // nodes has many lists that never hold more than a few elements.
   static constexpr std::size_t kPrimerBloc = std::min<std::size_t>(4, kNodesPerBloc);
 
-  std::vector<std::unique_ptr<node[]>> blocs_;
+  node* blocs_ = nullptr;  // the newest block; each names the one before
   std::size_t mida_bloc_ = kPrimerBloc;
   node* lliures_ = nullptr;
 };

@@ -55,14 +55,15 @@ void grup_agents::inicia() {
     sortides_ = std::make_unique<sortides>(*executor_, *lots);
     lots->vincula_pendents(*sortides_);
   }
-  // Every agent and its body first, then all started in one step: the
-  // pool's workers then find them all queued, instead of waking for each
-  // one as the driver creates it.
-  std::vector<execucio::inici> lot;
+  // Every agent first, then all started latent in one step: a body (with
+  // its frame) is made only for an agent that gets a message, and on the
+  // pool an agent never woken costs no turn.
+  std::vector<execucio::agent*> lot;
   // The agents past the step under way, created and then started: a
   // failure names the next one, in the same words for either step.
   std::size_t fets = 0;
   try {
+    bustia_comu_ = std::make_unique<bustia::comu>(sim_.sortida);
     context_ = std::make_unique<context_agents>(context_agents{
         .matriz = matriu_,
         .protocol = sim_.protocol,
@@ -70,7 +71,16 @@ void grup_agents::inicia() {
         .indexa = lots == nullptr || !lots->un_sol_fil(),
         .sim = sim_,
         .executor = *executor_,
-        .sortides = sortides_.get()});
+        .sortides = sortides_.get(),
+        .bustia_comu = *bustia_comu_});
+    if (matriu_.num_nodes() != sim_.num_nodes) {
+      // The agents would read rows the matrix has not got: the run fails
+      // before any is made, as its first agent would have.
+      sim_.falla("el node 1 esperava una xarxa de " +
+                 std::to_string(sim_.num_nodes) + " nodes i la matriu en te " +
+                 std::to_string(matriu_.num_nodes()));
+      return;
+    }
     const auto n = static_cast<std::size_t>(sim_.num_nodes);
     // One array for every agent, instead of a heap block each.
     agents_ = static_cast<node*>(
@@ -81,10 +91,15 @@ void grup_agents::inicia() {
     for (std::int32_t k = 1; k <= sim_.num_nodes; ++k, ++fets) {
       node* a = new (&agents_[fets_]) node(*context_);
       ++fets_;
-      lot.push_back({a, a->cos()});
+      lot.push_back(a);
     }
     fets = 0;
-    executor_->inicia_lot(lot, fets);
+    executor_->inicia_latents(lot, fets);
+    sim_.agents_arrencats(sim_.num_nodes);
+    // A run that ended before its agents were listed (no messages, or a
+    // stop) woke none of them: they end now. The end's flag is stored
+    // before its wake looks for agents, so one of the two finds them.
+    if (sim_.acabada()) executor_->desperta_tots();
   } catch (const std::system_error& e) {
     const auto k = static_cast<std::int32_t>(fets) + 1;
     // No memory for its stack is the agents' memory failure.

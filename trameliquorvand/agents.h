@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "executor/executor.h"
+#include "trameliquorvand/bustia.h"
 #include "trameliquorvand/estat.h"
 #include "executor/fil.h"
 #include "trameliquorvand/matriu.h"
@@ -71,6 +72,8 @@ class grup_agents {
   // agents_[k - 1], of which the first fets_ are made. Freed after the
   // executor has stopped (the destructor).
   std::unique_ptr<context_agents> context_;
+  // What the agents' mailboxes share; freed after the agents.
+  std::unique_ptr<bustia::comu> bustia_comu_;
   node* agents_ = nullptr;
   std::size_t fets_ = 0;
 };

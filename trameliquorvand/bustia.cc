@@ -6,7 +6,7 @@
 namespace trameliquorvand {
 
 bustia::fred& bustia::fes_fred() {
-  auto nou = std::make_unique<fred>(*avisos_);  // may throw
+  auto nou = std::make_unique<fred>(comu_->avisos);  // may throw
   fred* esperat = nullptr;
   // Release: whoever loads the pointer sees the part made. A loser of the
   // race uses the winner's and frees its own.
@@ -18,11 +18,12 @@ bustia::fred& bustia::fes_fred() {
 }
 
 bool bustia::posa(const missatge& e) {
-  fred& f = freda();
+  // The receiver's list takes the entry in: its cold part first.
+  freda();
   entrada* n;
   {
-    base::bloqueig l(f.mutex_externs);
-    n = f.externes.obte();
+    base::bloqueig l(comu_->mutex_externs);
+    n = comu_->externes.obte();
   }
   copiar_missatge(e, n->info);
   return empeny(n, n);

@@ -54,9 +54,26 @@ class bustia {
   // senders filled into its list as they are, with no copy and no
   // allocation, and takes them out again to hand its own messages on.
   using entrada = llista_missatge::node;
+  static constexpr std::size_t kEntradesPerBloc = 64;
 
-  // The "Error relacionat amb memoria" lines of the list go to `avisos`.
-  explicit bustia(std::ostream& avisos) : avisos_(&avisos) {}
+  // What the mailboxes of a run share: where their lists' warnings go, and
+  // the entries for hand-offs from outside the agents. It must outlive
+  // every mailbox made with it: its entries end in their lists and
+  // reserves.
+  // Thread safety: `avisos` as the lists write it; `externes` under
+  // `mutex_externs`, any thread.
+  struct comu {
+    explicit comu(std::ostream& a) : avisos(a) {}
+    comu(const comu&) = delete;
+    comu& operator=(const comu&) = delete;
+    std::ostream& avisos;
+    base::mutex mutex_externs;
+    tad_llista::reserva_blocs<entrada, kEntradesPerBloc> externes
+        GUARDED_BY(mutex_externs);
+  };
+
+  // The "Error relacionat amb memoria" lines of the list go to c.avisos.
+  explicit bustia(comu& c) : comu_(&c) {}
   ~bustia() { delete fred_.load(std::memory_order_acquire); }
 
   bustia(const bustia&) = delete;
@@ -136,8 +153,6 @@ class bustia {
   bool pren(missatge& e);
 
  private:
-  static constexpr std::size_t kEntradesPerBloc = 64;
-
   // An index of up to kMidaIndex entries of a run sits in the intake in
   // their place: the link that names it has its low bit set (kMarcaIndex).
   using index_tanda = reserva_indexs::index;
@@ -193,10 +208,6 @@ class bustia {
     llista_missatge llista;
     // Emptied entries, for the owner's own hand-offs.
     tad_llista::reserva_blocs<entrada, kEntradesPerBloc> propies;
-    // Entries for hand-offs from outside the agents.
-    base::mutex mutex_externs;
-    tad_llista::reserva_blocs<entrada, kEntradesPerBloc> externes
-        GUARDED_BY(mutex_externs);
   };
 
   // The cold part, made here if it was not yet. Any thread.
@@ -210,7 +221,7 @@ class bustia {
   std::atomic<entrada*> entrada_{nullptr};
   // Written once, by whichever thread first makes the cold part.
   std::atomic<fred*> fred_{nullptr};
-  std::ostream* const avisos_;
+  comu* const comu_;
 };
 
 }  // namespace trameliquorvand

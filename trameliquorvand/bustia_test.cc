@@ -32,8 +32,9 @@ namespace {
 std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> juga(
     const std::string& passos) {
   std::ostringstream avisos;
-  bustia b(avisos);
-  bustia remitent(avisos);  // its entries carry the odd-numbered arrivals
+  bustia::comu comu(avisos);
+  bustia b(comu);
+  bustia remitent(comu);  // its entries carry the odd-numbered arrivals
   llista_missatge model(avisos);
   std::vector<std::int32_t> de_bustia, de_model;
   bool buida = true;  // the intake, as the model sees it
@@ -156,10 +157,11 @@ TEST(Bustia, ConcurrentSendersEachMessageIsTakenExactlyOnce) {
   constexpr int kPerRemitent = 20000;
   constexpr int kTotal = (kRemitents + 1) * kPerRemitent;
   std::ostringstream avisos;
-  bustia b(avisos);
+  bustia::comu comu(avisos);
+  bustia b(comu);
   std::vector<std::unique_ptr<bustia>> remitents;
   for (int r = 0; r < kRemitents; ++r)
-    remitents.push_back(std::make_unique<bustia>(avisos));
+    remitents.push_back(std::make_unique<bustia>(comu));
   std::atomic<int> buides{0};  // hand-offs that found the intake empty
   std::vector<std::thread> fils;
   for (int r = 0; r < kRemitents; ++r)

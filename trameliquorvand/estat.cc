@@ -56,8 +56,8 @@ std::optional<std::string> estat_simulacio::error() const {
   return error_;
 }
 
-void estat_simulacio::agent_arrencat() {
-  if (pendents_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+void estat_simulacio::agents_arrencats(std::int32_t n) {
+  if (n <= 0 || pendents_.fetch_sub(n, std::memory_order_acq_rel) != n) return;
   base::bloqueig l(mutex_);
   arrencades_cv_.notify_all();
 }

@@ -21,6 +21,7 @@
 #include <span>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/sincronitzacio.h"
@@ -56,6 +57,9 @@ class taula_resultats {
   const resultat& operator()(std::int32_t k) const { return files_[k - 1]; }
   // Rows 1..ultim() in order.
   std::span<const resultat> files() const { return files_; }
+  // Hands the rows over, leaving none: for the run's outcome, once every
+  // agent has ended, instead of a copy of them beside them.
+  std::vector<resultat> treu() { return std::move(files_); }
 
  private:
   std::vector<resultat> files_;
@@ -161,10 +165,11 @@ class estat_simulacio {
   // array is gone. Driver only, before the first message.
   void posa_agents(node* agents) { p.agents_ = agents; }
 
-  // Start-up bookkeeping: each agent calls agent_arrencat() once, after its
-  // start-up; espera_arrencades() returns when every agent has done so, or
-  // when the run has been stopped.
-  void agent_arrencat();
+  // Start-up bookkeeping: the driver counts the agents started once their
+  // rows hold their numbers and ranks (agents_arrencats, on the driver,
+  // with a count of its own); espera_arrencades() returns when every agent
+  // has been counted, or when the run has been stopped.
+  void agents_arrencats(std::int32_t n);
   void espera_arrencades();
 
  private:
@@ -175,10 +180,8 @@ class estat_simulacio {
   mutable base::mutex mutex_;
   execucio::executor* executor_ GUARDED_BY(mutex_) = nullptr;
   std::condition_variable arrencades_cv_;
-  // Agents not yet started up. Counted down without the lock, so that
-  // thousands of agents starting on every processor do not queue for it;
-  // the last one notifies under the lock, so the driver's wait cannot miss
-  // it.
+  // Agents not yet started up. Counted down without the lock; the count
+  // that reaches 0 notifies under the lock, so a wait cannot miss it.
   std::atomic<std::int32_t> pendents_;
   std::optional<std::string> error_ GUARDED_BY(mutex_);
 };

@@ -1,5 +1,6 @@
 #include "trameliquorvand/informe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -114,29 +115,39 @@ void ordena_per_rang(taula_resultats& taula, std::int32_t num_nodes) {
   const auto n = static_cast<std::size_t>(num_nodes);
   std::size_t fulles = 1;
   while (fulles < n) fulles *= 2;
-  constexpr std::int64_t kFora = std::numeric_limits<std::int64_t>::min();
-  std::vector<std::int64_t> rang(fulles, kFora);  // by position - 1
-  for (std::size_t k = 0; k < n; ++k)
-    rang[k] = taula(static_cast<std::int32_t>(k + 1)).rang;
-  std::vector<std::uint32_t> arbre(2 * fulles);  // position - 1 of the pick
-  auto tria = [&](std::uint32_t a, std::uint32_t b) {
-    return rang[b] > rang[a] ? b : a;  // a < b: a wins a tie
+  // A leaf's key: its rank, with the sign bit flipped so that unsigned
+  // order is the ranks' order, above its position reversed, so that the
+  // larger of two keys is the pick: the tree compares keys alone, without
+  // a look at the rows. 0: a placed position, or none.
+  auto clau = [](std::int32_t rang, std::size_t pos) {
+    const std::uint64_t r = static_cast<std::uint32_t>(rang) ^ 0x80000000u;
+    return (r << 32) | (0xFFFFFFFFu - static_cast<std::uint64_t>(pos));
   };
-  for (std::size_t k = 0; k < fulles; ++k)
-    arbre[fulles + k] = static_cast<std::uint32_t>(k);
+  std::vector<std::uint64_t> arbre(2 * fulles, 0);
+  for (std::size_t k = 0; k < n; ++k)
+    arbre[fulles + k] = clau(taula(static_cast<std::int32_t>(k + 1)).rang, k);
   for (std::size_t v = fulles; v-- > 1;)
-    arbre[v] = tria(arbre[2 * v], arbre[2 * v + 1]);
+    arbre[v] = std::max(arbre[2 * v], arbre[2 * v + 1]);
+  // Leaf k changed: its ancestors again, up to the first that keeps its
+  // pick (those above it then keep theirs).
   auto refes = [&](std::size_t k) {
-    for (std::size_t v = (fulles + k) / 2; v >= 1; v /= 2)
-      arbre[v] = tria(arbre[2 * v], arbre[2 * v + 1]);
+    for (std::size_t v = (fulles + k) / 2; v >= 1; v /= 2) {
+      const std::uint64_t t = std::max(arbre[2 * v], arbre[2 * v + 1]);
+      if (arbre[v] == t) break;
+      arbre[v] = t;
+    }
   };
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t pmax = arbre[1];
-    intercanvi(taula(static_cast<std::int32_t>(i + 1)),
-               taula(static_cast<std::int32_t>(pmax + 1)));
-    rang[pmax] = rang[i];
-    rang[i] = kFora;
-    refes(pmax);
+    const std::size_t pmax = 0xFFFFFFFFu - (arbre[1] & 0xFFFFFFFFu);
+    resultat& fila_i = taula(static_cast<std::int32_t>(i + 1));
+    if (pmax != i) {
+      resultat& fila_max = taula(static_cast<std::int32_t>(pmax + 1));
+      intercanvi(fila_i, fila_max);
+      // The row that was at i is at pmax now.
+      arbre[fulles + pmax] = clau(fila_max.rang, pmax);
+      refes(pmax);
+    }
+    arbre[fulles + i] = 0;
     refes(i);
   }
 }

@@ -15,7 +15,7 @@ constexpr char kCamp0[] = "          0";
 }  // namespace
 
 tt::tt(std::int32_t num_nodes)
-    : n_(num_nodes), inici_(static_cast<std::size_t>(num_nodes) + 1, 0) {}
+    : n_(num_nodes), inici32_(static_cast<std::size_t>(num_nodes) + 1, 0) {}
 
 std::int32_t tt::operator()(std::int32_t fila, std::int32_t columna) const {
   const auto v = veins(fila);
@@ -38,7 +38,7 @@ void tt::tanca() {
   // 1 made before the pending ones.
   auto per_cada = [&](auto&& f) {
     for (std::size_t r = 1; r <= n; ++r)
-      for (std::int64_t i = inici_[r - 1]; i < inici_[r]; ++i)
+      for (std::int64_t i = inici(r - 1); i < inici(r); ++i)
         f(pendent{static_cast<std::int32_t>(r), veins_[static_cast<std::size_t>(i)]});
     for (const pendent& p : pendents_) f(p);
   };
@@ -86,7 +86,18 @@ void tt::tanca() {
   per_fila.resize(fi);
   per_fila.shrink_to_fit();
 
-  inici_ = std::move(inici);
+  if (fi <= UINT32_MAX) {
+    std::vector<std::uint32_t> inici32(n + 1);
+    for (std::size_t r = 0; r <= n; ++r)
+      inici32[r] = static_cast<std::uint32_t>(inici[r]);
+    inici32_ = std::move(inici32);
+    inici_.clear();
+    inici_.shrink_to_fit();
+  } else {
+    inici_ = std::move(inici);
+    inici32_.clear();
+    inici32_.shrink_to_fit();
+  }
   veins_ = std::move(per_fila);
   pendents_.clear();
   pendents_.shrink_to_fit();

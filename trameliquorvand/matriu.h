@@ -39,8 +39,8 @@ class tt {
   std::span<const std::int32_t> veins(std::int32_t fila) const {
     comprova_tancada();
     const auto i = static_cast<std::size_t>(fila);
-    return {veins_.data() + inici_[i - 1],
-            static_cast<std::size_t>(inici_[i] - inici_[i - 1])};
+    const std::int64_t a = inici(i - 1);
+    return {veins_.data() + a, static_cast<std::size_t>(inici(i) - a)};
   }
   // How many elements of the row hold 1.
   std::int32_t uns(std::int32_t fila) const {
@@ -86,8 +86,16 @@ class tt {
       throw std::logic_error("la matriu s'ha llegit abans de tancar-la");
   }
 
+  // Where row i begins in veins_ (row i + 1 of the matrix), 0 <= i <= N.
+  std::int64_t inici(std::size_t i) const {
+    return inici_.empty() ? inici32_[i] : inici_[i];
+  }
+
   std::int32_t n_;
-  std::vector<std::int64_t> inici_;  // N + 1 offsets into veins_
+  // The N + 1 offsets into veins_: 4 bytes each while the edges fit, in
+  // inici32_, else 8 in inici_; the other is empty.
+  std::vector<std::uint32_t> inici32_;
+  std::vector<std::int64_t> inici_;
   std::vector<std::int32_t> veins_;  // row after row, each ascending
   std::vector<pendent> pendents_;    // in the order stored
 };

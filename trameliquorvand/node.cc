@@ -10,14 +10,25 @@
 
 namespace trameliquorvand {
 
-node::node(const context_agents& c) : ctx_(c), bustia_(c.sim.sortida) {}
+thread_local retinguts_torn node::retinguts_;
+
+node::node(const context_agents& c) : ctx_(c), bustia_(c.bustia_comu) {
+  arrencada();
+}
 
 node::calent::calent(const context_agents& c, std::int32_t id)
     : id(id), taules(taules_per(c.protocol, id, c.matriz)), random(c.sim.random) {}
 
-node::calent& node::fes_calent() {
-  calent_ = std::make_unique<calent>(ctx_, id());
-  return *calent_;
+execucio::cos node::fes_cos() {
+  try {
+    return cos();
+  } catch (const std::bad_alloc&) {
+    try {
+      ctx_.sim.falla(base::frases::sense_memoria_node(id()));
+    } catch (...) {  // the run is failed by whatever failed first
+    }
+    throw;
+  }
 }
 
 bool node::agafa::await_resume() {
@@ -31,17 +42,23 @@ bool node::agafa::await_resume() {
 
 execucio::cos node::cos() {
   try {
-    arrencada();
-    ctx_.sim.agent_arrencat();
+    // In the frame: one heap block for the body and the private state.
+    // Started latent, the body is made at the agent's first message, so
+    // is the state; a thread per agent makes both at the start.
+    calent c(ctx_, id());
     missatge e;
-    while (co_await agafa{*this, e}) processa(e);
-    // The run has ended; an agent that never had a message counted nothing.
-    if (calent_ != nullptr) publica(ctx_.sim, calent_->id, calent_->comptadors);
+    while (co_await agafa{*this, e}) processa(c, e);
+    // The run has ended: what it still holds goes nowhere.
+    retinguts_ = {};
+    publica(ctx_.sim, c.id, c.comptadors);
   } catch (const base::error_programa& err) {
+    retinguts_ = {};
     ctx_.sim.falla(err.what());
   } catch (const std::bad_alloc&) {
+    retinguts_ = {};
     ctx_.sim.falla(base::frases::sense_memoria_node(id()));
   } catch (const std::exception& err) {
+    retinguts_ = {};
     ctx_.sim.falla("el node " + std::to_string(id()) + " ha fallat: " +
                    err.what());
   }
@@ -49,11 +66,6 @@ execucio::cos node::cos() {
 
 void node::arrencada() {
   const std::int32_t id = this->id();
-  if (ctx_.matriz.num_nodes() != ctx_.num_n)
-    throw base::error_programa(
-        "el node " + std::to_string(id) + " esperava una xarxa de " +
-        std::to_string(ctx_.num_n) + " nodes i la matriu en te " +
-        std::to_string(ctx_.matriz.num_nodes()));
   // The rank is the row's length; the tables that route are made with the
   // agent's private state, at its first message.
   resultat& fila = ctx_.sim.llista_resultats(id);
@@ -61,8 +73,7 @@ void node::arrencada() {
   fila.id = id;
 }
 
-void node::processa(missatge& e) {
-  calent& c = calenta();
+void node::processa(calent& c, missatge& e) {
   estat_simulacio& sim = ctx_.sim;
   // Under a hop limit a message that has used up its hand-offs away from
   // its destination goes no further. Its source always routes it first
@@ -121,52 +132,53 @@ void node::perd(calent& c, const missatge& e, bool origen) {
   trameliquorvand::perd(ctx_.sim, c.id, e, c.lliuraments);
 }
 
-void node::envia(calent& c, const missatge& e, node& desti) {
+void node::envia(calent&, const missatge& e, node& desti) {
   // The agent's own next look must find what it hands itself.
   if (&desti == this) return desti.rep(e, *this);
+  retinguts_torn& r = retinguts_;
   bustia::entrada* n = bustia_.prepara(e);
   tanda_retinguda* t =
-      std::find_if(c.tandes.begin(), c.tandes.begin() + c.num_tandes,
+      std::find_if(r.tandes.begin(), r.tandes.begin() + r.num_tandes,
                    [&](const tanda_retinguda& u) { return u.desti == &desti; });
-  if (t != c.tandes.begin() + c.num_tandes) {
+  if (t != r.tandes.begin() + r.num_tandes) {
     n->seguent = t->cap;
     t->cap = n;
     ++t->mida;
   } else {
-    if (c.num_tandes == kMaxTandes) {
+    if (r.num_tandes == kMaxTandes) {
       // The oldest run goes first, so runs are still handed in in the order
       // of their first hand-offs.
-      entra_tanda(c.tandes[0], bustia_.indexs(), ctx_.indexa, ctx_.executor);
-      c.retinguts -= c.tandes[0].mida;
-      std::move(c.tandes.begin() + 1, c.tandes.end(), c.tandes.begin());
-      --c.num_tandes;
+      entra_tanda(r.tandes[0], bustia_.indexs(), ctx_.indexa, ctx_.executor);
+      r.retinguts -= r.tandes[0].mida;
+      std::move(r.tandes.begin() + 1, r.tandes.end(), r.tandes.begin());
+      --r.num_tandes;
     }
-    c.tandes[static_cast<std::size_t>(c.num_tandes++)] = {&desti, n, n, 1};
+    r.tandes[static_cast<std::size_t>(r.num_tandes++)] = {&desti, n, n, 1};
     desti.bustia_.anuncia();
     execucio::anuncia_desperta(desti);
   }
-  if (++c.retinguts >= kMaxRetinguts) buida_tandes(c);
+  if (++r.retinguts >= kMaxRetinguts) buida_tandes(r);
 }
 
-void node::buida_tandes(calent& c) {
-  for (int k = 0; k < c.num_tandes; ++k)
-    entra_tanda(c.tandes[static_cast<std::size_t>(k)], bustia_.indexs(),
+void node::buida_tandes(retinguts_torn& r) {
+  for (int k = 0; k < r.num_tandes; ++k)
+    entra_tanda(r.tandes[static_cast<std::size_t>(k)], bustia_.indexs(),
                 ctx_.indexa, ctx_.executor);
-  c.num_tandes = 0;
-  c.retinguts = 0;
+  r.num_tandes = 0;
+  r.retinguts = 0;
 }
 
 void node::deixa_tandes() {
-  if (calent_ == nullptr || calent_->num_tandes == 0) return;
-  calent& c = *calent_;
+  retinguts_torn& r = retinguts_;
+  if (r.num_tandes == 0) return;
   const int w =
       ctx_.sortides != nullptr ? ctx_.sortides->treballador_actual() : -1;
-  if (w < 0) return buida_tandes(c);
+  if (w < 0) return buida_tandes(r);
   ctx_.sortides->difereix(
       static_cast<unsigned>(w),
-      {c.tandes.data(), static_cast<std::size_t>(c.num_tandes)});
-  c.num_tandes = 0;
-  c.retinguts = 0;
+      {r.tandes.data(), static_cast<std::size_t>(r.num_tandes)});
+  r.num_tandes = 0;
+  r.retinguts = 0;
 }
 
 void node::entra_tanda(const tanda_retinguda& t, reserva_indexs& indexs,

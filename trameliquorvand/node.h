@@ -60,6 +60,19 @@ struct tanda_retinguda {
   int mida = 0;
 };
 
+// Hand-offs held back by the agent whose turn runs on a thread, each
+// receiver's in a run of its own, oldest run first; retinguts counts them
+// all. Empty whenever no turn runs there: an agent hands in, or leaves with
+// its worker, all it holds before it waits (node::deixa_tandes), and drops
+// what it holds when its body ends (the run is over). So they need no room
+// in each agent's private state, only one per thread.
+struct retinguts_torn {
+  static constexpr int kMaxTandes = 4;
+  std::array<tanda_retinguda, kMaxTandes> tandes;
+  int num_tandes = 0;
+  int retinguts = 0;
+};
+
 // What every agent of a run shares, constant after construction: one copy
 // for the run instead of a copy per agent. `agents` is the array the agents
 // live in, agent k at agents[k - 1], which an agent's number comes from.
@@ -73,14 +86,17 @@ struct context_agents {
   estat_simulacio& sim;
   execucio::executor& executor;
   class sortides* sortides;  // null: runs are handed in before it waits
+  bustia::comu& bustia_comu;  // the mailboxes' shared part
   node* agents = nullptr;
 };
 
-// An agent is the executor's bookkeeping, its mailbox's head, the run's
-// shared context and a pointer to its private state (class calent), made
-// when it first takes a message: an agent that never gets one holds no
-// heap block, and the agents of a run fill one array, 72 bytes each.
-class node final : public execucio::agent {
+// An agent is the executor's bookkeeping, its mailbox's head and the run's
+// shared context, one cache line: the agents of a run fill one array, 64
+// bytes each, and no two share a line. Its body (and in the body's frame
+// its private state, class calent) is made at its first message when the
+// executor starts it latent (executor.h): an agent that never gets a
+// message holds no heap block and never runs.
+class alignas(64) node final : public execucio::agent {
  public:
   // The agent numbered by its place in `c.agents`, which must hold it;
   // `c` (and what it names) must outlive it. `c.executor`'s capability of
@@ -112,18 +128,39 @@ class node final : public execucio::agent {
   // How many hand-offs the agent holds back at most, and for how many
   // receivers at once, before it hands them in (see envia).
   static constexpr int kMaxRetinguts = bustia::kMaxTanda;
-  static constexpr int kMaxTandes = 4;
+  static constexpr int kMaxTandes = retinguts_torn::kMaxTandes;
 
   // A message waits in the intake, or the run has ended.
   bool te_feina() const override {
     return bustia_.te_entrada() || ctx_.sim.acabada();
   }
 
-  // The agent's body: start-up, then turns until the run ends. Any failure is
-  // recorded in the run, which it stops. Start it once, on an executor.
+  // The agent's body: its private state, then turns until the run ends.
+  // Any failure is recorded in the run, which it stops.
+  // Start it once, on an executor, or start the agent latent (fes_cos).
   execucio::cos cos();
 
+  // cos(), for an executor that starts the agent latent; a frame that
+  // cannot be had is recorded in the run as the agent's failure.
+  execucio::cos fes_cos() override;
+
  private:
+  // The agent's private state, in its body's frame (made with the body:
+  // at the first message of an agent started latent), touched only by its
+  // body.
+  struct calent {
+    explicit calent(const context_agents& c, std::int32_t id);
+    const std::int32_t id;
+    taules_node taules;
+    comptadors_node comptadors;
+    lliuraments_pendents lliuraments;
+    aleatori::tram random;  // this agent's share of the run's stream
+  };
+
+  // The runs held back by the agent whose turn runs on this thread
+  // (retinguts_torn); defined in node.cc.
+  static thread_local retinguts_torn retinguts_;
+
   // co_await agafa(e): suspends while the mailbox is empty and the run goes
   // on; then false once the run has ended (messages still in are left), or
   // true with the next message taken into e.
@@ -141,29 +178,11 @@ class node final : public execucio::agent {
     bool await_resume();
   };
 
-  // The agent's private state, made at its first message (calenta) and
-  // touched only by its body.
-  struct calent {
-    explicit calent(const context_agents& c, std::int32_t id);
-    const std::int32_t id;
-    taules_node taules;
-    comptadors_node comptadors;
-    lliuraments_pendents lliuraments;
-    aleatori::tram random;  // this agent's share of the run's stream
-    // Hand-offs held back, each receiver's in a run of its own, oldest run
-    // first; retinguts counts them all.
-    std::array<tanda_retinguda, kMaxTandes> tandes;
-    int num_tandes = 0;
-    int retinguts = 0;
-  };
-
   friend class sortides;
 
-  calent& calenta() { return calent_ != nullptr ? *calent_ : fes_calent(); }
-  calent& fes_calent();
-
+  // Its row of results: its number and rank (before any message).
   void arrencada();
-  void processa(missatge& e);
+  void processa(calent& c, missatge& e);
   // Drops e here at the run's hop limit, recording the loss (`origen`: the
   // routing counted e as originated here on this visit).
   void perd(calent& c, const missatge& e, bool origen);
@@ -173,7 +192,7 @@ class node final : public execucio::agent {
   void envia(calent& c, const missatge& e, node& desti);
   // Hands in every run held back, in the order of each run's first
   // hand-off, and wakes the receivers that were waiting.
-  void buida_tandes(calent& c);
+  void buida_tandes(retinguts_torn& r);
   // Before the agent waits: hands in, or leaves with its worker, every run
   // it holds.
   void deixa_tandes();
@@ -183,8 +202,6 @@ class node final : public execucio::agent {
                           bool indexa, execucio::executor& executor);
 
   const context_agents& ctx_;
-  // Private to the agent's body; null until its first message.
-  std::unique_ptr<calent> calent_;
   bustia bustia_;
 };
 

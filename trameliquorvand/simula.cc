@@ -57,7 +57,7 @@ void reserva(const parametres_simulacio& p, std::string_view que) {
 // the agent's thread handle. The edges come on top as they are read.
 constexpr std::size_t kBytesPerNode = sizeof(std::int64_t) + sizeof(node) +
                                       sizeof(resultat) +
-                                      sizeof(execucio::inici) +
+                                      sizeof(execucio::agent*) +
                                       sizeof(execucio::fil);
 
 // A network whose nodes cannot fit is refused before its lists are made
@@ -171,8 +171,7 @@ void resumeix(estat_simulacio& sim, resum_execucio& r) {
     r.distancia_mitjana = f.distancia_mitjana;
     ordena_per_rang(sim.llista_resultats, sim.num_nodes);
   }
-  const std::span<const resultat> files = sim.llista_resultats.files();
-  r.nodes.assign(files.begin(), files.end());
+  r.nodes = sim.llista_resultats.treu();
 }
 
 // The run once the network's file is known: load, agents, messages, wait.

@@ -33,10 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dades,
   try {
     const experimenta::ordre o = experimenta::analitza_arguments(arguments);
     if (o.ajuda) return 0;
+    // A sweep runs files and generated networks; joining shards runs none.
+    double xarxes = static_cast<double>(o.xarxes.size());
+    for (const experimenta::familia_generada& g : o.generades)
+      xarxes += static_cast<double>(g.nodes.size());
     if (!sense_repetits(o.protocols) || !sense_repetits(o.missatges) ||
-        o.xarxes.empty())
+        (xarxes == 0 && o.uneix.empty()))
       fuzz::falla("an empty list or a repeat was accepted");
-    const double execucions = static_cast<double>(o.xarxes.size()) *
+    if (!o.uneix.empty()) return 0;
+    const double execucions = xarxes *
                               static_cast<double>(o.protocols.size()) *
                               static_cast<double>(o.missatges.size()) *
                               static_cast<double>(o.repeticions);

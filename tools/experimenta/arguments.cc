@@ -240,7 +240,11 @@ ordre analitza_arguments(const std::vector<std::string>& arguments) {
                               "de 18446744073709551615");
   // The runs are listed before the first starts: a sweep past this many
   // would take memory and years, not an answer.
-  const double execucions = static_cast<double>(o.xarxes.size()) *
+  // The networks: the files, then each generated family's sizes.
+  double xarxes = static_cast<double>(o.xarxes.size());
+  for (const familia_generada& g : o.generades)
+    xarxes += static_cast<double>(g.nodes.size());
+  const double execucions = xarxes *
                             static_cast<double>(o.protocols.size()) *
                             static_cast<double>(o.missatges.size()) *
                             static_cast<double>(o.repeticions);

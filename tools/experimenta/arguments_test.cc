@@ -61,6 +61,9 @@ TEST(ArgumentsTest, CadaErrorNomenaLArgumentISurtAmbDos) {
       {{"--limit-salts", "-3", "x.net"}, "--limit-salts: '-3' no és vàlid"},
       {{"--csv", "a.csv", "--csv-missatges", "a.csv", "x.net"},
        "--csv-missatges: ha de ser un fitxer diferent"},
+      // Generated networks count in the bound on a sweep's runs.
+      {{"--genera", "anell:10,11,12,13,14,15", "--repeticions", "1000000"},
+       "--repeticions: l'escombrat faria 12000000 execucions"},
       {{"--genera", "anell"}, "--genera: 'anell' no és vàlid"},
       {{"--genera", ":10"}, "--genera: ':10' no és vàlid"},
       {{"--genera", "anell:"}, "--genera: hi ha un element buit"},

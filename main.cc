@@ -14,6 +14,7 @@
 #endif
 
 #include "llegir_fitxer/fitxers.h"
+#include "llegir_fitxer/neteja.h"
 #include "random/random.h"
 #include "trameliquorvand/opcions.h"
 #include "trameliquorvand/trameliquorvand.h"
@@ -45,9 +46,12 @@ int main(int argc, char** argv) {
   // Output to a pipe whose reader has gone (`| head -1`) ends the program
   // quietly with SIGPIPE (status 141), as other Unix filters end, even when
   // the parent left the signal ignored. A write past the file-size limit is
-  // an error the program reports, not a signal that ends it.
+  // an error the program reports, not a signal that ends it. Closed
+  // standard streams are opened onto /dev/null, and SIGINT, SIGTERM and
+  // SIGHUP remove a results file's temporary before they end the program
+  // (llegir_fitxer/neteja.h).
   std::signal(SIGPIPE, SIG_DFL);
-  llegir_fitxer::ignora_limit_de_mida();
+  llegir_fitxer::prepara_proces();
   std::ios::sync_with_stdio(false);
   // On a terminal every line shows as it is made; into a file or a pipe the
   // output goes in large blocks.

@@ -9,10 +9,12 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "base/error.h"
 #include "base/frases.h"
+#include "llegir_fitxer/neteja.h"
 
 namespace llegir_fitxer {
 namespace {
@@ -73,6 +75,7 @@ class descriptor {
   }
   descriptor(const descriptor&) = delete;
   descriptor& operator=(const descriptor&) = delete;
+  descriptor(descriptor&& o) noexcept : fd_(o.solta()) {}
   descriptor& operator=(descriptor&& o) noexcept {
     if (this != &o) {
       if (fd_ >= 0) ::close(fd_);
@@ -118,7 +121,7 @@ class entrada_disc : public fitxer_entrada {
 
 // Writes all of `text`; returns the errno of the first failure, 0 on
 // success.
-int escriu_tot(int fd, const std::string& text) {
+int escriu_tot(int fd, std::string_view text) {
   const char* p = text.data();
   std::size_t resta = text.size();
   while (resta > 0) {
@@ -141,23 +144,153 @@ int escriu_i_tanca(descriptor& fd, const std::string& text) {
   return fd.tanca();
 }
 
-// The path a name ends at after following its symbolic links (at most 40, as
-// the system does); the name itself when it is no link or does not exist.
-std::filesystem::path desti_dels_enllaços(std::filesystem::path cami) {
-  for (int i = 0; i < 40; ++i) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(cami, ec)))
-      return cami;
-    const std::filesystem::path desti = std::filesystem::read_symlink(cami, ec);
-    if (ec) return cami;
-    cami = desti.is_absolute() ? desti : cami.parent_path() / desti;
-  }
-  return cami;
-}
-
 std::atomic<unsigned> temporals{0};
 
+// A new temporary file beside `desti`, hidden, unique to this process and
+// this write, registered for the clean-up on signals before it exists.
+struct temporal {
+  std::filesystem::path cami;
+  descriptor fd;
+  registre_neteja registre;
+  int error = 0;  // why it could not be made, when fd < 0
+};
+
+void crea_temporal(const std::filesystem::path& desti, mode_t mode,
+                   temporal& t) {
+  for (int intent = 0; intent < 100 && t.fd.get() < 0; ++intent) {
+    t.cami = desti.parent_path() /
+             ("." + desti.filename().string() + "." +
+              std::to_string(::getpid()) + "." +
+              std::to_string(temporals.fetch_add(1)) + ".tmp");
+    t.registre = registre_neteja(registre_neteja::tipus::fitxer,
+                                 t.cami.string());
+    t.fd = descriptor(::open(t.cami.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                             mode));
+    if (t.fd.get() < 0) {
+      t.error = errno;
+      t.registre.allibera();
+      if (t.error != EEXIST) return;
+    }
+  }
+}
+
+// The old file's mode given whole (creation took the umask off), and its
+// owner where allowed.
+void copia_permisos(int fd, const struct stat& antic) {
+  (void)::fchmod(fd, antic.st_mode & 07777);
+  (void)::fchown(fd, antic.st_uid, antic.st_gid);
+}
+
+// The rename reaches the disk with the folder's own flush.
+void sincronitza_carpeta(const std::filesystem::path& desti) {
+  descriptor carpeta(::open(desti.parent_path().empty()
+                                ? "."
+                                : desti.parent_path().c_str(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (carpeta.get() >= 0) (void)::fsync(carpeta.get());
+}
+
+// Flushes, closes and renames the temporary over `desti`; removes it on a
+// failure. The errno of the first failure, 0 on success.
+int posa_al_lloc(temporal& t, const std::filesystem::path& desti) {
+  int e = 0;
+  if (::fsync(t.fd.get()) != 0 && errno != EINVAL && errno != EROFS) e = errno;
+  if (int c = t.fd.tanca(); e == 0) e = c;
+  if (e == 0 && ::rename(t.cami.c_str(), desti.c_str()) != 0) e = errno;
+  if (e != 0) ::unlink(t.cami.c_str());
+  t.registre.allibera();
+  if (e == 0) sincronitza_carpeta(desti);
+  return e;
+}
+
+class escriptura_disc : public escriptura {
+ public:
+  escriptura_disc(std::filesystem::path desti, temporal t)
+      : desti_(std::move(desti)), t_(std::move(t)) {}
+  ~escriptura_disc() override {
+    if (!fet_) {
+      t_.fd.tanca();
+      ::unlink(t_.cami.c_str());
+    }
+  }
+  std::optional<std::string> escriu(std::string_view text) override {
+    if (error_ == 0 && !fet_) error_ = escriu_tot(t_.fd.get(), text);
+    if (error_ != 0) return motiu_errno(error_);
+    return std::nullopt;
+  }
+  std::optional<std::string> confirma() override {
+    if (fet_) return error_ != 0 ? std::optional(motiu_errno(error_))
+                                 : std::nullopt;
+    if (error_ == 0) {
+      error_ = posa_al_lloc(t_, desti_);
+    } else {
+      t_.fd.tanca();
+      ::unlink(t_.cami.c_str());
+    }
+    fet_ = true;  // either in place or removed
+    if (error_ != 0) return motiu_errno(error_);
+    return std::nullopt;
+  }
+
+ private:
+  const std::filesystem::path desti_;
+  temporal t_;
+  int error_ = 0;
+  bool fet_ = false;
+};
+
+// The default crea(): the bytes held until confirma() hands them to
+// escriu().
+class escriptura_en_memoria : public escriptura {
+ public:
+  escriptura_en_memoria(sistema_fitxers& f, std::string nom)
+      : f_(f), nom_(std::move(nom)) {}
+  std::optional<std::string> escriu(std::string_view text) override {
+    text_.append(text);
+    return std::nullopt;
+  }
+  std::optional<std::string> confirma() override {
+    return f_.escriu(nom_, text_);
+  }
+
+ private:
+  sistema_fitxers& f_;
+  const std::string nom_;
+  std::string text_;
+};
+
 }  // namespace
+
+desti_enllacos segueix_enllacos(std::filesystem::path cami) {
+  for (int i = 0; i < 40; ++i) {
+    struct stat enllac;
+    if (::lstat(cami.c_str(), &enllac) != 0 || !S_ISLNK(enllac.st_mode))
+      return {cami, {}};
+    // The rule of fs.protected_symlinks: in a sticky folder that everyone
+    // may write, a link is followed only by its owner or when it belongs to
+    // the folder's owner.
+    const std::filesystem::path pare =
+        cami.parent_path().empty() ? "." : cami.parent_path();
+    struct stat carpeta;
+    if (::stat(pare.c_str(), &carpeta) == 0 &&
+        (carpeta.st_mode & S_ISVTX) != 0 && (carpeta.st_mode & S_IWOTH) != 0 &&
+        enllac.st_uid != ::geteuid() && enllac.st_uid != carpeta.st_uid)
+      return {cami,
+              "es un enllac simbolic d'un altre usuari en una carpeta "
+              "compartida (amb el bit sticky i que tothom pot escriure), i no "
+              "se segueix"};
+    std::error_code ec;
+    const std::filesystem::path desti = std::filesystem::read_symlink(cami, ec);
+    if (ec) return {cami, {}};
+    cami = desti.is_absolute() ? desti : cami.parent_path() / desti;
+  }
+  return {cami, {}};
+}
+
+creacio sistema_fitxers::crea(const std::string& nom) {
+  return {std::make_unique<escriptura_en_memoria>(*this, nom), {}};
+}
 
 lectura sistema_fitxers::llegeix(const std::string& nom) {
   obertura o = obre(nom);
@@ -218,7 +351,9 @@ obertura sistema_disc::obre(const std::string& nom) {
 
 std::optional<std::string> sistema_disc::escriu(const std::string& nom,
                                                 const std::string& contingut) {
-  const std::filesystem::path desti = desti_dels_enllaços(carpeta_ / nom);
+  const desti_enllacos d = segueix_enllacos(carpeta_ / nom);
+  if (!d.refus.empty()) return d.refus;
+  const std::filesystem::path& desti = d.cami;
   struct stat antic;
   const bool existeix = ::stat(desti.c_str(), &antic) == 0;
   if (existeix && S_ISDIR(antic.st_mode)) return motiu_errno(EISDIR);
@@ -240,57 +375,47 @@ std::optional<std::string> sistema_disc::escriu(const std::string& nom,
   if (existeix && ::faccessat(AT_FDCWD, desti.c_str(), W_OK, AT_EACCESS) != 0)
     return motiu_errno(errno);
 
-  // The temporary file: beside its target, hidden, unique to this process
-  // and this write.
-  std::filesystem::path temporal;
-  descriptor fd;
-  int error_creacio = 0;
-  for (int intent = 0; intent < 100 && fd.get() < 0; ++intent) {
-    temporal = desti.parent_path() /
-               ("." + desti.filename().string() + "." +
-                std::to_string(::getpid()) + "." +
-                std::to_string(temporals.fetch_add(1)) + ".tmp");
-    const mode_t mode = existeix ? (antic.st_mode & 07777) : 0666;
-    fd = descriptor(::open(temporal.c_str(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                           mode));
-    if (fd.get() < 0) {
-      error_creacio = errno;
-      if (error_creacio != EEXIST) break;
-    }
-  }
-  if (fd.get() < 0) {
+  temporal t;
+  crea_temporal(desti, existeix ? (antic.st_mode & 07777) : 0666, t);
+  if (t.fd.get() < 0) {
     // A folder that takes no new file but holds a writable one: rewritten
     // in place, as before this writer existed.
-    const bool carpeta_tancada = error_creacio == EACCES ||
-                                 error_creacio == EPERM ||
-                                 error_creacio == EROFS;
-    if (!carpeta_tancada || !existeix) return motiu_errno(error_creacio);
+    const bool carpeta_tancada =
+        t.error == EACCES || t.error == EPERM || t.error == EROFS;
+    if (!carpeta_tancada || !existeix) return motiu_errno(t.error);
     descriptor in_situ(
         ::open(desti.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC));
     if (in_situ.get() < 0) return motiu_errno(errno);
     if (int e = escriu_i_tanca(in_situ, contingut)) return motiu_errno(e);
     return std::nullopt;
   }
-  if (existeix) {
-    // The mode was given at creation, less the umask: give it whole, and
-    // the owner too where allowed.
-    (void)::fchmod(fd.get(), antic.st_mode & 07777);
-    (void)::fchown(fd.get(), antic.st_uid, antic.st_gid);
-  }
-  int e = escriu_i_tanca(fd, contingut);
-  if (e == 0 && ::rename(temporal.c_str(), desti.c_str()) != 0) e = errno;
-  if (e != 0) {
-    ::unlink(temporal.c_str());
+  if (existeix) copia_permisos(t.fd.get(), antic);
+  if (int e = escriu_tot(t.fd.get(), contingut)) {
+    t.fd.tanca();
+    ::unlink(t.cami.c_str());
     return motiu_errno(e);
   }
-  // The rename itself reaches the disk with the folder's own flush.
-  descriptor carpeta(::open(desti.parent_path().empty()
-                                ? "."
-                                : desti.parent_path().c_str(),
-                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (carpeta.get() >= 0) (void)::fsync(carpeta.get());
+  if (int e = posa_al_lloc(t, desti)) return motiu_errno(e);
   return std::nullopt;
+}
+
+creacio sistema_disc::crea(const std::string& nom) {
+  auto refus = [](std::string motiu) { return creacio{nullptr, motiu}; };
+  const desti_enllacos d = segueix_enllacos(carpeta_ / nom);
+  if (!d.refus.empty()) return refus(d.refus);
+  struct stat antic;
+  const bool existeix = ::stat(d.cami.c_str(), &antic) == 0;
+  if (existeix && !S_ISREG(antic.st_mode))
+    return refus(std::string("es ") + tipus_de(antic.st_mode) +
+                 ", no un fitxer regular");
+  if (existeix &&
+      ::faccessat(AT_FDCWD, d.cami.c_str(), W_OK, AT_EACCESS) != 0)
+    return refus(motiu_errno(errno));
+  temporal t;
+  crea_temporal(d.cami, existeix ? (antic.st_mode & 07777) : 0666, t);
+  if (t.fd.get() < 0) return refus(motiu_errno(t.error));
+  if (existeix) copia_permisos(t.fd.get(), antic);
+  return {std::make_unique<escriptura_disc>(d.cami, std::move(t)), {}};
 }
 
 void ignora_limit_de_mida() { std::signal(SIGXFSZ, SIG_IGN); }

@@ -11,7 +11,11 @@
 //
 // A file is written whole: into a temporary file beside it that is flushed
 // to the disk and then renamed over the old one, so a failed write leaves
-// the old file as it was and no partial file behind (see sistema_disc).
+// the old file as it was and no partial file behind (see sistema_disc). The
+// temporary file is registered with the clean-up of neteja.h, so a run
+// ended by SIGINT, SIGTERM or SIGHUP removes it too. A symbolic link is
+// followed only where the system would let this user follow it
+// (segueix_enllacos).
 //
 // Thread safety: sistema_disc is safe from any thread; sistema_memoria takes
 // its own lock around every call. A fitxer_entrada belongs to one reader.
@@ -26,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/sincronitzacio.h"
 
@@ -69,6 +74,25 @@ struct lectura {
   std::string motiu;      // why it could not be opened, otherwise
 };
 
+// A file being written whole, front to back: the bytes go into a temporary
+// file; confirma() makes them the file. Destroyed without a successful
+// confirma(), it leaves the file as it was and no temporary file behind.
+class escriptura {
+ public:
+  virtual ~escriptura() = default;
+  // Appends `text`. Returns the system's reason on a failure; after one,
+  // every later call fails with it too.
+  virtual std::optional<std::string> escriu(std::string_view text) = 0;
+  // Flushes and puts the file in place of the old one; the reason when it
+  // could not (then nothing is replaced).
+  virtual std::optional<std::string> confirma() = 0;
+};
+
+struct creacio {
+  std::unique_ptr<escriptura> fitxer;  // null when refused
+  std::string motiu;                   // why, when refused
+};
+
 class sistema_fitxers {
  public:
   virtual ~sistema_fitxers() = default;
@@ -78,6 +102,16 @@ class sistema_fitxers {
   // when the file could not be written completely, nothing on success.
   virtual std::optional<std::string> escriu(const std::string& nom,
                                             const std::string& contingut) = 0;
+
+  // Starts writing `nom` whole, for outputs too large or too slow to hold
+  // in memory first. By default the bytes are kept in memory and handed to
+  // escriu() by confirma(). sistema_disc streams them into the temporary
+  // file and refuses, before anything is written, a name that is a folder
+  // or another file that is not regular (a FIFO, a device), a file the user
+  // may not write, a link the system would not let it follow, and a folder
+  // that takes no new file: an output made with crea() is always replaced
+  // whole or not at all.
+  virtual creacio crea(const std::string& nom);
 
   // Opens and reads the whole file. The causes obre() tells apart that
   // lectura has no name for come as no_es_pot_obrir with their reason.
@@ -100,7 +134,11 @@ class entrada_text : public fitxer_entrada {
 //   (fsync) and renamed over it; a failure removes the temporary file and
 //   leaves any earlier `nom` untouched.
 // - When `nom` is a symbolic link, its target is replaced, and the link
-//   stays.
+//   stays; but a link in a folder that everyone may write and that has the
+//   sticky bit (/tmp), owned neither by this user nor by the folder's
+//   owner, is refused and nothing is touched: the rule by which the system
+//   itself follows links there (Linux's fs.protected_symlinks), so that
+//   another user's link cannot make this one replace a file of its choice.
 // - When the folder does not let a temporary file be made (no write
 //   permission, read-only) but `nom` itself exists and is writable, `nom` is
 //   rewritten in place: then a failure half way can leave it cut.
@@ -118,10 +156,22 @@ class sistema_disc : public sistema_fitxers {
   obertura obre(const std::string& nom) override;
   std::optional<std::string> escriu(const std::string& nom,
                                     const std::string& contingut) override;
+  creacio crea(const std::string& nom) override;
 
  private:
   const std::filesystem::path carpeta_;  // constant after construction
 };
+
+// Where `cami` ends after following its symbolic links (at most 40, as the
+// system does), or why a link on the way is not followed: a link in a
+// sticky folder that everyone may write, owned neither by the effective
+// user nor by the folder's owner. `cami` itself when it is no link or does
+// not exist.
+struct desti_enllacos {
+  std::filesystem::path cami;
+  std::string refus;  // empty when followed
+};
+desti_enllacos segueix_enllacos(std::filesystem::path cami);
 
 // Makes a write past the file-size limit (ulimit -f) fail with its error
 // (EFBIG, "File too large") instead of ending the process with SIGXFSZ, so

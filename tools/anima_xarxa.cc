@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "tools/anima_xarxa_lib.h"
+#include "base/error.h"
+#include "tools/comu/sortides.h"
 
 int main(int argc, char** argv) {
+  comu::inicia_eina();
   try {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0),
                                         argv + argc);
@@ -19,7 +22,8 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     std::cerr << "anima_xarxa: no hi ha prou memoria per fer la pagina\n";
   } catch (const std::exception& e) {
-    std::cerr << "anima_xarxa: error inesperat: " << e.what() << '\n';
+    std::cerr << "anima_xarxa: error inesperat: " << base::visible(e.what())
+              << '\n';
   }
   return 1;
 }

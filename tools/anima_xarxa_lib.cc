@@ -12,6 +12,10 @@
 #include "incrustat/anima_xarxa_pagina_js.h"
 #include "llegir_fitxer/fitxers.h"
 #include "tools/comu/carpeta_temporal.h"
+#include "tools/comu/sortides.h"
+#include "llegir_fitxer/neteja.h"
+#include "llegir_fitxer/xarxa.h"
+#include "base/frases.h"
 #include "tools/comu/nombres.h"
 #include "tools/comu/processos.h"
 #include "trameliquorvand/encaminament.h"
@@ -314,9 +318,20 @@ disposicio disposa(const xarxa& x, const std::string& path) {
         " de Graphviz per disposar la xarxa; per tenir-lo, apt-get install "
         "graphviz (o el paquet graphviz del vostre sistema) i torneu-ho a "
         "provar");
-  const comu::carpeta_temporal tmp("anima_xarxa.", "per a Graphviz");
-  const std::string dot = (tmp.cami() / "xarxa.dot").string();
-  const std::string plain = (tmp.cami() / "xarxa.plain").string();
+  std::optional<comu::carpeta_temporal> tmp;
+  try {
+    tmp.emplace("anima_xarxa.", "per a Graphviz");
+  } catch (const error_programa& e) {
+    throw error_carpeta_temporal(e.what());
+  }
+  const std::string dot = (tmp->cami() / "xarxa.dot").string();
+  const std::string plain = (tmp->cami() / "xarxa.plain").string();
+  // A signal removes the folder and the two files, after killing Graphviz.
+  using llegir_fitxer::registre_neteja;
+  const registre_neteja r_carpeta(registre_neteja::tipus::carpeta,
+                                  tmp->cami().string());
+  const registre_neteja r_dot(registre_neteja::tipus::fitxer, dot);
+  const registre_neteja r_plain(registre_neteja::tipus::fitxer, plain);
   llegir_fitxer::sistema_disc disc(".");
   if (auto motiu = disc.escriu(dot, dot_disposicio(x)))
     throw error_programa("no s'ha pogut escriure el fitxer " + dot + ": " +
@@ -327,8 +342,7 @@ disposicio disposa(const xarxa& x, const std::string& path) {
     throw error_programa("no s'ha pogut executar " + programa->string() +
                          ": " + r.error);
   if (r.estat != 0)
-    throw error_programa(motor + " ha acabat amb l'estat " +
-                         std::to_string(r.estat) +
+    throw error_programa(motor + " " + comu::com_ha_acabat(r) +
                          " i no ha disposat la xarxa");
   llegir_fitxer::lectura l = disc.llegeix(plain);
   if (l.resultat != llegir_fitxer::lectura::estat::llegit)
@@ -501,7 +515,7 @@ int executa_linia_ordres(const std::vector<std::string>& args,
   try {
     o = llegeix_arguments(args);
   } catch (const error_programa& e) {
-    errors << kNomPrograma << ": " << e.what() << '\n';
+    errors << kNomPrograma << ": " << base::visible(e.what()) << '\n';
     return 2;
   }
   if (o.ajuda) {
@@ -509,29 +523,47 @@ int executa_linia_ordres(const std::vector<std::string>& args,
     return 0;
   }
   auto falla = [&](int codi, const std::string& linia) {
-    errors << kNomPrograma << ": " << linia << '\n';
+    // Names from the command line reach the terminal as plain text.
+    errors << kNomPrograma << ": " << base::visible(linia) << '\n';
     return codi;
   };
   llegir_fitxer::sistema_disc disc(".");
   std::string contingut;
   xarxa x;
   try {
+    // The program's own reader checks the file a block at a time first, so
+    // a file of gigabytes of junk fails at its first wrong line; only a
+    // network it would run is then read whole for the run.
+    if (o.xarxa.find('\0') != std::string::npos)
+      throw error_programa(base::frases::nom_amb_nul(o.xarxa));
+    x = llegir_fitxer::llegeix_xarxa(disc, o.xarxa);
+    if (x.nodes > kMaxNodes)
+      return falla(1, base::visible(o.xarxa) + ": la xarxa te " +
+                          std::to_string(x.nodes) +
+                          " nodes; el maxim que la pagina pot animar es " +
+                          std::to_string(kMaxNodes));
     llegir_fitxer::lectura l = disc.llegeix(o.xarxa);
-    if (l.resultat == llegir_fitxer::lectura::estat::no_existeix)
-      throw error_programa("no existeix cap fitxer anomenat " +
-                           base::cita(o.xarxa));
-    if (l.resultat == llegir_fitxer::lectura::estat::no_es_pot_obrir)
+    if (l.resultat != llegir_fitxer::lectura::estat::llegit)
       throw error_programa("no es pot obrir el fitxer " + base::cita(o.xarxa) +
                            " per llegir-lo: " + l.motiu);
     contingut = std::move(l.contingut);
-    x = visualitza_xarxa::llegeix_xarxa(o.xarxa, contingut);
   } catch (const error_programa& e) {
     return falla(1, e.what());
   }
-  if (x.nodes > kMaxNodes)
-    return falla(1, o.xarxa + ": la xarxa te " + std::to_string(x.nodes) +
-                        " nodes; el maxim que la pagina pot animar es " +
-                        std::to_string(kMaxNodes));
+  // Both outputs are checked, and their temporary files made, before the
+  // run; both are put in place only once both are written.
+  std::vector<comu::fitxer_nomenat> sortides{{"-o", o.pagina}};
+  if (o.resultats) sortides.push_back({"--resultats", *o.resultats});
+  if (auto error = comu::comprova_diferents({{"XARXA.net", o.xarxa}}, sortides))
+    return falla(1, *error);
+  std::vector<std::unique_ptr<llegir_fitxer::escriptura>> fitxers;
+  for (const comu::fitxer_nomenat& s : sortides) {
+    llegir_fitxer::creacio cr = disc.crea(s.nom);
+    if (!cr.fitxer)
+      return falla(1, s.etiqueta + ": no s'ha pogut escriure el fitxer " +
+                          base::cita(s.nom) + ": " + cr.motiu);
+    fitxers.push_back(std::move(cr.fitxer));
+  }
 
   simulacio sim = simula(contingut, o.protocol, o.missatges, o.llavor,
                          kMaxSalts);
@@ -567,6 +599,8 @@ int executa_linia_ordres(const std::vector<std::string>& args,
                     "simulacio");
   try {
     d.lloc = disposa(x, path);
+  } catch (const error_carpeta_temporal& e) {
+    return falla(1, e.what());
   } catch (const error_programa& e) {
     return falla(3, e.what());
   }
@@ -577,15 +611,17 @@ int executa_linia_ordres(const std::vector<std::string>& args,
   d.missatges = o.missatges;
   d.llavor = o.llavor;
 
-  if (auto motiu = disc.escriu(o.pagina, escriu_pagina(d)))
-    return falla(1, "no s'ha pogut escriure el fitxer " + base::cita(o.pagina) +
-                        ": " + *motiu);
-  if (o.resultats) {
-    if (auto motiu = disc.escriu(*o.resultats, sim.resultats))
+  const std::string textos[] = {escriu_pagina(d), sim.resultats};
+  for (std::size_t i = 0; i < fitxers.size(); ++i)
+    if (auto motiu = fitxers[i]->escriu(textos[i]))
       return falla(1, "no s'ha pogut escriure el fitxer " +
-                          base::cita(*o.resultats) + ": " + *motiu);
-  }
-  sortida << "S'ha escrit " << o.pagina << " (" << x.nodes << " nodes, "
+                          base::cita(sortides[i].nom) + ": " + *motiu);
+  for (std::size_t i = 0; i < fitxers.size(); ++i)
+    if (auto motiu = fitxers[i]->confirma())
+      return falla(1, "no s'ha pogut escriure el fitxer " +
+                          base::cita(sortides[i].nom) + ": " + *motiu);
+  sortida << "S'ha escrit " << base::visible(o.pagina) << " (" << x.nodes
+          << " nodes, "
           << d.salts.size() << " salts).\n";
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "base/sincronitzacio.h"
 #include "tools/visualitza_xarxa_lib.h"
 #include "trameliquorvand/registre_salts.h"
@@ -145,9 +146,19 @@ std::string dot_disposicio(const xarxa& x);
 // base::error_programa when a node is missing or a line is malformed.
 disposicio llegeix_plain(const std::string& text, std::int32_t num_nodes);
 
+// No temporary folder for Graphviz (TMPDIR names no usable folder): the
+// page cannot be made, though Graphviz may be there.
+class error_carpeta_temporal : public base::error_programa {
+ public:
+  using base::error_programa::error_programa;
+};
+
 // Lays `x` out with neato (up to visualitza_xarxa::kMaxNodesLlegibles nodes)
 // or sfdp (above), found in the folders of `path`. Throws
-// base::error_programa when the program is missing or fails.
+// base::error_programa when the program is missing or fails, and
+// error_carpeta_temporal when there is no temporary folder. Graphviz and the
+// temporary folder are registered with llegir_fitxer/neteja.h, so SIGINT,
+// SIGTERM or SIGHUP stops the one and removes the other.
 disposicio disposa(const xarxa& x, const std::string& path);
 
 // Text and attribute values escaped for HTML: & < > " ' as references.
@@ -171,10 +182,13 @@ struct dades_pagina {
 std::string escriu_pagina(const dades_pagina& d);
 
 // The command line; `path` is the PATH value to look for Graphviz in.
-// Returns 0 done, 1 an input refused, a limit passed, a file not written or
-// recorded hops that do not give the run's table or summary (never expected),
-// 2 bad arguments, 3 the layout could not be made (Graphviz missing or
-// failing). Each failure is one line on `errors`.
+// Returns 0 done, 1 an input refused, a limit passed, a file not written,
+// an output that is the input or the other output, no temporary folder
+// (TMPDIR) or recorded hops that do not give the run's table or summary
+// (never expected), 2 bad arguments, 3 the layout could not be made
+// (Graphviz missing or failing). Each failure is one line on `errors`.
+// Both outputs are checked and begun before the run and put in place only
+// once both are written whole.
 int executa_linia_ordres(const std::vector<std::string>& args,
                          const std::string& path, std::ostream& sortida,
                          std::ostream& errors);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "llegir_fitxer/neteja.h"
+#include "tools/comu/sortides.h"
 #include "tools/experimenta_lib.h"
 
 namespace {
@@ -24,15 +26,29 @@ extern "C" void en_rebre_senyal(int senyal) { senyal_rebut = senyal; }
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0),
                                            argv + argc);
+  comu::inicia_eina();
   const char* path = std::getenv("PATH");
   experimenta::context c;
   c.path = path != nullptr ? path : "";
   c.barra_progres = ::isatty(STDERR_FILENO) == 1;
-  // SIGINT and SIGTERM stop the sweep between two runs, its rows whole.
-  struct sigaction accio {};
-  accio.sa_handler = en_rebre_senyal;
-  sigemptyset(&accio.sa_mask);
-  for (int s : {SIGINT, SIGTERM}) sigaction(s, &accio, nullptr);
+  // During the runs, SIGINT and SIGTERM stop the sweep between two of them,
+  // its rows whole; before and after, the clean-up of inicia_eina.
+  c.inici_execucions = [] {
+    struct sigaction accio {};
+    accio.sa_handler = en_rebre_senyal;
+    sigemptyset(&accio.sa_mask);
+    for (int s : {SIGINT, SIGTERM}) {
+      // A signal the parent left ignored stays ignored.
+      struct sigaction abans {};
+      if (sigaction(s, nullptr, &abans) == 0 && abans.sa_handler == SIG_IGN)
+        continue;
+      sigaction(s, &accio, nullptr);
+    }
+  };
+  c.fi_execucions = [] { llegir_fitxer::instal_la_neteja(); };
   c.interrupcio = [] { return static_cast<int>(senyal_rebut); };
-  return experimenta::executa_linia_ordres(arguments, c, std::cout, std::cerr);
+  return comu::protegeix(experimenta::kNomPrograma, std::cerr, [&] {
+    return experimenta::executa_linia_ordres(arguments, c, std::cout,
+                                             std::cerr);
+  });
 }

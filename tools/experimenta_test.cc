@@ -766,10 +766,12 @@ TEST(GraficsTest, DadesIGuionsPerImprimir) {
                           "salts_mida", "estirament"}) {
     SCOPED_TRACE(nom);
     const std::string g = guio(nom);
-    EXPECT_NE(g.find("set output '" + std::string(nom) + ".svg'"),
+    EXPECT_NE(g.find("sortida = '" + std::string(nom) +
+                     ".svg'\nset output sortida\n"),
               std::string::npos);
     EXPECT_NE(g.find("set terminal pdfcairo"), std::string::npos);
-    EXPECT_NE(g.find("set output '" + std::string(nom) + ".pdf'\nreplot\n"),
+    EXPECT_NE(g.find("sortida_pdf = '" + std::string(nom) +
+                     ".pdf'\nset output sortida_pdf\nreplot\n"),
               std::string::npos);
     EXPECT_NE(g.find("set format x '%g'\nset format y '%g'"),
               std::string::npos);
@@ -854,7 +856,7 @@ TEST(GraficsTest, SenseGnuplotDeixaLesDadesIDiuComDibuixarLes) {
        {"carrega_rang", "distancia_missatges", "distribucio_carrega"}) {
     const std::string dades = llegeix(t.ruta("g/" + std::string(nom) + ".dat"));
     const std::string guio = llegeix(t.ruta("g/" + std::string(nom) + ".gp"));
-    EXPECT_NE(guio.find("set output '" + std::string(nom) + ".svg'"),
+    EXPECT_NE(guio.find("sortida = '" + std::string(nom) + ".svg'"),
               std::string::npos)
         << guio;
     EXPECT_NE(dades.find("protocol 1 (randomwalk)"), std::string::npos) << nom;

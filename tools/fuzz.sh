@@ -19,7 +19,8 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAMELIQUORVAND_FUZZ=ON \
   -DTRAMELIQUORVAND_TESTS=OFF -DTRAMELIQUORVAND_BENCH=OFF \
   -DTRAMELIQUORVAND_WERROR=ON >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target fuzz_xarxa fuzz_dialeg fuzz_execucio
+cmake --build "$dir" -j "$(nproc)" --target fuzz_xarxa fuzz_dialeg fuzz_execucio \
+  fuzz_resultats fuzz_arguments
 
 treball="$dir/fuzz/corpus"
 artefactes="$dir/fuzz/artefactes"
@@ -43,16 +44,21 @@ prepara_corpus() {
   fi
 }
 
-declare -A max_len=([xarxa]=4096 [dialeg]=256 [execucio]=2048)
+declare -A max_len=([xarxa]=4096 [dialeg]=256 [execucio]=2048 [resultats]=4096
+                    [arguments]=512)
+# The tools' parsers are small: at most 25 s each.
+declare -A temps=([xarxa]=$segons [dialeg]=$segons [execucio]=$segons
+                  [resultats]=$(( segons < 25 ? segons : 25 ))
+                  [arguments]=$(( segons < 25 ? segons : 25 )))
 estat=0
-for objectiu in xarxa dialeg execucio; do
+for objectiu in xarxa dialeg execucio resultats arguments; do
   prepara_corpus "$objectiu"
   registre="$dir/fuzz/$objectiu.log"
-  echo "== fuzz_$objectiu: ${segons} s"
+  echo "== fuzz_$objectiu: ${temps[$objectiu]} s"
   if ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0" \
      UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
      "$dir/fuzz/fuzz_$objectiu" "$treball/$objectiu" \
-       -max_total_time="$segons" -timeout=20 -rss_limit_mb=2048 \
+       -max_total_time="${temps[$objectiu]}" -timeout=20 -rss_limit_mb=2048 \
        -max_len="${max_len[$objectiu]}" -print_final_stats=1 \
        -artifact_prefix="$artefactes/${objectiu}-" >"$registre" 2>&1; then
     grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units)' "$registre" || true

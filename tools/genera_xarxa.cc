@@ -1,12 +1,17 @@
 // genera_xarxa: writes a network file of a chosen family for trameliquorvand.
 // Exit status: 0 done, 1 the file could not be written, 2 bad arguments.
+// -o is written whole (a temporary file beside it, renamed), and refused
+// when it is not a regular file (a FIFO, a device, a folder).
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+#include "llegir_fitxer/xarxa.h"
+#include "tools/comu/fitxers.h"
+#include "tools/comu/sortides.h"
 #include "tools/genera_xarxa_lib.h"
 
 namespace {
@@ -16,7 +21,8 @@ constexpr int codi_escriptura = 1;
 constexpr int codi_arguments = 2;
 
 int falla(int codi, const std::string& missatge) {
-  std::cerr << "genera_xarxa: " << missatge << '\n';
+  // Names from the command line reach the terminal as plain text.
+  std::cerr << "genera_xarxa: " << base::visible(missatge) << '\n';
   return codi;
 }
 
@@ -37,21 +43,19 @@ int executa(const std::vector<std::string_view>& arguments) {
                ? codi_correcte
                : falla(codi_escriptura, "no s'ha pogut escriure la sortida");
   }
-  std::ofstream fitxer(o.fitxer_sortida, std::ios::binary);
-  if (!fitxer)
-    return falla(codi_arguments,
-                 "-o: no es pot crear el fitxer '" + o.fitxer_sortida + "'");
-  gx::escriu_xarxa(fitxer, x);
-  fitxer.close();
-  return fitxer ? codi_correcte
-                : falla(codi_escriptura,
-                        "no s'ha pogut escriure '" + o.fitxer_sortida + "'");
+  if (auto motiu = comu::escriu_fitxer(o.fitxer_sortida, llegir_fitxer::text_xarxa(x)))
+    return falla(codi_escriptura, "-o: no s'ha pogut escriure el fitxer " +
+                                      base::cita(o.fitxer_sortida) + ": " +
+                                      *motiu);
+  return codi_correcte;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  comu::inicia_eina();
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0),
+                                                argv + argc);
   try {
     return executa(arguments);
   } catch (const generador_xarxes::error_arguments& e) {

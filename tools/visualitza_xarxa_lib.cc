@@ -1,5 +1,7 @@
 #include "tools/visualitza_xarxa_lib.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,7 +15,12 @@
 #include "base/error.h"
 #include "llegir_fitxer/fitxers.h"
 #include "llegir_fitxer/llegir_fitxer.h"
+#include "base/frases.h"
+#include "llegir_fitxer/neteja.h"
+#include "llegir_fitxer/xarxa.h"
+#include "tools/comu/fitxers.h"
 #include "tools/comu/nombres.h"
+#include "tools/comu/sortides.h"
 #include "tools/comu/processos.h"
 #include "trameliquorvand/informe.h"
 
@@ -128,19 +135,27 @@ constexpr char kNomPrograma[] = "visualitza_xarxa";
 constexpr char kUs[] =
     "us: visualitza_xarxa XARXA.net resultats.txt SORTIDA.dot [--svg|--png]";
 
-std::string llegeix_o_falla(llegir_fitxer::sistema_fitxers& fitxers,
-                            const std::string& nom) {
-  llegir_fitxer::lectura l = fitxers.llegeix(nom);
-  switch (l.resultat) {
-    case llegir_fitxer::lectura::estat::llegit:
-      return std::move(l.contingut);
-    case llegir_fitxer::lectura::estat::no_existeix:
-      throw error_programa("no existeix cap fitxer anomenat \"" + nom + "\"");
-    case llegir_fitxer::lectura::estat::no_es_pot_obrir:
+// Opens `nom` for reading, or throws the line that says why not.
+std::unique_ptr<llegir_fitxer::fitxer_entrada> obre_o_falla(
+    llegir_fitxer::sistema_fitxers& fitxers, const std::string& nom) {
+  llegir_fitxer::obertura o = fitxers.obre(nom);
+  using estat = llegir_fitxer::obertura::estat;
+  switch (o.resultat) {
+    case estat::oberta:
+      return std::move(o.fitxer);
+    case estat::no_existeix:
+      throw error_programa("no existeix cap fitxer anomenat " +
+                           base::cita(nom));
+    case estat::no_regular:
+      throw error_programa("no es pot obrir el fitxer " + base::cita(nom) +
+                           " per llegir-lo: es " + o.motiu +
+                           ", no un fitxer regular");
+    case estat::sense_permis:
+    case estat::no_es_pot_obrir:
       break;
   }
-  throw error_programa("no es pot obrir el fitxer \"" + nom +
-                       "\" per llegir-lo: " + l.motiu);
+  throw error_programa("no es pot obrir el fitxer " + base::cita(nom) +
+                       " per llegir-lo: " + o.motiu);
 }
 
 std::string nom_base(const std::string& ruta) {
@@ -155,75 +170,159 @@ xarxa llegeix_xarxa(const std::string& nom, const std::string& contingut) {
   return llegir_fitxer::llegeix_xarxa(fitxers, llegir_fitxer::nom_fitxer(nom));
 }
 
+namespace {
+
+// The rows of a results file, given one line at a time (without its line
+// end): the checks of llegeix_resultats, made as each line comes, so that a
+// file is never held whole.
+class lector_resultats {
+ public:
+  lector_resultats(const std::string& nom, std::int32_t num_nodes,
+                   const std::string& nom_xarxa)
+      : nom_(nom),
+        nom_xarxa_(nom_xarxa),
+        num_nodes_(num_nodes),
+        per_node_(static_cast<std::size_t>(num_nodes)),
+        linia_del_node_(static_cast<std::size_t>(num_nodes), 0) {}
+
+  void linia(std::string_view l) {
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    ++linies_;
+    if (linies_ == 1) {
+      const std::string capcalera = trameliquorvand::kCapcaleraFitxer;
+      if (l != capcalera) {
+        // A blank first line may still be a file of blanks only.
+        if (linia_en_blanc(l)) {
+          primera_en_blanc_ = std::string(l);
+          return;
+        }
+        throw error_a(nom_, 1,
+                      "s'esperava la capcalera " + mostra(capcalera) +
+                          ", s'ha trobat " + mostra(l));
+      }
+      capcalera_ = true;
+      return;
+    }
+    if (!capcalera_) {
+      if (linia_en_blanc(l)) return;
+      throw error_a(nom_, 1,
+                    "s'esperava la capcalera " +
+                        mostra(trameliquorvand::kCapcaleraFitxer) +
+                        ", s'ha trobat " + mostra(primera_en_blanc_));
+    }
+    // Blank lines at the end are no rows: one is an error only when a row
+    // follows it.
+    if (linia_en_blanc(l)) {
+      if (primer_blanc_ == 0) primer_blanc_ = linies_;
+      return;
+    }
+    if (primer_blanc_ != 0)
+      throw error_a(nom_, primer_blanc_,
+                    "s'esperava una fila de cinc enters, s'ha trobat una "
+                    "linia en blanc");
+    fila(l);
+  }
+
+  // A line longer than any row: refused without holding it.
+  [[noreturn]] void linia_massa_llarga(std::size_t maxim) {
+    throw error_a(nom_, linies_ + 1,
+                  "s'esperava una fila de cinc enters, s'ha trobat una linia "
+                  "de mes de " +
+                      std::to_string(maxim) + " caracters");
+  }
+
+  std::vector<fila_resultat> acaba() {
+    if (!capcalera_)
+      throw error_a(nom_, 1,
+                    "s'esperava la capcalera " +
+                        mostra(trameliquorvand::kCapcaleraFitxer) +
+                        ", s'ha trobat el final del fitxer");
+    const auto n = static_cast<std::size_t>(num_nodes_);
+    if (files_ < n) {
+      const auto falta =
+          std::find(linia_del_node_.begin(), linia_del_node_.end(), 0) -
+          linia_del_node_.begin() + 1;
+      throw error_a(nom_, static_cast<std::int64_t>(files_) + 2,
+                    "s'esperaven " + std::to_string(num_nodes_) +
+                        " files, una per node de " + nom_xarxa_ +
+                        ", s'ha trobat el final del fitxer despres de " +
+                        std::to_string(files_) + " (hi falta el node " +
+                        std::to_string(falta) + ")");
+    }
+    return std::move(per_node_);
+  }
+
+ private:
+  void fila(std::string_view l) {
+    const std::int64_t linia = linies_;
+    if (files_ >= static_cast<std::size_t>(num_nodes_))
+      throw error_a(nom_, linia,
+                    "s'esperava el final del fitxer despres de " +
+                        std::to_string(num_nodes_) + " files, una per node de " +
+                        nom_xarxa_ + ", s'ha trobat una fila mes");
+    const fila_resultat f = llegeix_fila(l, nom_, linia);
+    if (f.id < 1 || f.id > num_nodes_)
+      throw error_a(nom_, linia,
+                    "s'esperava un node entre 1 i " +
+                        std::to_string(num_nodes_) + " (els de " + nom_xarxa_ +
+                        "), s'ha trobat " + std::to_string(f.id));
+    const auto k = static_cast<std::size_t>(f.id - 1);
+    if (linia_del_node_[k] != 0)
+      throw error_a(nom_, linia,
+                    "s'esperava un node que encara no hi fos, s'ha trobat el "
+                    "node " +
+                        std::to_string(f.id) + ", que ja hi era a la linia " +
+                        std::to_string(linia_del_node_[k]));
+    linia_del_node_[k] = linia;
+    per_node_[k] = f;
+    per_node_[k].linia = linia;
+    ++files_;
+  }
+
+  const std::string& nom_;
+  const std::string& nom_xarxa_;
+  const std::int32_t num_nodes_;
+  std::vector<fila_resultat> per_node_;
+  std::vector<std::int64_t> linia_del_node_;
+  std::int64_t linies_ = 0;
+  std::int64_t primer_blanc_ = 0;  // first of the blank lines pending
+  std::size_t files_ = 0;
+  bool capcalera_ = false;
+  std::string primera_en_blanc_;
+};
+
+}  // namespace
+
 std::vector<fila_resultat> llegeix_resultats(const std::string& nom,
                                              const std::string& contingut,
                                              std::int32_t num_nodes,
                                              const std::string& nom_xarxa) {
-  std::vector<std::string_view> linies;
-  std::string_view resta = contingut;
-  while (!resta.empty()) {
-    const std::size_t fi = resta.find('\n');
-    std::string_view l = resta.substr(0, fi);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    linies.push_back(l);
-    if (fi == std::string_view::npos) break;
-    resta.remove_prefix(fi + 1);
-  }
-  // Blank lines at the end are no rows.
-  while (!linies.empty() && linia_en_blanc(linies.back())) linies.pop_back();
+  llegir_fitxer::entrada_text entrada(contingut);
+  return llegeix_resultats(nom, entrada, num_nodes, nom_xarxa);
+}
 
-  const std::string capcalera = trameliquorvand::kCapcaleraFitxer;
-  if (linies.empty() || linies[0] != capcalera)
-    throw error_a(nom, 1,
-                  "s'esperava la capcalera " + mostra(capcalera) +
-                      ", s'ha trobat " +
-                      (linies.empty() ? std::string("el final del fitxer")
-                                      : mostra(linies[0])));
-
-  const auto n = static_cast<std::size_t>(num_nodes);
-  std::vector<fila_resultat> per_node(n);
-  std::vector<std::int64_t> linia_del_node(n, 0);
-  for (std::size_t i = 1; i < linies.size(); ++i) {
-    const auto linia = static_cast<std::int64_t>(i) + 1;
-    if (i > n)
-      throw error_a(nom, linia,
-                    "s'esperava el final del fitxer despres de " +
-                        std::to_string(num_nodes) + " files, una per node de " +
-                        nom_xarxa + ", s'ha trobat una fila mes");
-    if (linia_en_blanc(linies[i]))
-      throw error_a(nom, linia,
-                    "s'esperava una fila de cinc enters, s'ha trobat una "
-                    "linia en blanc");
-    const fila_resultat f = llegeix_fila(linies[i], nom, linia);
-    if (f.id < 1 || f.id > num_nodes)
-      throw error_a(nom, linia,
-                    "s'esperava un node entre 1 i " +
-                        std::to_string(num_nodes) + " (els de " + nom_xarxa +
-                        "), s'ha trobat " + std::to_string(f.id));
-    const auto k = static_cast<std::size_t>(f.id - 1);
-    if (linia_del_node[k] != 0)
-      throw error_a(nom, linia,
-                    "s'esperava un node que encara no hi fos, s'ha trobat el "
-                    "node " +
-                        std::to_string(f.id) + ", que ja hi era a la linia " +
-                        std::to_string(linia_del_node[k]));
-    linia_del_node[k] = linia;
-    per_node[k] = f;
-    per_node[k].linia = linia;
+std::vector<fila_resultat> llegeix_resultats(
+    const std::string& nom, llegir_fitxer::fitxer_entrada& entrada,
+    std::int32_t num_nodes, const std::string& nom_xarxa) {
+  lector_resultats lector(nom, num_nodes, nom_xarxa);
+  std::string linia;
+  char bloc[1 << 16];
+  while (const std::size_t n = entrada.llegeix(bloc, sizeof bloc)) {
+    std::string_view resta(bloc, n);
+    for (std::size_t fi; (fi = resta.find('\n')) != std::string_view::npos;) {
+      if (linia.size() + fi > kMaxLiniaResultats)
+        lector.linia_massa_llarga(kMaxLiniaResultats);
+      linia.append(resta.substr(0, fi));
+      lector.linia(linia);
+      linia.clear();
+      resta.remove_prefix(fi + 1);
+    }
+    if (linia.size() + resta.size() > kMaxLiniaResultats)
+      lector.linia_massa_llarga(kMaxLiniaResultats);
+    linia.append(resta);
   }
-  const std::size_t files = linies.size() - 1;
-  if (files < n) {
-    const auto falta =
-        std::find(linia_del_node.begin(), linia_del_node.end(), 0) -
-        linia_del_node.begin() + 1;
-    throw error_a(nom, static_cast<std::int64_t>(linies.size()) + 1,
-                  "s'esperaven " + std::to_string(num_nodes) +
-                      " files, una per node de " + nom_xarxa +
-                      ", s'ha trobat el final del fitxer despres de " +
-                      std::to_string(files) + " (hi falta el node " +
-                      std::to_string(falta) + ")");
-  }
-  return per_node;
+  if (!linia.empty()) lector.linia(linia);
+  return lector.acaba();
 }
 
 void comprova_rangs(const xarxa& x, const std::vector<fila_resultat>& per_node,
@@ -377,7 +476,8 @@ int executa_linia_ordres(const std::vector<std::string>& args,
       sortida << text_ajuda();
       return 0;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
-      errors << kNomPrograma << ": opcio desconeguda " << a << '\n'
+      errors << kNomPrograma << ": opcio desconeguda " << base::cita(a)
+             << '\n'
              << kUs << '\n';
       return 2;
     } else {
@@ -396,37 +496,48 @@ int executa_linia_ordres(const std::vector<std::string>& args,
     nom_dibuix =
         std::filesystem::path(nom_dot).replace_extension(format).string();
     if (nom_dibuix == nom_dot) {
-      errors << kNomPrograma << ": el fitxer DOT " << nom_dot
+      errors << kNomPrograma << ": el fitxer DOT " << base::cita(nom_dot)
              << " no pot tenir el nom del dibuix ." << format << '\n'
              << kUs << '\n';
       return 2;
     }
   }
 
+  // Every line quoting a name reaches the terminal as plain text.
+  auto falla = [&](int codi, const std::string& linia) {
+    errors << kNomPrograma << ": " << base::visible(linia) << '\n';
+    return codi;
+  };
   llegir_fitxer::sistema_disc fitxers(".");
   xarxa x;
   std::vector<fila_resultat> per_node;
   try {
-    x = llegeix_xarxa(nom_xarxa, llegeix_o_falla(fitxers, nom_xarxa));
-    per_node = llegeix_resultats(nom_resultats,
-                                 llegeix_o_falla(fitxers, nom_resultats),
-                                 x.nodes, nom_xarxa);
-    comprova_rangs(x, per_node, nom_resultats, nom_xarxa);
+    // Both read a block at a time: a huge file costs no memory for itself.
+    if (nom_xarxa.find('\0') != std::string::npos)
+      throw error_programa(base::frases::nom_amb_nul(nom_xarxa));
+    x = llegir_fitxer::llegeix_xarxa(fitxers, nom_xarxa);
+    const auto entrada = obre_o_falla(fitxers, nom_resultats);
+    per_node = llegeix_resultats(nom_resultats, *entrada, x.nodes,
+                                 base::visible(nom_xarxa));
+    comprova_rangs(x, per_node, nom_resultats, base::visible(nom_xarxa));
   } catch (const error_programa& e) {
-    errors << kNomPrograma << ": " << e.what() << '\n';
-    return 1;
+    return falla(1, e.what());
   }
+  std::vector<comu::fitxer_nomenat> sortides{{"SORTIDA.dot", nom_dot}};
+  if (!nom_dibuix.empty()) sortides.push_back({"el dibuix", nom_dibuix});
+  if (auto error = comu::comprova_diferents(
+          {{"XARXA.net", nom_xarxa}, {"resultats.txt", nom_resultats}},
+          sortides))
+    return falla(1, *error);
 
   const std::string titol =
       "Xarxa " + nom_base(nom_xarxa) + " (" + std::to_string(x.nodes) +
       " nodes, " + std::to_string(x.arestes.size()) +
       " arestes) i el transit de " + nom_base(nom_resultats);
-  if (auto motiu = fitxers.escriu(nom_dot, escriu_dot(x, per_node, titol))) {
-    errors << kNomPrograma << ": no s'ha pogut escriure el fitxer " << nom_dot
-           << ": " << *motiu << '\n';
-    return 1;
-  }
-  sortida << "S'ha escrit " << nom_dot << " (" << x.nodes << " nodes, "
+  if (auto motiu = comu::escriu_fitxer(nom_dot, escriu_dot(x, per_node, titol)))
+    return falla(1, "no s'ha pogut escriure el fitxer " + base::cita(nom_dot) +
+                        ": " + *motiu);
+  sortida << "S'ha escrit " << base::visible(nom_dot) << " (" << x.nodes << " nodes, "
           << x.arestes.size() << " arestes).\n";
 
   const bool gran = x.nodes > kMaxNodesLlegibles;
@@ -447,26 +558,50 @@ int executa_linia_ordres(const std::vector<std::string>& args,
   const std::string motor = motor_per(x.nodes);
   const auto programa = comu::troba_programa(motor, path);
   if (!programa) {
-    errors << kNomPrograma << ": no s'ha trobat el programa " << motor
-           << " de Graphviz per dibuixar " << nom_dibuix
-           << "; per tenir-lo, apt-get install graphviz (o el paquet graphviz "
-              "del vostre sistema) i torneu-ho a provar. El fitxer "
-           << nom_dot << " s'ha escrit igualment.\n";
-    return 3;
+    return falla(3, "no s'ha trobat el programa " + motor +
+                        " de Graphviz per dibuixar " + nom_dibuix +
+                        "; per tenir-lo, apt-get install graphviz (o el "
+                        "paquet graphviz del vostre sistema) i torneu-ho a "
+                        "provar. El fitxer " +
+                        nom_dot + " s'ha escrit igualment.");
   }
+  // Graphviz draws into a hidden file beside the drawing, which replaces
+  // the old one only once whole; a signal kills Graphviz and removes it.
+  const std::filesystem::path cami_dibuix(nom_dibuix);
+  const std::string temporal =
+      (cami_dibuix.parent_path() /
+       ("." + cami_dibuix.filename().string() + "." +
+        std::to_string(::getpid()) + ".tmp"))
+          .string();
+  const llegir_fitxer::registre_neteja registre(
+      llegir_fitxer::registre_neteja::tipus::fitxer, temporal);
   const comu::resultat_execucio r =
-      comu::executa(*programa, arguments_graphviz(format, nom_dot, nom_dibuix));
-  if (!r.error.empty()) {
-    errors << kNomPrograma << ": no s'ha pogut executar " << programa->string()
-           << ": " << r.error << '\n';
-    return 3;
+      comu::executa(*programa, arguments_graphviz(format, nom_dot, temporal));
+  std::string error = !r.error.empty()
+                          ? "no s'ha pogut executar " + programa->string() +
+                                ": " + r.error
+                      : r.estat != 0 ? motor + " " + comu::com_ha_acabat(r) +
+                                           " i no ha dibuixat " + nom_dibuix
+                                     : std::string();
+  if (error.empty()) {
+    const llegir_fitxer::desti_enllacos d =
+        llegir_fitxer::segueix_enllacos(nom_dibuix);
+    if (!d.refus.empty()) {
+      error = "no s'ha pogut escriure el fitxer " + base::cita(nom_dibuix) +
+              ": " + d.refus;
+    } else if (std::error_code ec;
+               std::filesystem::rename(temporal, d.cami, ec), ec) {
+      error = "no s'ha pogut escriure el fitxer " + base::cita(nom_dibuix) +
+              ": " + ec.message();
+    }
   }
-  if (r.estat != 0) {
-    errors << kNomPrograma << ": " << motor << " ha acabat amb l'estat "
-           << r.estat << " i no ha dibuixat " << nom_dibuix << '\n';
-    return 3;
+  if (!error.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(temporal, ec);
+    return falla(3, error);
   }
-  sortida << "S'ha dibuixat " << nom_dibuix << " amb " << motor << ".\n";
+  sortida << "S'ha dibuixat " << base::visible(nom_dibuix) << " amb " << motor
+          << ".\n";
   return 0;
 }
 

@@ -49,6 +49,16 @@ std::vector<fila_resultat> llegeix_resultats(const std::string& nom,
                                              std::int32_t num_nodes,
                                              const std::string& nom_xarxa);
 
+// No row is longer: a longer line is refused as it is read.
+inline constexpr std::size_t kMaxLiniaResultats = 4096;
+
+// The same, read from `entrada` a block and a line at a time, so that the
+// memory held is the rows' and one line's, whatever the file's size. A line
+// longer than kMaxLiniaResultats characters is refused.
+std::vector<fila_resultat> llegeix_resultats(
+    const std::string& nom, llegir_fitxer::fitxer_entrada& entrada,
+    std::int32_t num_nodes, const std::string& nom_xarxa);
+
 // Checks that every row's rank is its node's degree in `x` (a self loop
 // counts once), so that the results of another network with as many nodes
 // are refused. Throws base::error_programa naming `nom` and the

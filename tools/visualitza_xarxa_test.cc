@@ -325,8 +325,10 @@ TEST(LiniaOrdres, EntradaRefusadaDonaEstat1UnaLiniaINoEscriuElDot) {
   const execucio r2 =
       executa({t.ruta("no_hi_es.net"), resultats, t.ruta("s.dot")});
   EXPECT_EQ(r2.estat, 1);
+  // The network is read by the program's own reader, in its words.
   EXPECT_EQ(r2.errors, "visualitza_xarxa: no existeix cap fitxer anomenat \"" +
-                           t.ruta("no_hi_es.net") + "\"\n");
+                           t.ruta("no_hi_es.net") +
+                           "\": s'esperava la ruta d'un fitxer de xarxa\n");
 }
 
 TEST(LiniaOrdres, UnaXarxaLlargaLlegeixAmbElSeuNomALesErrades) {

@@ -109,6 +109,8 @@ struct opcions {
   rlim_t limit_mida = RLIM_INFINITY;  // ulimit -f, in bytes
   bool sortida_nul = false;         // standard output to /dev/null
   bool tanca_sortida = false;       // the reader of stdout goes away
+  bool sortida_plena = false;       // standard output to /dev/full
+  bool sense_sortida = false;       // descriptor 1 closed
   std::vector<std::string> arguments = {};  // after the program's name
 };
 
@@ -137,8 +139,9 @@ execucio executa_programa(const fs::path& carpeta, const std::string& entrada,
   if (fill == 0) {
     const int in = ::open(fitxer_entrada.c_str(), O_RDONLY);
     const int out =
-        o.tanca_sortida ? canonada[1]
-        : o.sortida_nul ? ::open("/dev/null", O_WRONLY)
+        o.tanca_sortida   ? canonada[1]
+        : o.sortida_nul   ? ::open("/dev/null", O_WRONLY)
+        : o.sortida_plena ? ::open("/dev/full", O_WRONLY)
                         : ::open(fitxer_sortida.c_str(),
                                  O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int err =
@@ -148,6 +151,7 @@ execucio executa_programa(const fs::path& carpeta, const std::string& entrada,
     ::dup2(out, 1);
     ::dup2(err, 2);
     if (o.tanca_sortida) ::close(canonada[0]);
+    if (o.sense_sortida) ::close(1);
     if (o.com_a_ningu && ::geteuid() == 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNingu) != 0 ||
           ::setuid(kNingu) != 0)
@@ -179,7 +183,7 @@ execucio executa_programa(const fs::path& carpeta, const std::string& entrada,
   while (::waitpid(fill, &estat, 0) < 0 && errno == EINTR) {
   }
   r.estat = WIFEXITED(estat) ? WEXITSTATUS(estat) : 128 + WTERMSIG(estat);
-  if (!o.tanca_sortida && !o.sortida_nul)
+  if (!o.tanca_sortida && !o.sortida_nul && !o.sortida_plena)
     r.sortida = llegeix_fitxer(fitxer_sortida);
   r.errors = llegeix_fitxer(fitxer_errors);
   return r;
@@ -473,6 +477,79 @@ TEST(Programa, UnaSortidaTancadaAcabaAmbSigpipe) {
   EXPECT_EQ(r.errors, "");
   EXPECT_EQ(r.sortida.rfind("        ----", 0), 0u) << r.sortida;
   EXPECT_FALSE(fs::exists(d / "resultats.txt"));
+}
+
+// A results file that is another user's link in a shared sticky folder
+// (/tmp) is not followed, as the system would not follow it there: the
+// link's target stays as it was. The folder owner's links and links
+// elsewhere are followed as before.
+TEST(Programa, UnEnllacAlieEnUnaCarpetaCompartidaNoEsSegueix) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a link as nobody";
+  const struct {
+    const char* nom;
+    mode_t carpeta;
+    uid_t amo_enllac;
+    bool segueix;
+  } casos[] = {
+      {"nobody's link in a sticky folder everyone writes", 01777, kNingu,
+       false},
+      {"the folder owner's link there", 01777, 0, true},
+      {"nobody's link in a sticky folder only its owner writes", 01755, kNingu,
+       true},
+      {"nobody's link in a folder everyone writes, not sticky", 0777, kNingu,
+       true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nom);
+    carpeta_temporal d;
+    fs::create_directory(d / "comu");
+    ASSERT_EQ(::chmod((d / "comu").c_str(), c.carpeta), 0);
+    escriu_fitxer(d / "comu" / "x.net", prova::xarxa(2, {{1, 2}}));
+    escriu_fitxer(d / "secret", "SECRET\n");
+    fs::create_symlink("../secret", d / "comu" / "resultats.txt");
+    ASSERT_EQ(::lchown((d / "comu" / "resultats.txt").c_str(), c.amo_enllac,
+                       c.amo_enllac),
+              0);
+    const execucio r = executa_programa(d / "comu", "1\n1\nx.net\na\nb\n",
+                                        {.sortida_nul = true});
+    if (c.segueix) {
+      EXPECT_EQ(r.estat, 0) << r.errors;
+      EXPECT_EQ(llegeix_fitxer(d / "secret").rfind("         RANG", 0), 0u);
+    } else {
+      EXPECT_EQ(r.estat, 1);
+      EXPECT_EQ(r.errors,
+                std::string(kPrefix) +
+                    "no s'ha pogut escriure el fitxer resultats.txt: es un "
+                    "enllac simbolic d'un altre usuari en una carpeta "
+                    "compartida (amb el bit sticky i que tothom pot "
+                    "escriure), i no se segueix\n");
+      EXPECT_EQ(llegeix_fitxer(d / "secret"), "SECRET\n");
+    }
+    EXPECT_TRUE(fs::is_symlink(d / "comu" / "resultats.txt"));
+    EXPECT_EQ(noms_a(d / "comu"),
+              (std::set<std::string>{"resultats.txt", "x.net"}));
+  }
+}
+
+// Standard output that cannot be written (a full disk): the run fails
+// before the results file is touched. A closed standard output is opened
+// onto /dev/null, so the results file cannot take its number.
+TEST(Programa, LaSortidaEstandardEsComprovaAbansDelFitxer) {
+  carpeta_temporal d;
+  escriu_fitxer(d / "x.net", anell100());
+  const std::string abans = "resultats d'una execucio anterior\n";
+  escriu_fitxer(d / "resultats.txt", abans);
+  const execucio plena = executa_programa(d.cami(), "20\n1\nx.net\na\nb\n",
+                                          {.sortida_plena = true});
+  EXPECT_EQ(plena.estat, 1);
+  EXPECT_EQ(plena.errors.rfind(kPrefix, 0), 0u) << plena.errors;
+  EXPECT_EQ(llegeix_fitxer(d / "resultats.txt"), abans);
+
+  const execucio tancada = executa_programa(
+      d.cami(), "20\n1\nx.net\na\nb\n", {.sense_sortida = true});
+  EXPECT_EQ(tancada.estat, 0) << tancada.errors;
+  EXPECT_EQ(llegeix_fitxer(d / "resultats.txt").rfind("         RANG", 0), 0u);
+  EXPECT_EQ(noms_a(d.cami()), (std::set<std::string>{"resultats.txt", "x.net"}));
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ std::optional<std::string> informa(const entorn& env, entrada_consola& entrada,
     // report and its file are never lost.
     escriu_informe(r, protocol, env.sortida,
                    [&entrada] { (void)entrada.llegir_caracter(); });
+    // A report that did not reach the console leaves the old file alone.
+    env.sortida.flush();
+    if (!env.sortida) return frases::sortida_no_escrita();
     return crear_fitxer(r.nodes, env.fitxers);
   } catch (const error_programa& e) {
     return e.what();

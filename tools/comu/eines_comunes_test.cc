@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,7 +117,9 @@ TEST(Processos, ExecutaSenseShellIDonaLEstat) {
 
   r = comu::executa(*sh, {"-c", "kill -9 $$"});
   EXPECT_EQ(r.error, "");
-  EXPECT_EQ(r.estat, -1);  // killed by a signal
+  EXPECT_EQ(r.estat, -1);  // killed by a signal, which is named
+  EXPECT_EQ(r.senyal, 9);
+  EXPECT_EQ(comu::com_ha_acabat(r), "l'ha aturat el senyal 9 (Killed)");
 
   r = comu::executa(t.cami() / "no_hi_es", {});
   EXPECT_EQ(r.estat, -1);
@@ -128,12 +133,22 @@ TEST(Fitxers, EscriuElTextTalComEsIDiuSiHaPogut) {
   const std::string bytes("a\r\nb\0c\n", 7);
   const fs::path f = t.cami() / "f.txt";
   std::ofstream(f) << "un text mes llarg que el nou";
-  EXPECT_TRUE(comu::escriu_fitxer(f, bytes));
+  EXPECT_EQ(comu::escriu_fitxer(f, bytes), std::nullopt);
   EXPECT_EQ(llegeix(f), bytes);  // replaced, not appended to
-  EXPECT_TRUE(comu::escriu_fitxer(f, ""));
+  EXPECT_EQ(comu::escriu_fitxer(f, ""), std::nullopt);
   EXPECT_EQ(llegeix(f), "");
-  EXPECT_FALSE(comu::escriu_fitxer(t.cami() / "no_hi_es" / "f.txt", "x"));
-  EXPECT_FALSE(comu::escriu_fitxer(t.cami(), "x"));  // a folder
+  EXPECT_EQ(comu::escriu_fitxer(t.cami() / "no_hi_es" / "f.txt", "x"),
+            "No such file or directory");
+  EXPECT_EQ(comu::escriu_fitxer(t.cami(), "x"),
+            "es una carpeta, no un fitxer regular");
+  // A FIFO is refused at once, never waited on.
+  ASSERT_EQ(::mkfifo((t.cami() / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(comu::escriu_fitxer(t.cami() / "fifo", "x"),
+            "es una canonada (FIFO), no un fitxer regular");
+  std::set<std::string> noms;
+  for (const auto& e : fs::directory_iterator(t.cami()))
+    noms.insert(e.path().filename().string());
+  EXPECT_EQ(noms, (std::set<std::string>{"f.txt", "fifo"}));  // no temporary
 }
 
 // --- Temporary folders ----------------------------------------------------------

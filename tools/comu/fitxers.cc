@@ -1,14 +1,16 @@
 #include "tools/comu/fitxers.h"
 
-#include <fstream>
+#include "llegir_fitxer/fitxers.h"
 
 namespace comu {
 
-bool escriu_fitxer(const std::filesystem::path& p, const std::string& text) {
-  std::ofstream f(p, std::ios::binary);
-  f << text;
-  f.close();
-  return static_cast<bool>(f);
+std::optional<std::string> escriu_fitxer(const std::filesystem::path& p,
+                                         const std::string& text) {
+  llegir_fitxer::sistema_disc disc(".");
+  llegir_fitxer::creacio c = disc.crea(p.string());
+  if (!c.fitxer) return c.motiu;
+  if (auto e = c.fitxer->escriu(text)) return e;
+  return c.fitxer->confirma();
 }
 
 }  // namespace comu

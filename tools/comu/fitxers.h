@@ -1,17 +1,23 @@
-// Whole files written from memory, for the tools' outputs.
+// Whole files written from memory, for the tools' outputs: through a
+// temporary file beside the file, flushed and renamed over it
+// (llegir_fitxer::sistema_disc::crea), so a failure or a signal leaves the
+// old file as it was. What is not a regular file (a FIFO, a device, a
+// folder) and another user's link in a shared sticky folder are refused.
 //
 // Thread safety: any number of threads at once, on different files.
 #ifndef TOOLS_COMU_FITXERS_H_
 #define TOOLS_COMU_FITXERS_H_
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace comu {
 
-// Writes `text` to `p`, byte for byte, replacing what was there. Gives
-// whether every byte was written and the file closed.
-bool escriu_fitxer(const std::filesystem::path& p, const std::string& text);
+// Writes `text` to `p`, byte for byte, replacing what was there. Gives the
+// system's reason when it could not, nothing when every byte is in place.
+std::optional<std::string> escriu_fitxer(const std::filesystem::path& p,
+                                         const std::string& text);
 
 }  // namespace comu
 

@@ -238,6 +238,22 @@ ordre analitza_arguments(const std::vector<std::string>& arguments) {
                           "amb " + std::to_string(o.repeticions) +
                               " repeticions, la llavor de l'última passaria "
                               "de 18446744073709551615");
+  // The runs are listed before the first starts: a sweep past this many
+  // would take memory and years, not an answer.
+  double xarxes = static_cast<double>(o.xarxes.size());
+  for (const familia_generada& g : o.generades)
+    xarxes += static_cast<double>(g.nodes.size());
+  const double execucions = xarxes *
+                            static_cast<double>(o.protocols.size()) *
+                            static_cast<double>(o.missatges.size()) *
+                            static_cast<double>(o.repeticions);
+  if (execucions > static_cast<double>(kMaxExecucions))
+    throw error_arguments(
+        "--repeticions",
+        "l'escombrat faria " + comu::decimal(execucions, 0) +
+            " execucions (xarxes x protocols x missatges x repeticions); "
+            "s'esperaven com a molt " +
+            std::to_string(kMaxExecucions));
   if (!o.csv.empty() && o.csv == o.csv_nodes)
     throw error_arguments("--csv-nodes",
                           "ha de ser un fitxer diferent del de --csv");
@@ -349,17 +365,24 @@ std::string text_ajuda() {
          "mostra el resum\n"
          "  --ajuda              mostra aquest text\n"
          "\n"
-         "Els CSV segueixen l'RFC 4180 (línies acabades en CRLF) i s'escriuen "
-         "fila a fila\n"
-         "en l'ordre de l'escombrat. La sortida estàndard mostra un resum per "
-         "configuració\n"
-         "amb intervals de confiança del 95 % (t de Student). Una execució "
-         "refusada (un\n"
-         "missatge que no pot arribar) es compta i l'escombrat continua. "
-         "SIGINT o SIGTERM\n"
-         "aturen l'escombrat entre dues execucions, amb les files senceres i "
-         "sense resum.\n"
-         "Una barra de progrés surt a la sortida d'errors quan és un "
+         "Els CSV segueixen l'RFC 4180 (línies acabades en CRLF); un camp que "
+         "comença per\n"
+         "=, +, -, @, tabulador o CR porta una cometa simple al davant perquè "
+         "un full de\n"
+         "càlcul no el prengui per una fórmula. S'escriuen fila a fila en "
+         "l'ordre de\n"
+         "l'escombrat. Una sortida que és el mateix fitxer que una entrada o "
+         "que una altra\n"
+         "sortida es refusa abans de començar. La sortida estàndard mostra un "
+         "resum per\n"
+         "configuració amb intervals de confiança del 95 % (t de Student). "
+         "Una execució\n"
+         "refusada (un missatge que no pot arribar) es compta i l'escombrat "
+         "continua.\n"
+         "SIGINT o SIGTERM aturen l'escombrat entre dues execucions, amb les "
+         "files senceres\n"
+         "i sense resum. Una barra de progrés surt a la sortida d'errors quan "
+         "és un\n"
          "terminal.\n"
          "\n"
          "El generador de missatges tria els nodes 1 i N com a origen i com a "
@@ -369,7 +392,8 @@ std::string text_ajuda() {
          "\n"
          "Estat de sortida: 0 fet; 1 una xarxa refusada, una execució fallida "
          "o un\n"
-         "fitxer no escrit (la resta es fa igualment); 2 arguments "
+         "fitxer no escrit o que no es pot crear (la resta es fa igualment); "
+         "2 arguments "
          "incorrectes; 3 sense\n"
          "gnuplot, o gnuplot ha fallat (les dades i els guions hi són); 130 "
          "o 143\n"

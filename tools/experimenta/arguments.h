@@ -15,6 +15,10 @@ namespace experimenta {
 
 inline constexpr char kNomPrograma[] = "experimenta";
 
+// The most runs one sweep may make (networks x protocols x message counts x
+// repetitions).
+inline constexpr std::int64_t kMaxExecucions = 10'000'000;
+
 // Bad input, tagged with the argument at fault ("--protocol", "XARXA.net"...).
 // what() is "ARGUMENT: explanation".
 class error_arguments : public std::runtime_error {
@@ -65,8 +69,9 @@ struct ordre {
 
 // Parses the arguments after the program name; throws error_arguments.
 // Every list is non-empty and free of repeats; the last repetition's seed
-// fits in 64 bits; the CSV files are different files; --continua has a
-// --csv to continue; --uneix has its --csv and no network.
+// fits in 64 bits; the sweep makes at most kMaxExecucions runs; the CSV
+// files are spelt differently (escombra compares the files themselves);
+// --continua has a --csv to continue; --uneix has its --csv and no network.
 ordre analitza_arguments(const std::vector<std::string>& arguments);
 
 std::string text_ajuda();

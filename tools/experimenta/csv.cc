@@ -11,10 +11,17 @@ using comu::exacte;
 using trameliquorvand::resum_execucio;
 
 std::string camp_csv(std::string_view camp) {
-  if (camp.find_first_of(",\"\r\n") == std::string_view::npos)
-    return std::string(camp);
+  // A spreadsheet takes a cell that begins with one of these for a formula
+  // (=1+2.net); a quote in front keeps it text. No number experimenta
+  // writes begins with one (none is negative), so numbers stay numbers.
+  const bool formula =
+      !camp.empty() &&
+      std::string_view("=+-@\t\r").find(camp[0]) != std::string_view::npos;
+  const std::string text = formula ? "'" + std::string(camp)
+                                   : std::string(camp);
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return text;
   std::string r = "\"";
-  for (char c : camp) {
+  for (char c : text) {
     if (c == '"') r += '"';
     r += c;
   }

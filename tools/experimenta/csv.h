@@ -16,7 +16,10 @@
 namespace experimenta {
 
 // One field: as it is, or between double quotes with its quotes doubled when
-// it holds a comma, a double quote, a CR or an LF.
+// it holds a comma, a double quote, a CR or an LF. A field that begins with
+// '=', '+', '-', '@', a tab or a CR (which a spreadsheet would run as a
+// formula) gets a single quote in front first, as spreadsheet-safe CSV
+// writers do; no numeric column ever begins with one of these.
 std::string camp_csv(std::string_view camp);
 
 // The fields joined by commas, ended by CRLF.

@@ -16,6 +16,7 @@
 
 #include "base/error.h"
 #include "tools/comu/fitxers.h"
+#include "tools/comu/sortides.h"
 #include "tools/comu/nombres.h"
 #include "tools/experimenta/agregats.h"
 #include "tools/experimenta/barra_progres.h"
@@ -96,7 +97,7 @@ int acaba(const ordre& o, const context& c,
   return fes_grafics(o.grafics, grafics, c.path, errors);
 }
 
-// The folders of --grafics and --sortida. Throws error_arguments.
+// The folders of --grafics and --sortida. Throws error_sortida.
 void crea_carpetes(const ordre& o) {
   for (const auto& [carpeta, opcio] : {std::pair{o.grafics, "--grafics"},
                                        std::pair{o.sortida, "--sortida"}}) {
@@ -104,10 +105,23 @@ void crea_carpetes(const ordre& o) {
     std::error_code ec;
     std::filesystem::create_directories(carpeta, ec);
     if (ec || !std::filesystem::is_directory(carpeta))
-      throw error_arguments(opcio, "no es pot crear la carpeta " +
-                                       base::cita(carpeta) +
-                                       (ec ? ": " + ec.message() : ""));
+      throw error_sortida(std::string(opcio) + ": no es pot crear la carpeta " +
+                          base::cita(carpeta) +
+                          (ec ? ": " + ec.message() : ""));
   }
+}
+
+// No output may be an input or another output, compared by the files
+// themselves. Throws error_sortida.
+void comprova_sortides(const std::vector<comu::fitxer_nomenat>& entrades,
+                       const ordre& o) {
+  std::vector<comu::fitxer_nomenat> sortides;
+  for (const auto& [opcio, nom] :
+       {std::pair{"--csv", &o.csv}, std::pair{"--csv-nodes", &o.csv_nodes},
+        std::pair{"--csv-missatges", &o.csv_missatges}})
+    if (!nom->empty()) sortides.push_back({opcio, *nom});
+  if (auto error = comu::comprova_diferents(entrades, sortides))
+    throw error_sortida(*error);
 }
 
 class escombrat {
@@ -403,18 +417,12 @@ std::size_t escombrat::obre_sortides() {
     obre(csv_missatges_, o_.csv_missatges, "--csv-missatges",
          kCapcaleraCsvMissatges);
   }
-  crea_carpetes(o_);
   return fetes;
 }
 
 void escombrat::escriu(std::unique_ptr<escriptor_files>& f,
                        const std::string& files) {
-  if (!f || files.empty()) return;
-  if (!f->escriu(files)) {
-    falla("no s'ha pogut escriure el fitxer " + base::cita(f->nom()) +
-          "; no s'hi escriu res mes");
-    f.reset();
-  }
+  if (f) f->escriu(files);
 }
 
 std::string escombrat::base_nom(const treball& t) const {
@@ -457,13 +465,16 @@ void escombrat::recull(const treball& t, execucio& e, bool consola_escrita) {
                                o_.limit_salts, e));
   if (!o_.sortida.empty() && !sortida_fallida_) {
     const std::filesystem::path carpeta = o_.sortida;
-    bool escrit = consola_escrita;
-    if (escrit && e.resultats)
-      escrit = comu::escriu_fitxer(carpeta / (base_nom(t) + "_resultats.txt"),
-                                   *e.resultats);
-    if (!escrit) {
+    std::optional<std::string> motiu;
+    if (!consola_escrita)
+      motiu = "no s'ha pogut escriure " +
+              base::cita(base_nom(t) + "_consola.txt");
+    if (!motiu && e.resultats)
+      motiu = comu::escriu_fitxer(carpeta / (base_nom(t) + "_resultats.txt"),
+                                  *e.resultats);
+    if (motiu) {
       falla("--sortida: no s'ha pogut escriure a " + base::cita(o_.sortida) +
-            "; no s'hi escriu res mes");
+            ": " + *motiu + "; no s'hi escriu res mes");
       sortida_fallida_ = true;
     }
   }
@@ -484,19 +495,24 @@ void escombrat::executa_treballs(std::size_t primer) {
   const std::size_t amplada =
       o_.fils == 1 ? std::max(1u, std::thread::hardware_concurrency()) : 1;
   const bool amb_consola = !o_.sortida.empty() && !sortida_fallida_;
+  // Between two batches: a signal received stops the sweep there.
+  auto mira_senyal = [&](std::size_t fetes, bool darrer) {
+    const int senyal = c_.interrupcio ? c_.interrupcio() : 0;
+    if (senyal == 0 && !darrer) return;
+    if (c_.fi_execucions) c_.fi_execucions();
+    if (senyal == 0) return;
+    barra_->esborra();
+    for (auto* f : {&csv_, &csv_nodes_, &csv_missatges_})
+      if (*f) (*f)->tanca();
+    errors_ << kNomPrograma << ": escombrat interromput pel senyal " << senyal
+            << " despres de " << fetes << " de " << total
+            << " execucions; les files escrites son senceres i --continua el "
+               "repren\n";
+    throw interrupcio{senyal};
+  };
+  if (c_.inici_execucions) c_.inici_execucions();
   for (std::size_t inici = primer; inici < total;) {
-    if (c_.interrupcio) {
-      if (const int senyal = c_.interrupcio()) {
-        barra_->esborra();
-        for (auto* f : {&csv_, &csv_nodes_, &csv_missatges_})
-          if (*f) (*f)->tanca();
-        errors_ << kNomPrograma << ": escombrat interromput pel senyal "
-                << senyal << " despres de " << inici << " de " << total
-                << " execucions; les files escrites son senceres i "
-                   "--continua el repren\n";
-        throw interrupcio{senyal};
-      }
-    }
+    mira_senyal(inici, false);
     std::vector<std::size_t> lot;
     while (inici < total && lot.size() < amplada) {
       if (!xarxes_[treballs_[inici].xarxa].fallida) lot.push_back(inici);
@@ -529,35 +545,59 @@ void escombrat::executa_treballs(std::size_t primer) {
     if (lot.size() == 1) {
       fes(0);
     } else {
+      // A thread the system refuses ends the sweep, after the ones already
+      // started are joined.
       std::vector<std::thread> fils;
-      for (std::size_t i = 0; i < lot.size(); ++i) fils.emplace_back(fes, i);
+      try {
+        for (std::size_t i = 0; i < lot.size(); ++i) fils.emplace_back(fes, i);
+      } catch (...) {
+        for (std::thread& f : fils) f.join();
+        throw;
+      }
       for (std::thread& f : fils) f.join();
     }
     for (std::size_t i = 0; i < lot.size(); ++i)
       recull(treballs_[lot[i]], resultats[i], consola_escrita[i] != 0);
     // The batch's rows, whole, on disk before the next look for a signal.
     for (auto* f : {&csv_, &csv_nodes_, &csv_missatges_})
-      if (*f && !(*f)->buida()) {
-        falla("no s'ha pogut escriure el fitxer " + base::cita((*f)->nom()) +
-              "; no s'hi escriu res mes");
-        f->reset();
-      }
+      if (*f)
+        if (auto motiu = (*f)->buida()) {
+          falla("no s'ha pogut escriure el fitxer " +
+                base::cita((*f)->nom()) + ": " + *motiu +
+                "; no s'hi escriu res mes");
+          f->reset();
+        }
     barra_->mostra(static_cast<std::int64_t>(inici));
   }
+  mira_senyal(total, true);
   barra_->esborra();
 }
 
 int escombrat::executa() {
-  carrega_xarxes();
-  fes_treballs();
-  recompte_.emplace(o_, xarxes_.size(), !o_.csv_missatges.empty());
-  const std::size_t fetes = obre_sortides();
+  std::size_t fetes = 0;
+  try {
+    std::vector<comu::fitxer_nomenat> entrades;
+    for (const std::string& x : o_.xarxes) entrades.push_back({"XARXA.net", x});
+    comprova_sortides(entrades, o_);
+    crea_carpetes(o_);
+    carrega_xarxes();
+    fes_treballs();
+    recompte_.emplace(o_, xarxes_.size(), !o_.csv_missatges.empty());
+    fetes = obre_sortides();
+  } catch (const error_sortida& e) {
+    falla(e.what());
+    return 1;
+  }
   executa_treballs(fetes);
   for (auto* f : {&csv_, &csv_nodes_, &csv_missatges_})
-    if (*f && !(*f)->tanca())
-      falla("no s'ha pogut escriure el fitxer " + base::cita((*f)->nom()));
+    if (*f)
+      if (auto motiu = (*f)->tanca())
+        falla("no s'ha pogut escriure el fitxer " + base::cita((*f)->nom()) +
+              ": " + *motiu);
   const int g =
       acaba(o_, c_, xarxes_, *recompte_, true, sortida_, errors_);
+  if (!sortida_)
+    falla("no s'ha pogut escriure el resum a la sortida estandard");
   if (g == 1) estat_ = 1;
   if (g == 3 && estat_ == 0) estat_ = 3;
   return estat_;
@@ -578,6 +618,16 @@ int escombra(const ordre& o, const context& c, std::ostream& sortida,
 int uneix(const ordre& o, const context& c, std::ostream& sortida,
           std::ostream& errors) {
   const std::string opcio = "--uneix";
+  {
+    std::vector<comu::fitxer_nomenat> entrades;
+    for (const std::string& f : o.uneix) entrades.push_back({"--uneix", f});
+    try {
+      comprova_sortides(entrades, o);
+    } catch (const error_sortida& e) {
+      errors << kNomPrograma << ": " << e.what() << '\n';
+      return 1;
+    }
+  }
   std::vector<std::string> textos;
   std::vector<std::vector<registre_csv>> trossos;
   for (const std::string& nom : o.uneix) {
@@ -667,21 +717,33 @@ int uneix(const ordre& o, const context& c, std::ostream& sortida,
   u.llavor = llavor_min;
   u.repeticions = static_cast<std::int64_t>(llavor_max - llavor_min) + 1;
   recompte r(u, xarxes.size(), false);
-  crea_carpetes(o);
-  escriptor_files csv(o.csv, "--csv", kCapcaleraCsv, std::nullopt);
-  bool escrit = true;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    afegeix_execucio(r.agregats[configuracio(u, treballs[i])], files[i].f.resum,
-                     files[i].f.segons);
-    escrit = escrit && csv.escriu(files[i].text);
+  std::optional<std::string> motiu;
+  try {
+    crea_carpetes(o);
+    // The joined rows are one output, made whole.
+    std::string text = std::string(kCapcaleraCsv) + "\r\n";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      afegeix_execucio(r.agregats[configuracio(u, treballs[i])],
+                       files[i].f.resum, files[i].f.segons);
+      text += files[i].text;
+    }
+    motiu = comu::escriu_fitxer(o.csv, text);
+  } catch (const error_sortida& e) {
+    errors << kNomPrograma << ": " << e.what() << '\n';
+    return 1;
   }
   int estat = 0;
-  if (!csv.tanca() || !escrit) {
+  if (motiu) {
     errors << kNomPrograma << ": no s'ha pogut escriure el fitxer "
-           << base::cita(o.csv) << '\n';
+           << base::cita(o.csv) << ": " << *motiu << '\n';
     estat = 1;
   }
   const int g = acaba(u, c, xarxes, r, false, sortida, errors);
+  if (!sortida) {
+    errors << kNomPrograma
+           << ": no s'ha pogut escriure el resum a la sortida estandard\n";
+    estat = 1;
+  }
   if (g == 1) estat = 1;
   if (g == 3 && estat == 0) estat = 3;
   return estat;

@@ -26,15 +26,21 @@ struct context {
   // The signal that asks the sweep to stop (SIGINT, SIGTERM), 0 for none;
   // asked between runs. Empty: never.
   std::function<int()> interrupcio;
+  // Called before the first run and after the last (or the interruption):
+  // where the signals are turned to `interrupcio` and back. Empty: nothing.
+  std::function<void()> inici_execucions, fi_execucions;
 };
 
 // Runs the sweep `o`. Returns the exit status: 0 done; 1 a network refused,
-// a run that failed or a file not written (the sweep goes on without them);
-// 3 the plots' data and scripts written but gnuplot missing or failing;
-// 128 + the signal when interrupted (the rows written so far are whole, no
-// summary is printed, one line on `errors` says so). Throws
-// error_arguments, before any run, when an output cannot be opened, a
-// generated network is refused or a file to continue is not the sweep's.
+// a run that failed or a file not written (the sweep goes on without them),
+// or, before any run, an output that cannot be made or that is the same file
+// as an input or another output; 3 the plots' data and scripts written but
+// gnuplot missing or failing; 128 + the signal when interrupted (the rows
+// written so far are whole, no summary is printed, one line on `errors`
+// says so). The CSVs are written row by row into the files themselves, so
+// that an interrupted sweep can be continued; every other output is written
+// whole. Throws error_arguments, before any run, when a generated network
+// is refused or a file to continue is not the sweep's.
 int escombra(const ordre& o, const context& c, std::ostream& sortida,
              std::ostream& errors);
 

@@ -60,8 +60,11 @@ std::string ordre_plot(const std::string& nom,
   std::string s =
       "set terminal svg size 900," + std::to_string(520 + 18 * n) +
       " dynamic noenhanced font 'Helvetica,13' background rgb 'white'\n"
-      "set output " +
-      text_gnuplot(nom + ".svg") +
+      // `sortida` and `sortida_pdf` given on gnuplot's command line name
+      // the files it draws into instead (experimenta draws into temporary
+      // files).
+      "if (!exists('sortida')) sortida = " +
+      text_gnuplot(nom + ".svg") + "\nset output sortida" +
       "\nset key at screen 0.5, screen 0.01 center bottom vertical maxcols 1 "
       "Left reverse box font ',11'\nset bmargin " +
       std::to_string(n + 4) + "\n";
@@ -79,8 +82,10 @@ std::string ordre_plot(const std::string& nom,
   }
   return s + "set terminal pdfcairo size 9in," +
          comu::decimal(6.0 + 0.2 * static_cast<double>(n), 2) +
-         "in noenhanced font 'Helvetica,10'\nset output " +
-         text_gnuplot(nom + ".pdf") + "\nreplot\nunset output\n";
+         "in noenhanced font 'Helvetica,10'\n"
+         "if (!exists('sortida_pdf')) sortida_pdf = " +
+         text_gnuplot(nom + ".pdf") +
+         "\nset output sortida_pdf\nreplot\nunset output\n";
 }
 
 // A series' name in a key: the protocol, after the network's short name
@@ -146,15 +151,61 @@ std::size_t index_missatges(const ordre& o, std::int32_t missatges) {
 
 }  // namespace
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `s` (no
+// overlong form, no surrogate, nothing past U+10FFFF); 0 when there is none.
+std::size_t utf8_valid(std::string_view s) {
+  const auto b = [&](std::size_t i) {
+    return static_cast<unsigned char>(s[i]);
+  };
+  const unsigned char c = b(0);
+  std::size_t n = 0;
+  unsigned char min = 0x80, max = 0xbf;  // the second byte's range
+  if (c >= 0xc2 && c <= 0xdf) {
+    n = 2;
+  } else if (c >= 0xe0 && c <= 0xef) {
+    n = 3;
+    if (c == 0xe0) min = 0xa0;
+    if (c == 0xed) max = 0x9f;
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    n = 4;
+    if (c == 0xf0) min = 0x90;
+    if (c == 0xf4) max = 0x8f;
+  } else {
+    return 0;
+  }
+  if (s.size() < n || b(1) < min || b(1) > max) return 0;
+  for (std::size_t i = 2; i < n; ++i)
+    if (b(i) < 0x80 || b(i) > 0xbf) return 0;
+  return n;
+}
+
+}  // namespace
+
 std::string text_gnuplot(std::string_view s) {
   std::string r = "'";
-  for (char c : s) {
-    if (c == '\'')
+  for (std::size_t i = 0; i < s.size();) {
+    const char c = s[i];
+    if (c == '\'') {
       r += "''";
-    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
       r += '?';
-    else
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      // The SVG is XML, which takes well-formed UTF-8 only.
+      const std::size_t n = utf8_valid(s.substr(i));
+      if (n == 0) {
+        r += '?';
+        ++i;
+      } else {
+        r.append(s.substr(i, n));
+        i += n;
+      }
+      continue;
+    } else {
       r += c;
+    }
+    ++i;
   }
   return r + "'";
 }

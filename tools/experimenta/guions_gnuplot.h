@@ -33,7 +33,10 @@ struct grafic {
   std::string guio;
 };
 
-// A gnuplot single-quoted string: quotes doubled, control characters as '?'.
+// A gnuplot single-quoted string: quotes doubled, control characters and
+// bytes that are not well-formed UTF-8 as '?', so the SVG stays valid XML.
+// Each script draws into NOM.svg, or into the file its variable `sortida`
+// names when gnuplot is given one (gnuplot -e "sortida='f'" NOM.gp).
 std::string text_gnuplot(std::string_view s);
 
 // In every plot but the size plots, the series are the networks in order

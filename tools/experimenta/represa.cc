@@ -1,55 +1,103 @@
 #include "tools/experimenta/represa.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "base/error.h"
+#include "llegir_fitxer/fitxers.h"
 #include "tools/comu/nombres.h"
 #include "tools/experimenta/arguments.h"
 
 namespace experimenta {
+
+namespace {
+
+std::string motiu_errno(int num) {
+  return num != 0 ? std::generic_category().message(num)
+                  : std::string("error d'entrada o sortida");
+}
+
+// What a file that is not regular is, with its article.
+const char* tipus_de(mode_t mode) {
+  if (S_ISDIR(mode)) return "una carpeta";
+  if (S_ISCHR(mode)) return "un dispositiu de caracters";
+  if (S_ISBLK(mode)) return "un dispositiu de blocs";
+  if (S_ISFIFO(mode)) return "una canonada (FIFO)";
+  if (S_ISSOCK(mode)) return "un socol";
+  return "un fitxer especial";
+}
+
+}  // namespace
 
 escriptor_files::escriptor_files(const std::string& nom,
                                  const std::string& opcio,
                                  const char* capcalera,
                                  std::optional<std::uint64_t> conserva)
     : nom_(nom) {
+  auto refusa = [&](const std::string& motiu) {
+    throw error_sortida(opcio + ": no es pot " +
+                        (conserva ? "continuar" : "crear") + " el fitxer " +
+                        base::cita(nom) + ": " + motiu);
+  };
+  const llegir_fitxer::desti_enllacos d = llegir_fitxer::segueix_enllacos(nom);
+  if (!d.refus.empty()) refusa(d.refus);
+  struct stat st;
+  if (::stat(d.cami.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    refusa(std::string("es ") + tipus_de(st.st_mode) +
+           ", no un fitxer regular");
+  fd_ = ::open(d.cami.c_str(),
+               O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY |
+                   (conserva ? O_APPEND : O_TRUNC),
+               0666);
+  if (fd_ < 0) refusa(motiu_errno(errno));
   if (conserva) {
-    std::error_code ec;
-    std::filesystem::resize_file(nom, *conserva, ec);
-    if (ec)
-      throw error_arguments(opcio, "no es pot escurçar el fitxer " +
-                                       base::cita(nom) + ": " + ec.message());
-    f_.open(nom, std::ios::binary | std::ios::app);
+    if (::ftruncate(fd_, static_cast<off_t>(*conserva)) != 0) {
+      const int e = errno;
+      ::close(fd_);
+      fd_ = -1;
+      refusa(motiu_errno(e));
+    }
   } else {
-    f_.open(nom, std::ios::binary | std::ios::trunc);
-  }
-  if (!f_)
-    throw error_arguments(opcio,
-                          "no es pot " +
-                              std::string(conserva ? "obrir" : "crear") +
-                              " el fitxer " + base::cita(nom));
-  if (!conserva) {
-    f_ << capcalera << "\r\n";
-    f_.flush();
+    escriu(std::string(capcalera) + "\r\n");
+    if (auto motiu = buida()) refusa(*motiu);
   }
 }
 
-bool escriptor_files::escriu(std::string_view files) {
-  f_.write(files.data(), static_cast<std::streamsize>(files.size()));
-  return static_cast<bool>(f_);
+escriptor_files::~escriptor_files() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
-bool escriptor_files::buida() {
-  f_.flush();
-  return static_cast<bool>(f_);
+void escriptor_files::escriu(std::string_view files) { pendent_ += files; }
+
+std::optional<std::string> escriptor_files::buida() {
+  std::size_t fet = 0;
+  while (!error_ && fet < pendent_.size()) {
+    const ssize_t n =
+        ::write(fd_, pendent_.data() + fet, pendent_.size() - fet);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      error_ = motiu_errno(n < 0 ? errno : 0);
+    else
+      fet += static_cast<std::size_t>(n);
+  }
+  pendent_.clear();
+  return error_;
 }
 
-bool escriptor_files::tanca() {
-  if (!f_.is_open()) return static_cast<bool>(f_);
-  f_.close();
-  return static_cast<bool>(f_);
+std::optional<std::string> escriptor_files::tanca() {
+  buida();
+  if (fd_ >= 0) {
+    if (::close(fd_) != 0 && !error_) error_ = motiu_errno(errno);
+    fd_ = -1;
+  }
+  return error_;
 }
 
 std::vector<registre_csv> registres_csv(std::string_view text) {

@@ -9,7 +9,7 @@
 #define TOOLS_EXPERIMENTA_REPRESA_H_
 
 #include <cstdint>
-#include <fstream>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,30 +20,46 @@
 
 namespace experimenta {
 
-// A CSV file of the sweep, written as its runs end. The sweep flushes it
-// after each batch of runs, before it looks for a signal, so a sweep
-// stopped there leaves whole rows (and one killed mid-write a cut row that
-// --continua drops).
+// An output that cannot be made: what() is its line, without the
+// program's name ("--csv: no es pot crear el fitxer ...").
+class error_sortida : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A CSV file of the sweep, written as its runs end, into the file itself:
+// the one output of the tools not replaced whole, so that a stopped sweep
+// keeps its rows. The sweep hands each batch of runs' rows to the system
+// (buida) before it looks for a signal, so a sweep stopped there leaves
+// whole rows, and one killed mid-write a cut row that --continua drops.
+// As the tools' other outputs, it is refused when it is not a regular file
+// or is a link the system would not follow.
 class escriptor_files {
  public:
   // Opens `nom` for the option `opcio`: new, with `capcalera` and CRLF, when
   // `conserva` is empty; otherwise cut back to its first `conserva` bytes
   // (its header and the rows kept) and opened at their end. Throws
-  // error_arguments naming `opcio` and the file when it cannot.
+  // error_sortida naming `opcio`, the file and the system's reason.
   escriptor_files(const std::string& nom, const std::string& opcio,
                   const char* capcalera, std::optional<std::uint64_t> conserva);
+  ~escriptor_files();
+  escriptor_files(const escriptor_files&) = delete;
+  escriptor_files& operator=(const escriptor_files&) = delete;
 
-  // Appends `files` (whole rows); false once a write failed.
-  bool escriu(std::string_view files);
-  // Hands what was written to the system; false once a write failed.
-  bool buida();
-  // Closes the file; false when some write or the close failed.
-  bool tanca();
+  // Appends `files` (whole rows) to what is handed to the system next.
+  void escriu(std::string_view files);
+  // Writes what was appended; the system's reason when some write failed
+  // (then and later), nothing otherwise.
+  std::optional<std::string> buida();
+  // Writes what is left and closes the file; the reason of a failure.
+  std::optional<std::string> tanca();
   const std::string& nom() const { return nom_; }
 
  private:
   std::string nom_;
-  std::ofstream f_;
+  int fd_ = -1;
+  std::string pendent_;
+  std::optional<std::string> error_;
 };
 
 // One whole record of a CSV file, its fields unquoted, and the offset just

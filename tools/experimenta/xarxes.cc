@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/frases.h"
 #include "llegir_fitxer/fitxers.h"
+#include "llegir_fitxer/xarxa.h"
 #include "tools/experimenta/arguments.h"
 #include "tools/genera_xarxa_lib.h"
 #include "tools/visualitza_xarxa_lib.h"
@@ -49,9 +50,14 @@ std::string llegeix_xarxa_de_disc(const std::string& ruta) {
 xarxa_carregada carrega_xarxa(const std::string& ruta) {
   xarxa_carregada x;
   x.ruta = ruta;
+  // The program's own reader checks the file a block at a time first, so
+  // a file of gigabytes of junk fails at its first wrong line; only a
+  // network the program would run is then held whole, as every run needs.
+  if (ruta.find('\0') != std::string::npos)
+    throw base::error_programa(base::frases::nom_amb_nul(ruta));
+  llegir_fitxer::sistema_disc disc(".");
+  const llegir_fitxer::xarxa v = llegir_fitxer::llegeix_xarxa(disc, ruta);
   x.contingut = llegeix_xarxa_de_disc(ruta);
-  const visualitza_xarxa::xarxa v =
-      visualitza_xarxa::llegeix_xarxa(base::visible(ruta), x.contingut);
   x.fitxer = ruta;
   x.nodes = v.nodes;
   x.arestes = v.arestes.size();

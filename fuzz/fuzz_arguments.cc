@@ -1,8 +1,9 @@
 // experimenta's argument parser on arbitrary command lines: the bytes split
 // at NUL into arguments. Every input must parse into an order that keeps the
-// parser's promises (lists non-empty and free of repeats, at most
-// kMaxExecucions runs, the last seed in 64 bits) or fail with error_arguments
-// whose text names an argument; no other exception may escape.
+// parser's promises (lists non-empty and free of repeats, a network or a
+// generated family, at most kMaxExecucions runs, the last seed in 64 bits;
+// --uneix with its --csv and no network) or fail with error_arguments whose
+// text names an argument; no other exception may escape.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -33,10 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dades,
   try {
     const experimenta::ordre o = experimenta::analitza_arguments(arguments);
     if (o.ajuda) return 0;
-    if (!sense_repetits(o.protocols) || !sense_repetits(o.missatges) ||
-        o.xarxes.empty())
+    if (!sense_repetits(o.protocols) || !sense_repetits(o.missatges))
       fuzz::falla("an empty list or a repeat was accepted");
-    const double execucions = static_cast<double>(o.xarxes.size()) *
+    // --uneix joins the shards' files into --csv and runs nothing.
+    if (!o.uneix.empty()) {
+      if (o.csv.empty() || !o.xarxes.empty() || !o.generades.empty())
+        fuzz::falla("--uneix without its --csv, or with networks");
+      return 0;
+    }
+    if (o.xarxes.empty() && o.generades.empty())
+      fuzz::falla("a sweep without a network was accepted");
+    double xarxes = static_cast<double>(o.xarxes.size());
+    for (const auto& g : o.generades) {
+      if (!sense_repetits(g.nodes)) fuzz::falla("--genera without sizes");
+      xarxes += static_cast<double>(g.nodes.size());
+    }
+    if (o.continua && o.csv.empty()) fuzz::falla("--continua without --csv");
+    const double execucions = xarxes *
                               static_cast<double>(o.protocols.size()) *
                               static_cast<double>(o.missatges.size()) *
                               static_cast<double>(o.repeticions);

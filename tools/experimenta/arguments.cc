@@ -208,6 +208,11 @@ ordre analitza_arguments(const std::vector<std::string>& arguments) {
     if (o.csv.empty())
       throw error_arguments("--uneix",
                             "falta --csv, el fitxer on s'uneixen les files");
+    if (!o.xarxes.empty())
+      throw error_arguments("XARXA.net",
+                            base::cita(o.xarxes[0]) +
+                                " no s'accepta amb --uneix; els trossos van "
+                                "després de --uneix");
     for (const char* opcio :
          {"--genera", "--continua", "--tros", "--csv-nodes",
           "--csv-missatges", "--sortida", "--limit-salts"})

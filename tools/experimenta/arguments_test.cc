@@ -91,6 +91,8 @@ TEST(ArgumentsTest, CadaErrorNomenaLArgumentISurtAmbDos) {
        "--tros: no s'accepta amb --uneix"},
       {{"--uneix", "a.csv", "--csv", "t.csv", "--genera", "anell:5"},
        "--genera: no s'accepta amb --uneix"},
+      {{"x.net", "--uneix", "a.csv", "--csv", "t.csv"},
+       "XARXA.net: \"x.net\" no s'accepta amb --uneix"},
       {{"--uneix", "absent.csv", "--csv", "t.csv"},
        "--uneix: \"absent.csv\" no existeix"},
   };

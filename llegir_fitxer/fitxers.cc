@@ -19,6 +19,16 @@
 namespace llegir_fitxer {
 namespace {
 
+// What a file that is not regular is, with its article.
+const char* tipus_de(mode_t mode) {
+  if (S_ISDIR(mode)) return "una carpeta";
+  if (S_ISCHR(mode)) return "un dispositiu de caracters";
+  if (S_ISBLK(mode)) return "un dispositiu de blocs";
+  if (S_ISFIFO(mode)) return "una canonada (FIFO)";
+  if (S_ISSOCK(mode)) return "un socol";
+  return "un fitxer especial";
+}
+
 std::string motiu_errno(int num) {
   return num != 0 ? std::generic_category().message(num)
                   : std::string("error d'entrada o sortida");
@@ -252,15 +262,6 @@ class escriptura_en_memoria : public escriptura {
 
 }  // namespace
 
-// What a file that is not regular is, with its article.
-const char* tipus_de(unsigned mode) {
-  if (S_ISDIR(mode)) return "una carpeta";
-  if (S_ISCHR(mode)) return "un dispositiu de caracters";
-  if (S_ISBLK(mode)) return "un dispositiu de blocs";
-  if (S_ISFIFO(mode)) return "una canonada (FIFO)";
-  if (S_ISSOCK(mode)) return "un socol";
-  return "un fitxer especial";
-}
 
 
 desti_enllacos segueix_enllacos(std::filesystem::path cami) {
@@ -400,15 +401,22 @@ std::optional<std::string> sistema_disc::escriu(const std::string& nom,
   return std::nullopt;
 }
 
+desti_enllacos desti_sortida(std::filesystem::path cami) {
+  desti_enllacos d = segueix_enllacos(std::move(cami));
+  struct stat st;
+  if (d.refus.empty() && ::stat(d.cami.c_str(), &st) == 0 &&
+      !S_ISREG(st.st_mode))
+    d.refus = std::string("es ") + tipus_de(st.st_mode) +
+              ", no un fitxer regular";
+  return d;
+}
+
 creacio sistema_disc::crea(const std::string& nom) {
   auto refus = [](std::string motiu) { return creacio{nullptr, motiu}; };
-  const desti_enllacos d = segueix_enllacos(carpeta_ / nom);
+  const desti_enllacos d = desti_sortida(carpeta_ / nom);
   if (!d.refus.empty()) return refus(d.refus);
   struct stat antic;
   const bool existeix = ::stat(d.cami.c_str(), &antic) == 0;
-  if (existeix && !S_ISREG(antic.st_mode))
-    return refus(std::string("es ") + tipus_de(antic.st_mode) +
-                 ", no un fitxer regular");
   if (existeix &&
       ::faccessat(AT_FDCWD, d.cami.c_str(), W_OK, AT_EACCESS) != 0)
     return refus(motiu_errno(errno));

@@ -173,9 +173,12 @@ struct desti_enllacos {
 };
 desti_enllacos segueix_enllacos(std::filesystem::path cami);
 
-// What a file of mode `mode` that is not regular is, with its article ("una
-// carpeta", "una canonada (FIFO)"), as the refusals name it.
-const char* tipus_de(unsigned mode);
+// Where an output named `cami` is written, its links followed by the
+// system's rule, or why it may not be written there: a link that rule would
+// not follow, or an existing file that is not regular ("es una canonada
+// (FIFO), no un fitxer regular"). The check every output that replaces or
+// appends to a file makes first.
+desti_enllacos desti_sortida(std::filesystem::path cami);
 
 // Makes a write past the file-size limit (ulimit -f) fail with its error
 // (EFBIG, "File too large") instead of ending the process with SIGXFSZ, so

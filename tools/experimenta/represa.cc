@@ -1,7 +1,5 @@
 #include "tools/experimenta/represa.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -27,14 +25,9 @@ escriptor_files::escriptor_files(const std::string& nom,
   const std::string no_es_pot = "no es pot " +
                                 std::string(conserva ? "obrir" : "crear") +
                                 " el fitxer " + base::cita(nom) + ": ";
-  const llegir_fitxer::desti_enllacos d = llegir_fitxer::segueix_enllacos(nom);
+  const llegir_fitxer::desti_enllacos d = llegir_fitxer::desti_sortida(nom);
   if (!d.refus.empty())
     throw base::error_programa(opcio + ": " + no_es_pot + d.refus);
-  struct stat st {};
-  if (::stat(d.cami.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    throw base::error_programa(opcio + ": " + no_es_pot +
-                               "es " + llegir_fitxer::tipus_de(st.st_mode) +
-                               ", no un fitxer regular");
   if (conserva) {
     std::error_code ec;
     std::filesystem::resize_file(nom, *conserva, ec);

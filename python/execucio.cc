@@ -8,7 +8,6 @@
 
 #include "base/error.h"
 #include "llegir_fitxer/fitxers.h"
-#include "random/random.h"
 
 namespace modul_python {
 
@@ -29,6 +28,9 @@ execucio executa_una(const xarxa_amb_nom& x, std::int32_t protocol,
   p.executor = trameliquorvand::tipus_executor::piscina;
   p.treballadors = fils;
   p.salts = salts;
+  // A recorder needs every message's route: a lost one's destination is
+  // not in its hops.
+  p.guarda_rutes = salts != nullptr;
   p.atura = atura;
   execucio e;
   const auto inici = std::chrono::steady_clock::now();
@@ -57,18 +59,19 @@ void registre_missatges::salt(const trameliquorvand::salt_registrat& s) {
 }
 
 std::vector<registre_missatges::missatge> registre_missatges::missatges(
-    std::uint64_t llavor, std::int32_t num_nodes) const {
+    const std::vector<trameliquorvand::resum_execucio::ruta>& rutes) const {
   base::bloqueig l(mutex_);
   std::vector<missatge> r = missatges_;
-  aleatori::generador random(llavor);
-  for (missatge& m : r) {
-    const std::int32_t origen = random.positive_random(num_nodes);
-    const std::int32_t desti = random.positive_random(num_nodes);
-    if (m.origen != origen || (m.lliurat && m.desti != desti) ||
-        m.lliurat == m.perdut)
+  if (rutes.size() != r.size())
+    throw std::logic_error(
+        "els salts registrats no coincideixen amb els missatges generats");
+  for (std::size_t k = 0; k < r.size(); ++k) {
+    missatge& m = r[k];
+    if (m.origen != rutes[k].origen ||
+        (m.lliurat && m.desti != rutes[k].desti) || m.lliurat == m.perdut)
       throw std::logic_error(
           "els salts registrats no coincideixen amb els missatges generats");
-    m.desti = desti;
+    m.desti = rutes[k].desti;
   }
   return r;
 }

@@ -62,12 +62,12 @@ class registre_missatges : public trameliquorvand::registre_salts {
   void salt(const trameliquorvand::salt_registrat& s) override EXCLUDES(mutex_);
 
   // Message k - 1 is the run's message k. The destination of a lost
-  // message is not in its hops: it comes from the run's draws, which begin
-  // with every message's source and destination in order (generador.h),
+  // message is not in its hops: it comes from the run's own routes
+  // (`rutes`, the outcome's resum_execucio::rutes, kept with guarda_rutes),
   // checked against the hops of every message; a mismatch throws
   // std::logic_error. REQUIRES: the run ended ok.
-  std::vector<missatge> missatges(std::uint64_t llavor,
-                                  std::int32_t num_nodes) const
+  std::vector<missatge> missatges(
+      const std::vector<trameliquorvand::resum_execucio::ruta>& rutes) const
       EXCLUDES(mutex_);
 
  private:

@@ -105,7 +105,7 @@ TEST(RegistreMissatges, EachMessageEndsOnceWithTheOutcomesFigures) {
     const execucio e = executa_una(x, c.protocol, kMissatges, 7, 1, c.limit,
                                    nullptr, &reg);
     ASSERT_EQ(e.resum.resultat, estat::ok) << e.resum.motiu;
-    const auto ms = reg.missatges(7, x.x.nodes);
+    const auto ms = reg.missatges(e.resum.rutes);
     ASSERT_EQ(ms.size(), static_cast<std::size_t>(kMissatges));
     std::int64_t lliurats = 0, perduts = 0, salts_lliurats = 0;
     for (const auto& m : ms) {

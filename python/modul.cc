@@ -247,7 +247,7 @@ py::dict simula(const py::handle& xarxa, std::int32_t protocol,
   if (registre) {
     std::vector<registre_missatges::missatge> ms;
     try {
-      ms = registre->missatges(llavor, r.num_nodes);
+      ms = registre->missatges(r.rutes);
     } catch (const std::logic_error& err) {
       throw error_modul(err.what());
     }

@@ -108,10 +108,6 @@ bool fes_les_pendents(estat_simulacio& sim) REQUIRES(sim.lliuraments) {
   return darrer;
 }
 
-}  // namespace
-
-namespace {
-
 // Queues a request at node id in the node's queue `cua_node` and makes the
 // waiting ones if the delivery lock is free.
 void encua(estat_simulacio& sim, std::int32_t id, const missatge& e,

@@ -73,7 +73,17 @@ agent* cua_torns::treu() {
 
 std::size_t cua_torns::roba(std::span<agent*> presos, std::size_t maxim) {
   if (mida_.load(std::memory_order_relaxed) == 0) return 0;
-  base::bloqueig l(mutex_);
+  // A thief never waits for the lock: a queue whose lock is held is being
+  // pushed to or taken from by its owner (or robbed by another thief), and
+  // a thief asleep on the lock made its owner's unlock a system call.
+  if (!mutex_.try_lock()) return 0;
+  const std::size_t k = roba_amb_lock(presos, maxim);
+  mutex_.unlock();
+  return k;
+}
+
+std::size_t cua_torns::roba_amb_lock(std::span<agent*> presos,
+                                     std::size_t maxim) {
   const std::size_t mida = mida_.load(std::memory_order_relaxed);
   if (mida == 0) return 0;
   std::size_t k = std::min({(mida + 1) / 2, maxim, kMaxRobats});

@@ -18,7 +18,8 @@
 //
 // Thread safety: every call may be made from any thread; each holds the
 // queue's lock, `mutex_`, only for its own few steps, never while an agent
-// runs, and takes no other lock. mida() is read without the lock.
+// runs, and takes no other lock; a steal only tries it (roba). mida() is
+// read without the lock.
 #ifndef EXECUTOR_CUA_TORNS_H_
 #define EXECUTOR_CUA_TORNS_H_
 
@@ -56,7 +57,10 @@ class cua_torns {
   agent* treu();
 
   // Takes the front half (rounded up) of the queue, at most `maxim` and at
-  // most kMaxRobats agents, into `presos` in order; returns how many.
+  // most kMaxRobats agents, into `presos` in order; returns how many. Takes
+  // none, without waiting, while another thread holds the queue's lock: a
+  // thief that slept on it cost the owner a system call at its unlock, on
+  // the busiest workers' path.
   // REQUIRES: presos.size() >= std::min(maxim, kMaxRobats).
   std::size_t roba(std::span<agent*> presos, std::size_t maxim);
 
@@ -71,6 +75,9 @@ class cua_torns {
   agent*& ranura(std::size_t k) REQUIRES(mutex_) {
     return anell_[(primer_anell_ + k) % kMidaAnell];
   }
+  // roba() once the lock is held.
+  std::size_t roba_amb_lock(std::span<agent*> presos, std::size_t maxim)
+      REQUIRES(mutex_);
   // Appends one agent to the chain.
   void encadena(agent* a) REQUIRES(mutex_);
   std::size_t publica(std::size_t mida) REQUIRES(mutex_);

@@ -259,6 +259,7 @@ void piscina::destrueix_cos(agent& a) {
 
 agent* piscina::roba(cua_torns& victima, unsigned i, std::size_t maxim) {
   std::array<agent*, cua_torns::kMaxRobats> presos;
+  // Invariant 8: nothing when another thread holds the victim's lock.
   const std::size_t k = victima.roba(presos, maxim);
   if (k == 0) return nullptr;
   // The rest goes to the back of this worker's own queue, in order.

@@ -91,7 +91,10 @@
 //  8. Locks: each run queue's lock is held only to push or to take, never
 //     while an agent runs, and a thread holds at most one queue lock at a
 //     time. desperta_tots() holds mutex_agents_ while it takes a queue's
-//     lock and then mutex_adormits_, never the other way.
+//     lock and then mutex_adormits_, never the other way. A thief only
+//     tries a victim's lock (cua_torns::roba) and takes nothing while it
+//     is held: the last look of Invariant 4 reads the queues' sizes, not
+//     their locks, so no worker sleeps past work a failed try left.
 //  9. With one worker nothing is held in a lot (encua queues on the queue
 //     at once) and everything runs in an order fixed by what the bodies do
 //     (see above): the run is a function of its seed.

@@ -1,0 +1,67 @@
+// experimenta_mpi: experimenta's sweep with its runs dealt over the ranks of
+// an MPI job (mpi/repartiment_escombrat.h). Rank 0 reads the command line,
+// writes every output and gives the exit status experimenta would
+// (experimenta_lib.h); the other ranks run what it sends them.
+#include <mpi.h>
+#include <signal.h>
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mpi/entorn.h"
+#include "mpi/repartiment_escombrat.h"
+#include "tools/comu/sortides.h"
+#include "tools/experimenta/proces.h"
+#include "tools/experimenta_lib.h"
+
+namespace {
+
+// A rank other than 0. A signal the launcher passes on leaves it to end its
+// run, so that rank 0 gets the run's rows before it stops the sweep; an
+// error here ends the whole job, since rank 0 would wait for this rank's
+// outcome.
+int serveix(int rang) {
+  comu::inicia_eina();
+  for (int s : {SIGINT, SIGTERM}) ::signal(s, SIG_IGN);
+  try {
+    return trameliquorvand_mpi::serveix_execucions();
+  } catch (const std::exception& e) {
+    std::cerr << experimenta::kNomPrograma << ": rang " << rang << ": "
+              << e.what() << '\n';
+    std::cerr.flush();
+    MPI_Abort(MPI_COMM_WORLD, 1);
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  trameliquorvand_mpi::entorn_mpi mpi(&argc, &argv, MPI_THREAD_FUNNELED);
+  if (mpi.nivell_fils() < MPI_THREAD_FUNNELED) {
+    if (mpi.es_arrel())
+      std::cerr << experimenta::kNomPrograma
+                << ": MPI no admet fils (MPI_THREAD_FUNNELED), i cada "
+                   "execucio en fa servir\n";
+    return 1;
+  }
+  if (!mpi.es_arrel()) return serveix(mpi.rang());
+
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0),
+                                           argv + argc);
+  experimenta::context c = experimenta::context_del_proces();
+  const int mida = mpi.mida();
+  c.executor = [mida](const experimenta::ordre&) {
+    return std::make_unique<trameliquorvand_mpi::executor_mpi>(mida);
+  };
+  const int estat = comu::protegeix(experimenta::kNomPrograma, std::cerr, [&] {
+    return experimenta::executa_linia_ordres(arguments, c, std::cout,
+                                             std::cerr);
+  });
+  // Every path out of the sweep, an error's included, ends the other ranks.
+  trameliquorvand_mpi::acaba_servidors(mida);
+  return estat;
+}

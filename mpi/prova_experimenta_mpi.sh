@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# experimenta_mpi as a user runs it under mpirun, checked against
+# experimenta's one-process sweep:
+#   mpi/prova_experimenta_mpi.sh MPIEXEC BUILD SRC RANKS [MPIRUN ARGS...]
+# - a sweep dealt over RANKS ranks writes the CSVs (timing columns apart)
+#   and the per-run files of one process's sweep; so do a shard (--tros)
+#   and a sweep continued (--continua) from files cut short;
+# - a refused argument, a network that cannot be read and --ajuda give
+#   experimenta's own lines and statuses, and every rank ends;
+# - a rank killed mid-sweep ends the job within seconds, non-zero, with no
+#   process left and the rows written whole; --continua finishes the sweep.
+set -u
+mpiexec=$1 build=$2 src=$3 rangs=$4
+shift 4
+extra=("$@")
+dir=$(mktemp -d "${TMPDIR:-/tmp}/experimenta_mpi.XXXXXX")
+trap 'rm -rf "$dir"' EXIT
+fallides=0
+falla() { echo "FALLA: $*" >&2; fallides=$((fallides + 1)); }
+
+uni() { "$build/experimenta" "$@"; }
+mpi() {
+  timeout 120 "$mpiexec" -np "$rangs" --oversubscribe "${extra[@]}" \
+    "$build/experimenta_mpi" "$@"
+}
+# mpirun -q: without it mpirun adds its own report of a rank that ended
+# non-zero after experimenta's line.
+mpi_q() {
+  timeout 120 "$mpiexec" -q -np "$rangs" --oversubscribe "${extra[@]}" \
+    "$build/experimenta_mpi" "$@"
+}
+# A runs CSV without its timing columns (segons, salts_per_segon); the
+# sweeps here have no quoted field, which is checked.
+sense_temps() {
+  if grep -q '"' "$1"; then falla "$1 te camps entre cometes"; fi
+  cut -d, -f1-12,15- "$1"
+}
+iguals() {  # REF PROVA: the runs, nodes' and messages' files and --sortida
+  cmp -s <(sense_temps "$1.csv") <(sense_temps "$2.csv") ||
+    falla "$2.csv no es com $1.csv"
+  for s in _n.csv _m.csv; do
+    cmp -s "$1$s" "$2$s" || falla "$2$s no es com $1$s"
+  done
+  if [[ -d $2_sortida ]]; then
+    diff -r "$1_sortida" "$2_sortida" > /dev/null ||
+      falla "$2_sortida no es com $1_sortida"
+  fi
+}
+fitxers() {  # NOM: the output options of a sweep named NOM
+  echo "--csv $dir/$1.csv --csv-nodes $dir/$1_n.csv --csv-missatges $dir/$1_m.csv"
+}
+cap_proces_de() {  # TEXT: no process left whose command line holds TEXT
+  sleep 0.2
+  if pgrep -f -- "$1" > /dev/null; then
+    falla "queden processos: $(pgrep -fa -- "$1" | tr '\n' ';')"
+  fi
+}
+
+escombrat=(--protocol 1,2 --missatges 1,30 --repeticions 3 --limit-salts 40
+           --genera anell:8,12 "$src/xarxes/anell.net")
+
+# --- The same sweep in one process and over the ranks -----------------------
+# shellcheck disable=SC2046
+uni "${escombrat[@]}" $(fitxers u) --sortida "$dir/u_sortida" > /dev/null ||
+  falla "experimenta ha fallat"
+# shellcheck disable=SC2046
+mpi "${escombrat[@]}" $(fitxers m) --sortida "$dir/m_sortida" > /dev/null ||
+  falla "experimenta_mpi ha fallat"
+iguals "$dir/u" "$dir/m"
+for t in 1/3 3/3; do
+  n=${t%/*}
+  # shellcheck disable=SC2046
+  uni "${escombrat[@]}" --tros "$t" $(fitxers "ut$n") > /dev/null
+  # shellcheck disable=SC2046
+  mpi "${escombrat[@]}" --tros "$t" $(fitxers "mt$n") > /dev/null ||
+    falla "experimenta_mpi --tros $t ha fallat"
+  iguals "$dir/ut$n" "$dir/mt$n"
+done
+# Continued from the files cut short, one mid-row.
+for s in .csv _n.csv _m.csv; do
+  mida=$(stat -c %s "$dir/u$s")
+  head -c $((mida * 2 / 5 + 3)) "$dir/u$s" > "$dir/c$s"
+done
+# shellcheck disable=SC2046
+mpi "${escombrat[@]}" $(fitxers c) --continua > /dev/null ||
+  falla "experimenta_mpi --continua ha fallat"
+iguals "$dir/u" "$dir/c"
+cap_proces_de "$dir"
+
+# --- Errors: experimenta's line and status, every rank ended ---------------
+casos=("--protocol 9 $src/xarxes/anell.net"
+       "--continua $src/xarxes/anell.net"
+       "--repeticions 2 $dir/no_hi_es.net"
+       "--ajuda")
+for c in "${casos[@]}"; do
+  # shellcheck disable=SC2086
+  uni $c > "$dir/e_u.out" 2> "$dir/e_u.err"
+  eu=$?
+  # shellcheck disable=SC2086
+  mpi_q $c > "$dir/e_m.out" 2> "$dir/e_m.err"
+  em=$?
+  [[ $eu == "$em" ]] || falla "'$c': estat $em, experimenta dona $eu"
+  cmp -s "$dir/e_u.err" "$dir/e_m.err" ||
+    falla "'$c': errors $(cat "$dir/e_m.err"), experimenta dona $(cat "$dir/e_u.err")"
+  [[ $(wc -l < "$dir/e_m.err") -le 1 ]] || falla "'$c': mes d'una linia"
+  if [[ $c == --ajuda ]]; then
+    [[ -s $dir/e_m.out ]] && cmp -s "$dir/e_u.out" "$dir/e_m.out" ||
+      falla "--ajuda no es el mateix"
+  fi
+done
+cap_proces_de "$dir"
+
+# --- A rank killed mid-sweep --------------------------------------------------
+llarg=(--protocol 1 --missatges 1500 --repeticions $((rangs * 4))
+       --genera anell:250)
+# shellcheck disable=SC2046
+uni "${llarg[@]}" $(fitxers lu) > /dev/null
+# shellcheck disable=SC2046
+"$mpiexec" -np "$rangs" --oversubscribe "${extra[@]}" \
+  "$build/experimenta_mpi" "${llarg[@]}" $(fitxers lm) > /dev/null \
+  2> "$dir/lm.err" &
+job=$!
+# Once a row is written, SIGKILL to rank 1 (found by the rank Open MPI
+# gives each process in its environment).
+for _ in $(seq 600); do
+  [[ -s $dir/lm.csv && $(wc -l < "$dir/lm.csv") -ge 2 ]] && break
+  sleep 0.05
+done
+mort=
+for p in $(pgrep -P "$job"); do
+  if tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null |
+      grep -qx 'OMPI_COMM_WORLD_RANK=1'; then
+    mort=$p
+    kill -KILL "$p"
+  fi
+done
+[[ -n $mort ]] || falla "no s'ha trobat el rang 1"
+inici=$SECONDS
+# The job must end by itself; past 30 s it is taken as hung and ended.
+( sleep 30; kill -KILL "$job" 2>/dev/null ) &
+vigia=$!
+wait "$job"
+estat=$?
+kill "$vigia" 2>/dev/null
+wait "$vigia" 2>/dev/null
+[[ $estat != 0 ]] || falla "el treball amb un rang mort acaba amb estat 0"
+(( SECONDS - inici < 20 )) || falla "el treball amb un rang mort ha trigat $((SECONDS - inici)) s"
+[[ -s $dir/lm.err ]] || falla "cap linia d'error per al rang mort"
+cap_proces_de "$dir"
+# The rows written are a prefix of the whole sweep's (a last one may be cut:
+# --continua drops it), and --continua makes the rest.
+escrites=$(sense_temps "$dir/lm.csv" | grep -c $'\r$')
+cmp -s <(sense_temps "$dir/lm.csv" | head -n "$escrites") \
+       <(sense_temps "$dir/lu.csv" | head -n "$escrites") ||
+  falla "les files escrites abans de la mort no son les de l'escombrat sencer"
+# shellcheck disable=SC2046
+mpi "${llarg[@]}" $(fitxers lm) --continua > /dev/null ||
+  falla "--continua despres del rang mort ha fallat"
+iguals "$dir/lu" "$dir/lm"
+cap_proces_de "$dir"
+
+if (( fallides > 0 )); then
+  echo "$fallides comprovacions fallides" >&2
+  exit 1
+fi
+echo "experimenta_mpi amb $rangs rangs ${extra[*]}: tot correcte"

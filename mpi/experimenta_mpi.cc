@@ -3,7 +3,9 @@
 // writes every output and gives the exit status experimenta would
 // (experimenta_lib.h); the other ranks run what it sends them.
 #include <mpi.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <exception>
 #include <iostream>
@@ -37,6 +39,20 @@ int serveix(int rang) {
   }
 }
 
+// Under mpirun a rank's standard error is a pipe to mpirun, which passes
+// it on to its own: the bar is drawn when that one is a terminal. The
+// launcher is the parent process (mpirun itself for the ranks it starts on
+// its own machine, where rank 0 usually is); one whose standard error
+// cannot be looked at (another user's, another system) draws none.
+bool error_del_llancador_es_terminal() {
+  const std::string cami = "/proc/" + std::to_string(::getppid()) + "/fd/2";
+  const int fd = ::open(cami.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool terminal = ::isatty(fd) == 1;
+  ::close(fd);
+  return terminal;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +69,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0),
                                            argv + argc);
   experimenta::context c = experimenta::context_del_proces();
+  c.barra_progres = c.barra_progres || error_del_llancador_es_terminal();
   const int mida = mpi.mida();
   c.executor = [mida](const experimenta::ordre&) {
     return std::make_unique<trameliquorvand_mpi::executor_mpi>(mida);

@@ -8,7 +8,9 @@
 # - a refused argument, a network that cannot be read and --ajuda give
 #   experimenta's own lines and statuses, and every rank ends;
 # - a rank killed mid-sweep ends the job within seconds, non-zero, with no
-#   process left and the rows written whole; --continua finishes the sweep.
+#   process left and the rows written whole; --continua finishes the sweep;
+# - SIGINT to mpirun stops the sweep between runs with rank 0's line and
+#   whole rows; --continua finishes it.
 set -u
 mpiexec=$1 build=$2 src=$3 rangs=$4
 shift 4
@@ -158,6 +160,34 @@ mpi "${llarg[@]}" $(fitxers lm) --continua > /dev/null ||
   falla "--continua despres del rang mort ha fallat"
 iguals "$dir/lu" "$dir/lm"
 cap_proces_de "$dir"
+
+# --- SIGINT to mpirun: the sweep stops between runs, its rows whole ----------
+# shellcheck disable=SC2046
+"$mpiexec" -np "$rangs" --oversubscribe "${extra[@]}" \
+  "$build/experimenta_mpi" "${llarg[@]}" $(fitxers li) > /dev/null \
+  2> "$dir/li.err" &
+job=$!
+for _ in $(seq 600); do
+  [[ -s $dir/li.csv && $(wc -l < "$dir/li.csv") -ge 2 ]] && break
+  sleep 0.05
+done
+kill -INT "$job"
+wait "$job"
+[[ $? != 0 ]] || falla "l'escombrat interromput acaba amb estat 0"
+grep -q '^experimenta: escombrat interromput pel senyal' "$dir/li.err" ||
+  falla "cap linia d'interrupcio: $(cat "$dir/li.err")"
+[[ $(tail -c 2 "$dir/li.csv" | od -An -c | tr -d ' ') == '\r\n' ]] ||
+  falla "l'escombrat interromput deixa una fila a mitges"
+escrites=$(wc -l < "$dir/li.csv")
+(( escrites < $(wc -l < "$dir/lu.csv") )) ||
+  falla "l'escombrat ha acabat abans del senyal"
+cmp -s <(sense_temps "$dir/li.csv") <(sense_temps "$dir/lu.csv" | head -n "$escrites") ||
+  falla "les files de l'escombrat interromput no son les de l'escombrat sencer"
+cap_proces_de "$dir"
+# shellcheck disable=SC2046
+mpi "${llarg[@]}" $(fitxers li) --continua > /dev/null ||
+  falla "--continua despres de l'interrupcio ha fallat"
+iguals "$dir/lu" "$dir/li"
 
 if (( fallides > 0 )); then
   echo "$fallides comprovacions fallides" >&2

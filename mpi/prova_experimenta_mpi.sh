@@ -58,7 +58,8 @@ cap_proces_de() {  # TEXT: no process left whose command line holds TEXT
   fi
 }
 
-escombrat=(--protocol 1,2 --missatges 1,30 --repeticions 3 --limit-salts 40
+# shellcheck disable=SC2054  # the commas are the options' own
+escombrat=(--protocol "1,2" --missatges "1,30" --repeticions 3 --limit-salts 40
            --genera anell:8,12 "$src/xarxes/anell.net")
 
 # --- The same sweep in one process and over the ranks -----------------------
@@ -106,8 +107,9 @@ for c in "${casos[@]}"; do
     falla "'$c': errors $(cat "$dir/e_m.err"), experimenta dona $(cat "$dir/e_u.err")"
   [[ $(wc -l < "$dir/e_m.err") -le 1 ]] || falla "'$c': mes d'una linia"
   if [[ $c == --ajuda ]]; then
-    [[ -s $dir/e_m.out ]] && cmp -s "$dir/e_u.out" "$dir/e_m.out" ||
+    if [[ ! -s $dir/e_m.out ]] || ! cmp -s "$dir/e_u.out" "$dir/e_m.out"; then
       falla "--ajuda no es el mateix"
+    fi
   fi
 done
 cap_proces_de "$dir"
@@ -172,8 +174,7 @@ for _ in $(seq 600); do
   sleep 0.05
 done
 kill -INT "$job"
-wait "$job"
-[[ $? != 0 ]] || falla "l'escombrat interromput acaba amb estat 0"
+if wait "$job"; then falla "l'escombrat interromput acaba amb estat 0"; fi
 grep -q '^experimenta: escombrat interromput pel senyal' "$dir/li.err" ||
   falla "cap linia d'interrupcio: $(cat "$dir/li.err")"
 [[ $(tail -c 2 "$dir/li.csv" | od -An -c | tr -d ' ') == '\r\n' ]] ||

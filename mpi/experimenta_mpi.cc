@@ -4,7 +4,6 @@
 // (experimenta_lib.h); the other ranks run what it sends them.
 #include <mpi.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <exception>
@@ -21,13 +20,11 @@
 
 namespace {
 
-// A rank other than 0. A signal the launcher passes on leaves it to end its
-// run, so that rank 0 gets the run's rows before it stops the sweep; an
-// error here ends the whole job, since rank 0 would wait for this rank's
-// outcome.
+// A rank other than 0. A signal the launcher passes on ends it (rank 0
+// gives its run up); an error here ends the whole job, since rank 0 would
+// wait for this rank's outcome.
 int serveix(int rang) {
   comu::inicia_eina();
-  for (int s : {SIGINT, SIGTERM}) ::signal(s, SIG_IGN);
   try {
     return trameliquorvand_mpi::serveix_execucions();
   } catch (const std::exception& e) {
@@ -78,7 +75,11 @@ int main(int argc, char** argv) {
     return experimenta::executa_linia_ordres(arguments, c, std::cout,
                                              std::cerr);
   });
-  // Every path out of the sweep, an error's included, ends the other ranks.
+  // A sweep a signal stopped may have left runs under way on other ranks:
+  // the job ends at once, with the status. Every other path out of the
+  // sweep, an error's included, ends the other ranks.
+  if (estat > 128 && c.interrupcio && c.interrupcio() == estat - 128)
+    trameliquorvand_mpi::acaba_per_senyal(estat);
   trameliquorvand_mpi::acaba_servidors(mida);
   return estat;
 }

@@ -51,11 +51,28 @@ iguals() {  # REF PROVA: the runs, nodes' and messages' files and --sortida
 fitxers() {  # NOM: the output options of a sweep named NOM
   echo "--csv $dir/$1.csv --csv-nodes $dir/$1_n.csv --csv-missatges $dir/$1_m.csv"
 }
+# Processes are looked up in /proc, which needs no package of its own.
+processos_amb() {  # TEXT: the pids whose command line holds TEXT
+  local c
+  for c in /proc/[0-9]*/cmdline; do
+    tr '\0' ' ' 2>/dev/null < "$c" | grep -qF -- "$1" || continue
+    c=${c#/proc/}
+    [[ ${c%/cmdline} != "$$" && ${c%/cmdline} != "$BASHPID" ]] && echo "${c%/cmdline}"
+  done
+}
+fills_de() {  # PID: its children
+  local s
+  for s in /proc/[0-9]*/stat; do
+    # The second field after the command's closing parenthesis: the parent.
+    read -r -a camps < <(sed 's/.*) //' 2>/dev/null < "$s")
+    [[ ${camps[1]:-} == "$1" ]] && { s=${s#/proc/}; echo "${s%/stat}"; }
+  done
+}
 cap_proces_de() {  # TEXT: no process left whose command line holds TEXT
   sleep 0.2
-  if pgrep -f -- "$1" > /dev/null; then
-    falla "queden processos: $(pgrep -fa -- "$1" | tr '\n' ';')"
-  fi
+  local queden
+  queden=$(processos_amb "$1")
+  [[ -z $queden ]] || falla "queden processos: $(echo "$queden" | tr '\n' ' ')"
 }
 
 # shellcheck disable=SC2054  # the commas are the options' own
@@ -131,7 +148,7 @@ for _ in $(seq 600); do
   sleep 0.05
 done
 mort=
-for p in $(pgrep -P "$job"); do
+for p in $(fills_de "$job"); do
   if tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null |
       grep -qx 'OMPI_COMM_WORLD_RANK=1'; then
     mort=$p

@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -72,7 +73,7 @@ executor_mpi::executor_mpi(int mida)
 executor_mpi::~executor_mpi() {
   // Only on a way out by an exception: the outcomes under way taken and
   // dropped, so that no rank is left sending one (invariant 1).
-  while (!ocupats_.empty()) {
+  while (!abandonat_ && !ocupats_.empty()) {
     MPI_Status estat;
     espera_sense_girar([&] {
       return hi_ha_missatge(MPI_ANY_SOURCE, kEtiquetaResultat, estat);
@@ -129,15 +130,19 @@ bool executor_mpi::rep_resultat(
   return true;
 }
 
-std::pair<std::size_t, resultat_execucio> executor_mpi::espera() {
+std::optional<std::pair<std::size_t, resultat_execucio>> executor_mpi::espera(
+    const std::function<bool()>& atura) {
   std::pair<std::size_t, resultat_execucio> r;
+  bool rebut = false;
   espera_sense_girar([&] {
     if (!local_lliure_ && local_.prova(r)) {
       local_lliure_ = true;
-      return true;
+      return rebut = true;
     }
-    return rep_resultat(r);
+    if (rep_resultat(r)) return rebut = true;
+    return abandonat_ = atura();
   });
+  if (!rebut) return std::nullopt;
   return r;
 }
 
@@ -177,6 +182,11 @@ int serveix_execucions() {
 
 void acaba_servidors(int mida) {
   for (int r = 1; r < mida; ++r) envia({}, r, kEtiquetaFi);
+}
+
+void acaba_per_senyal(int estat) {
+  MPI_Abort(MPI_COMM_WORLD, estat);
+  std::abort();  // MPI_Abort does not return
 }
 
 }  // namespace trameliquorvand_mpi

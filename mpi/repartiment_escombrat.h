@@ -15,8 +15,9 @@
 //  (1) a serving rank has at most one run from rank 0 at a time, and sends
 //      exactly one outcome for it before it reads another message;
 //  (2) rank 0 sends kEtiquetaFi to every other rank exactly once, after
-//      the last outcome it waits for, on every path out of the sweep, so no
-//      rank waits for a message that will not come.
+//      the last outcome it waits for, on every path out of the sweep but a
+//      signal's, which ends the whole job instead, so no rank waits for a
+//      message that will not come.
 // A rank that dies is not outlived: MPI's default error handler and the
 // launcher end the whole job.
 //
@@ -27,7 +28,9 @@
 #define MPI_REPARTIMENT_ESCOMBRAT_H_
 
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -51,7 +54,11 @@ class executor_mpi : public experimenta::executor_execucions {
 
   std::size_t places() const override { return places_; }
   void comenca(const experimenta::peticio_execucio& p) override;
-  std::pair<std::size_t, experimenta::resultat_execucio> espera() override;
+  // Once `atura` says so, the other ranks' runs are given up (the launcher
+  // that passed the signal on ends them, and the caller ends the job:
+  // acaba_per_senyal); this rank's own run is waited for by the destructor.
+  std::optional<std::pair<std::size_t, experimenta::resultat_execucio>> espera(
+      const std::function<bool()>& atura) override;
 
  private:
   // The outcome from another rank, once one has come; its console text, if
@@ -61,6 +68,7 @@ class executor_mpi : public experimenta::executor_execucions {
   const std::size_t places_;
   experimenta::executor_local local_{1};
   bool local_lliure_ = true;
+  bool abandonat_ = false;
   std::vector<int> lliures_;                // ranks with no run
   std::map<int, std::size_t> ocupats_;      // rank -> run index
   std::vector<std::set<std::size_t>> xarxes_enviades_;  // per rank
@@ -75,6 +83,10 @@ int serveix_execucions();
 // Rank 0, once the sweep is over: kEtiquetaFi to ranks 1..mida-1
 // (invariant 2).
 void acaba_servidors(int mida);
+
+// Rank 0, once a signal stopped the sweep: the whole job ended with
+// `estat` (MPI_Abort), since other ranks may be mid-run. Does not return.
+[[noreturn]] void acaba_per_senyal(int estat);
 
 }  // namespace trameliquorvand_mpi
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -508,7 +509,8 @@ peticio_execucio escombrat::peticio(std::size_t i) const {
 // rows written in that order as soon as every earlier run has ended, so a
 // slow run holds back the rows after it but not the runs. A signal stops
 // the handing out; the runs under way end and are written, so the rows on
-// disk are those of a prefix of the sweep's order, each whole.
+// disk are those of a prefix of the sweep's order, each whole (an executor
+// may instead give up the runs under way: the prefix is then shorter).
 void escombrat::executa_treballs(std::size_t primer) {
   const std::size_t total = treballs_.size();
   barra_.emplace(errors_, c_.barra_progres, static_cast<std::int64_t>(total));
@@ -522,6 +524,10 @@ void escombrat::executa_treballs(std::size_t primer) {
   std::size_t escrites = primer;  // every run before it written or skipped
   std::size_t en_marxa = 0;
   int senyal = 0;
+  const std::function<bool()> atura = [&] {
+    if (senyal == 0 && c_.interrupcio) senyal = c_.interrupcio();
+    return senyal != 0;
+  };
   for (;;) {
     bool escrit = false;
     for (; escrites < seguent && estat[escrites] != en_curs; ++escrites) {
@@ -542,7 +548,7 @@ void escombrat::executa_treballs(std::size_t primer) {
       barra_->mostra(static_cast<std::int64_t>(escrites));
     }
     while (senyal == 0 && seguent < total && en_marxa < executor->places()) {
-      if (c_.interrupcio && (senyal = c_.interrupcio()) != 0) break;
+      if (atura()) break;
       if (!xarxes_[treballs_[seguent].xarxa].fallida) {
         executor->comenca(peticio(seguent));
         estat[seguent] = en_curs;
@@ -552,7 +558,9 @@ void escombrat::executa_treballs(std::size_t primer) {
     }
     if (en_marxa == 0 && escrites == seguent) break;
     if (en_marxa == 0) continue;
-    auto [i, r] = executor->espera();
+    auto acabada = executor->espera(atura);
+    if (!acabada) break;  // the runs under way given up
+    auto& [i, r] = *acabada;
     --en_marxa;
     estat[i] = feta;
     acabades.emplace(i, std::move(r));

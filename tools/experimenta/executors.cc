@@ -58,7 +58,8 @@ std::pair<std::size_t, resultat_execucio> executor_local::recull(acabada a) {
   return {a.index, std::move(a.r)};
 }
 
-std::pair<std::size_t, resultat_execucio> executor_local::espera() {
+std::optional<std::pair<std::size_t, resultat_execucio>>
+executor_local::espera(const std::function<bool()>&) {
   acabada a;
   {
     base::bloqueig l(mutex_);

@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -57,8 +59,12 @@ class executor_execucions {
   // *p.contingut outlives the run.
   virtual void comenca(const peticio_execucio& p) = 0;
   // Waits for a run under way to end and gives its index and outcome.
-  // REQUIRES: a run under way. Rethrows what a run threw.
-  virtual std::pair<std::size_t, resultat_execucio> espera() = 0;
+  // REQUIRES: a run under way. Rethrows what a run threw. An executor that
+  // can give up the runs under way asks `atura` now and then while it
+  // waits; once it says the sweep stops, it gives them up and returns
+  // nothing (their outcomes are never given; espera is not called again).
+  virtual std::optional<std::pair<std::size_t, resultat_execucio>> espera(
+      const std::function<bool()>& atura) = 0;
 };
 
 // Runs `p` here, on the calling thread, its console text (when asked)
@@ -74,8 +80,9 @@ class executor_local : public executor_execucions {
 
   std::size_t places() const override { return places_; }
   void comenca(const peticio_execucio& p) override EXCLUDES(mutex_);
-  std::pair<std::size_t, resultat_execucio> espera() override
-      EXCLUDES(mutex_);
+  // Waits for the runs under way whatever `atura` says.
+  std::optional<std::pair<std::size_t, resultat_execucio>> espera(
+      const std::function<bool()>& atura) override EXCLUDES(mutex_);
   // As espera, without waiting: false when no run has ended yet.
   bool prova(std::pair<std::size_t, resultat_execucio>& r) EXCLUDES(mutex_);
 

@@ -18,17 +18,29 @@ construeix() {
   cmake --build "$dir" -j "$jobs"
 }
 
+# --- Open MPI (the _mpi programs) ---------------------------------------------
+# Required, like GoogleTest, in the normal and clang builds, whose tests run
+# experimenta_mpi under mpirun. The sanitizer builds leave the _mpi programs
+# out: a sanitizer there would check Open MPI's own libraries (memory libmpi
+# keeps until exit, its progress threads) as much as this project's, and
+# suppressions broad enough for them would hide ours; the sweep and the
+# executor experimenta_mpi drives are experimenta's, whose tests run under
+# both sanitizers.
+amb_mpi=(-DCMAKE_REQUIRE_FIND_PACKAGE_MPI=ON)
+sense_mpi=(-DTRAMELIQUORVAND_MPI=OFF)
+
 echo "== build: RelWithDebInfo, warnings as errors"
-construeix build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+construeix build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${amb_mpi[@]}"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== build: clang, lock contracts checked (-Wthread-safety as an error)"
-CC=clang CXX=clang++ construeix build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CC=clang CXX=clang++ construeix build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "${amb_mpi[@]}"
 ctest --test-dir build-clang --output-on-failure -j "$jobs"
 
 echo "== build: ThreadSanitizer"
 construeix build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTRAMELIQUORVAND_SANITIZE=thread -DTRAMELIQUORVAND_BENCH=OFF
+  -DTRAMELIQUORVAND_SANITIZE=thread -DTRAMELIQUORVAND_BENCH=OFF "${sense_mpi[@]}"
 # allocator_may_return_null: a block too large for the machine is refused,
 # as without a sanitizer, instead of ending the test (the program probes
 # for the memory a run's messages need).
@@ -37,7 +49,8 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=
 
 echo "== build: AddressSanitizer + UndefinedBehaviorSanitizer"
 construeix build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTRAMELIQUORVAND_SANITIZE=address,undefined -DTRAMELIQUORVAND_BENCH=OFF
+  -DTRAMELIQUORVAND_SANITIZE=address,undefined -DTRAMELIQUORVAND_BENCH=OFF \
+  "${sense_mpi[@]}"
 ASAN_OPTIONS="detect_leaks=1 allocator_may_return_null=1" \
   UBSAN_OPTIONS="print_stacktrace=1" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <system_error>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -22,6 +22,7 @@
 #include "tools/experimenta/barra_progres.h"
 #include "tools/experimenta/csv.h"
 #include "tools/experimenta/execucio.h"
+#include "tools/experimenta/executors.h"
 #include "tools/experimenta/grafics.h"
 #include "tools/experimenta/guions_gnuplot.h"
 #include "tools/experimenta/represa.h"
@@ -133,6 +134,7 @@ class escombrat {
   std::size_t obre_sortides();
   std::size_t conserva_fetes();
   void executa_treballs(std::size_t primer);
+  peticio_execucio peticio(std::size_t i) const;
   void recull(const treball& t, execucio& e, bool consola_escrita);
   std::string base_nom(const treball& t) const;
   void falla(const std::string& linia) {
@@ -483,83 +485,96 @@ void escombrat::recull(const treball& t, execucio& e, bool consola_escrita) {
         r.nodes);
 }
 
+peticio_execucio escombrat::peticio(std::size_t i) const {
+  const treball& t = treballs_[i];
+  peticio_execucio p;
+  p.index = i;
+  p.xarxa = t.xarxa;
+  p.contingut = &xarxes_[t.xarxa].contingut;
+  p.protocol = o_.protocols[t.i_protocol];
+  p.missatges = o_.missatges[t.i_missatges];
+  p.llavor = t.llavor;
+  p.fils = o_.fils;
+  p.limit_salts = o_.limit_salts;
+  p.per_missatge = recompte_->per_missatge;
+  // The console text goes straight to its file as the run makes it.
+  if (!o_.sortida.empty() && !sortida_fallida_)
+    p.consola = (std::filesystem::path(o_.sortida) /
+                 (base_nom(t) + "_consola.txt"))
+                    .string();
+  return p;
+}
+
+// The runs are handed out in the sweep's order as places free up and their
+// rows written in that order as soon as every earlier run has ended, so a
+// slow run holds back the rows after it but not the runs. A signal stops
+// the handing out; the runs under way end and are written, so the rows on
+// disk are those of a prefix of the sweep's order, each whole (an executor
+// may instead give up the runs under way: the prefix is then shorter).
 void escombrat::executa_treballs(std::size_t primer) {
   const std::size_t total = treballs_.size();
   barra_.emplace(errors_, c_.barra_progres, static_cast<std::int64_t>(total));
   barra_->mostra(static_cast<std::int64_t>(primer));
-  // Runs of one worker each go side by side, one per processor; otherwise
-  // one at a time, since each already uses every processor it is given.
-  const std::size_t amplada =
-      o_.fils == 1 ? std::max(1u, std::thread::hardware_concurrency()) : 1;
-  const bool amb_consola = !o_.sortida.empty() && !sortida_fallida_;
-  for (std::size_t inici = primer; inici < total;) {
-    if (c_.interrupcio) {
-      if (const int senyal = c_.interrupcio()) {
-        barra_->esborra();
-        for (auto* f : {&csv_, &csv_nodes_, &csv_missatges_})
-          if (*f) (*f)->tanca();
-        errors_ << kNomPrograma << ": escombrat interromput pel senyal "
-                << senyal << " despres de " << inici << " de " << total
-                << " execucions; les files escrites son senceres i "
-                   "--continua el repren\n";
-        throw interrupcio{senyal};
-      }
+  std::unique_ptr<executor_execucions> executor =
+      c_.executor ? c_.executor(o_) : executor_per_defecte(o_.fils);
+  enum : char { per_fer, en_curs, feta };
+  std::vector<char> estat(total, per_fer);
+  std::map<std::size_t, resultat_execucio> acabades;
+  std::size_t seguent = primer;  // the next to hand out
+  std::size_t escrites = primer;  // every run before it written or skipped
+  std::size_t en_marxa = 0;
+  int senyal = 0;
+  const std::function<bool()> atura = [&] {
+    if (senyal == 0 && c_.interrupcio) senyal = c_.interrupcio();
+    return senyal != 0;
+  };
+  for (;;) {
+    bool escrit = false;
+    for (; escrites < seguent && estat[escrites] != en_curs; ++escrites) {
+      const auto it = acabades.find(escrites);
+      if (it == acabades.end()) continue;  // skipped: its network refused
+      recull(treballs_[escrites], it->second.e, it->second.consola_escrita);
+      acabades.erase(it);
+      escrit = true;
     }
-    std::vector<std::size_t> lot;
-    while (inici < total && lot.size() < amplada) {
-      if (!xarxes_[treballs_[inici].xarxa].fallida) lot.push_back(inici);
-      ++inici;
+    if (escrit) {
+      // The rows, whole, on disk before the next look for a signal.
+      for (auto* f : {&csv_, &csv_nodes_, &csv_missatges_})
+        if (*f && !(*f)->buida()) {
+          falla("no s'ha pogut escriure el fitxer " +
+                base::cita((*f)->nom()) + "; no s'hi escriu res mes");
+          f->reset();
+        }
+      barra_->mostra(static_cast<std::int64_t>(escrites));
     }
-    std::vector<execucio> resultats(lot.size());
-    std::vector<char> consola_escrita(lot.size(), 0);
-    auto fes = [&](std::size_t i) {
-      const treball& t = treballs_[lot[i]];
-      opcions_execucio op;
-      op.fils = o_.fils;
-      op.limit_salts = o_.limit_salts;
-      op.per_missatge = recompte_->per_missatge;
-      // The console text goes straight to its file as the run makes it.
-      std::ofstream consola;
-      if (amb_consola) {
-        consola.open(std::filesystem::path(o_.sortida) /
-                         (base_nom(t) + "_consola.txt"),
-                     std::ios::binary | std::ios::trunc);
-        if (consola) op.consola = &consola;
+    while (senyal == 0 && seguent < total && en_marxa < executor->places()) {
+      if (atura()) break;
+      if (!xarxes_[treballs_[seguent].xarxa].fallida) {
+        executor->comenca(peticio(seguent));
+        estat[seguent] = en_curs;
+        ++en_marxa;
       }
-      resultats[i] = executa_una(xarxes_[t.xarxa].contingut,
-                                 o_.protocols[t.i_protocol],
-                                 o_.missatges[t.i_missatges], t.llavor, op);
-      if (amb_consola) {
-        consola.close();
-        consola_escrita[i] = op.consola != nullptr && !consola.fail();
-      }
-    };
-    if (lot.size() == 1) {
-      fes(0);
-    } else {
-      // A thread the system refuses ends the sweep, after the ones already
-      // started are joined.
-      std::vector<std::thread> fils;
-      try {
-        for (std::size_t i = 0; i < lot.size(); ++i) fils.emplace_back(fes, i);
-      } catch (...) {
-        for (std::thread& f : fils) f.join();
-        throw;
-      }
-      for (std::thread& f : fils) f.join();
+      ++seguent;
     }
-    for (std::size_t i = 0; i < lot.size(); ++i)
-      recull(treballs_[lot[i]], resultats[i], consola_escrita[i] != 0);
-    // The batch's rows, whole, on disk before the next look for a signal.
-    for (auto* f : {&csv_, &csv_nodes_, &csv_missatges_})
-      if (*f && !(*f)->buida()) {
-        falla("no s'ha pogut escriure el fitxer " + base::cita((*f)->nom()) +
-              "; no s'hi escriu res mes");
-        f->reset();
-      }
-    barra_->mostra(static_cast<std::int64_t>(inici));
+    if (en_marxa == 0 && escrites == seguent) break;
+    if (en_marxa == 0) continue;
+    auto acabada = executor->espera(atura);
+    if (!acabada) break;  // the runs under way given up
+    auto& [i, r] = *acabada;
+    --en_marxa;
+    estat[i] = feta;
+    acabades.emplace(i, std::move(r));
   }
   barra_->esborra();
+  if (senyal != 0) {
+    for (auto* f : {&csv_, &csv_nodes_, &csv_missatges_})
+      if (*f) (*f)->tanca();
+    errors_ << kNomPrograma << ": escombrat interromput pel senyal " << senyal
+            << " despres de " << escrites << " de " << total
+            << " execucions; les files escrites son senceres i "
+               "--continua el repren\n";
+    throw interrupcio{senyal};
+  }
 }
 
 int escombrat::executa() {

@@ -1,7 +1,8 @@
 // The sweep: every network of the command line read or made once, then
 // every run of the product of networks, protocols, message counts and
-// repetitions (or one shard of them), on threads of its own when each run
-// has one worker; each run's rows written in the sweep's order as it ends
+// repetitions (or one shard of them), handed to an executor (executors.h:
+// by default on threads of this process, side by side when each run has one
+// worker); each run's rows written in the sweep's order as it ends
 // (CSV, --sortida files) and its figures gathered; at the end the summary
 // on standard output and the plots. With --continua the runs already in
 // the CSV files are kept and the rest run; with --uneix the shards' rows
@@ -14,9 +15,11 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "tools/experimenta/arguments.h"
+#include "tools/experimenta/executors.h"
 
 namespace experimenta {
 
@@ -26,6 +29,10 @@ struct context {
   // The signal that asks the sweep to stop (SIGINT, SIGTERM), 0 for none;
   // asked between runs. Empty: never.
   std::function<int()> interrupcio;
+  // Who runs the sweep's runs, made once the sweep's order is known.
+  // Empty: executor_per_defecte(o.fils), in this process.
+  std::function<std::unique_ptr<executor_execucions>(const ordre& o)>
+      executor;
 };
 
 // Runs the sweep `o`. Returns the exit status: 0 done; 1 a network refused,

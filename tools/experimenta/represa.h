@@ -21,7 +21,7 @@
 namespace experimenta {
 
 // A CSV file of the sweep, written as its runs end. The sweep flushes it
-// after each batch of runs, before it looks for a signal, so a sweep
+// after the rows it writes, before it looks for a signal, so a sweep
 // stopped there leaves whole rows (and one killed mid-write a cut row that
 // --continua drops).
 class escriptor_files {

@@ -1,0 +1,90 @@
+#include "tools/experimenta/executors.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace experimenta {
+
+resultat_execucio executa_peticio(const peticio_execucio& p) {
+  opcions_execucio op;
+  op.fils = p.fils;
+  op.limit_salts = p.limit_salts;
+  op.per_missatge = p.per_missatge;
+  std::ofstream consola;
+  if (!p.consola.empty()) {
+    consola.open(std::filesystem::path(p.consola),
+                 std::ios::binary | std::ios::trunc);
+    if (consola) op.consola = &consola;
+  }
+  resultat_execucio r;
+  r.e = executa_una(*p.contingut, p.protocol, p.missatges, p.llavor, op);
+  if (!p.consola.empty()) {
+    consola.close();
+    r.consola_escrita = op.consola != nullptr && !consola.fail();
+  }
+  return r;
+}
+
+executor_local::executor_local(std::size_t places)
+    : places_(std::max<std::size_t>(1, places)) {}
+
+executor_local::~executor_local() {
+  for (auto& [index, fil] : fils_) fil.join();
+}
+
+void executor_local::comenca(const peticio_execucio& p) {
+  // A thread the system refuses throws out of here; the runs already
+  // started are joined by the destructor.
+  fils_.emplace(p.index, std::thread([this, p] {
+                  acabada a;
+                  a.index = p.index;
+                  try {
+                    a.r = executa_peticio(p);
+                  } catch (...) {
+                    a.error = std::current_exception();
+                  }
+                  base::bloqueig l(mutex_);
+                  acabades_.push_back(std::move(a));
+                  cv_.notify_one();
+                }));
+}
+
+std::pair<std::size_t, resultat_execucio> executor_local::recull(acabada a) {
+  const auto it = fils_.find(a.index);
+  it->second.join();
+  fils_.erase(it);
+  if (a.error) std::rethrow_exception(a.error);
+  return {a.index, std::move(a.r)};
+}
+
+std::optional<std::pair<std::size_t, resultat_execucio>>
+executor_local::espera(const std::function<bool()>&) {
+  acabada a;
+  {
+    base::bloqueig l(mutex_);
+    l.espera(cv_, [&]() REQUIRES(mutex_) { return !acabades_.empty(); });
+    a = std::move(acabades_.front());
+    acabades_.pop_front();
+  }
+  return recull(std::move(a));
+}
+
+bool executor_local::prova(std::pair<std::size_t, resultat_execucio>& r) {
+  acabada a;
+  {
+    base::bloqueig l(mutex_);
+    if (acabades_.empty()) return false;
+    a = std::move(acabades_.front());
+    acabades_.pop_front();
+  }
+  r = recull(std::move(a));
+  return true;
+}
+
+std::unique_ptr<executor_execucions> executor_per_defecte(unsigned fils) {
+  return std::make_unique<executor_local>(
+      fils == 1 ? std::max(1u, std::thread::hardware_concurrency()) : 1);
+}
+
+}  // namespace experimenta

@@ -26,9 +26,13 @@ echo "== build: clang, lock contracts checked (-Wthread-safety as an error)"
 CC=clang CXX=clang++ construeix build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build-clang --output-on-failure -j "$jobs"
 
+# The sanitizer builds leave the _mpi programs out: Open MPI's own
+# libraries trip LSan and TSan. The core they share with the programs
+# without _mpi stays tested here by its own tests.
 echo "== build: ThreadSanitizer"
 construeix build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTRAMELIQUORVAND_SANITIZE=thread -DTRAMELIQUORVAND_BENCH=OFF
+  -DTRAMELIQUORVAND_SANITIZE=thread -DTRAMELIQUORVAND_BENCH=OFF \
+  -DTRAMELIQUORVAND_MPI=OFF
 # allocator_may_return_null: a block too large for the machine is refused,
 # as without a sanitizer, instead of ending the test (the program probes
 # for the memory a run's messages need).
@@ -37,7 +41,8 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=
 
 echo "== build: AddressSanitizer + UndefinedBehaviorSanitizer"
 construeix build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTRAMELIQUORVAND_SANITIZE=address,undefined -DTRAMELIQUORVAND_BENCH=OFF
+  -DTRAMELIQUORVAND_SANITIZE=address,undefined -DTRAMELIQUORVAND_BENCH=OFF \
+  -DTRAMELIQUORVAND_MPI=OFF
 ASAN_OPTIONS="detect_leaks=1 allocator_may_return_null=1" \
   UBSAN_OPTIONS="print_stacktrace=1" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -109,6 +109,7 @@ void node::processa(calent& c, missatge& e) {
         // Outside this process's part only in a run spread over processes.
         const auto k = static_cast<std::uint32_t>(d.seguent - ctx_.primer);
         if (k >= static_cast<std::uint32_t>(ctx_.num_locals)) {
+          bustia_.cedeix_entrada();  // for an arrival from elsewhere
           ctx_.remot->passa(e, d.seguent);
           return;
         }

@@ -136,10 +136,15 @@ void repartiment_arrel::injecta(t::estat_simulacio& sim,
   }
 }
 
-void repartiment_arrel::acaba(t::estat_simulacio& sim) {
+void repartiment_arrel::espera_fi(t::estat_simulacio&) {
+  // The link's thread ends once the run has ended everywhere.
+  enllac_->acaba();
   segons_ = std::chrono::duration<double>(std::chrono::steady_clock::now() -
                                           inici_)
                 .count();
+}
+
+void repartiment_arrel::acaba(t::estat_simulacio& sim) {
   enllac_->acaba();
   reuneix_files(comm_, 0, mida_, enllac_->primers(), sim);
   fase_ = fase::acabada;
@@ -202,8 +207,10 @@ std::optional<estadistiques_enllac> executa_secundari(MPI_Comm comm, int rang,
     // Refused, or failed before the first hand-off, on rank 0: no run.
     if (!difon_endavant(comm, false)) return estadistiques_enllac{};
     e.comenca(sim);
-    if (agents) agents->espera();
+    // The link's thread ends once rank 0 has ended the run; the executor's
+    // own wait would wake at every agent that starts meanwhile.
     e.acaba();
+    if (agents) agents->espera();
   }
   reuneix_files(comm, rang, mida, primers, sim);
   return e.estadistiques();

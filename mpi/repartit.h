@@ -58,6 +58,7 @@ class repartiment_arrel final : public trameliquorvand::repartiment {
   void comenca(trameliquorvand::estat_simulacio& sim) override;
   void injecta(trameliquorvand::estat_simulacio& sim,
                const trameliquorvand::missatges_generats& g) override;
+  void espera_fi(trameliquorvand::estat_simulacio& sim) override;
   void acaba(trameliquorvand::estat_simulacio& sim) override;
 
   // Once the session is over: tells the other processes there is no run,

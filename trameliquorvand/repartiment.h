@@ -73,6 +73,10 @@ class repartiment {
   // In place of injecta (generador.h): each message to its source's
   // process, in the order made.
   virtual void injecta(estat_simulacio& sim, const missatges_generats& g) = 0;
+  // The driver is about to wait for its agents: waits, without holding a
+  // processor, for the run to end in every process (the executor's own
+  // wait wakes at every agent that starts).
+  virtual void espera_fi(estat_simulacio& sim) = 0;
   // Every agent here has ended (or the run failed): waits for the other
   // processes to end and brings their rows into sim.llista_resultats.
   // Also called, with the run stopped, when the driver leaves by an

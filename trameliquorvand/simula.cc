@@ -188,6 +188,9 @@ class repartit_en_marxa {
     sim_.acaba();
     r_->acaba(sim_);
   }
+  void espera_fi() {
+    if (r_ != nullptr) r_->espera_fi(sim_);
+  }
   void acaba() {
     if (r_ != nullptr) std::exchange(r_, nullptr)->acaba(sim_);
   }
@@ -262,6 +265,7 @@ void executa(const parametres_simulacio& p, std::ostream& consola,
     else
       injecta(sim, g);
   });
+  repartit.espera_fi();
   agents.espera();
   repartit.acaba();
   if (auto error = sim.error()) {

@@ -179,4 +179,9 @@ std::string sense_memoria_remots(int rang) {
          num(rang);
 }
 
+std::string treball_mpi_aturat() {
+  return "el treball MPI s'ha aturat abans d'acabar (un altre proces ha "
+         "fallat o s'ha aturat el treball): no s'ha escrit cap resultat";
+}
+
 }  // namespace base::frases

@@ -93,6 +93,9 @@ std::string mpi_sense_fils(std::string_view demanat, int donat);
 std::string proces_acabat_sense_motiu(int rang);
 // Memory for the hand-offs another process sent.
 std::string sense_memoria_remots(int rang);
+// The job was ended from outside (mpirun's SIGTERM: another process died,
+// or the job was stopped).
+std::string treball_mpi_aturat();
 
 }  // namespace base::frases
 

@@ -2,8 +2,9 @@
 # Faults of a job of build/trameliquorvand_mpi, run as a user runs it:
 #  - a network file that cannot be read ends every process, with rank 0's
 #    one error line and status 1;
-#  - a process killed mid-run ends the whole job within seconds, with a
-#    non-zero status, no process of it left, and resultats.txt as it was.
+#  - a process killed mid-run ends the whole job within seconds, with rank
+#    0's one error line, a non-zero status, no process of it left, and
+#    resultats.txt as it was.
 # Usage: prova_fallades.sh MPIEXEC PROGRAMA GENERA_XARXA [MPIRUN OPTIONS...]
 set -u
 mpiexec=$1 programa=$2 genera=$3
@@ -45,7 +46,7 @@ done
 "$genera" anell 3000 -o anell.net || falla "genera_xarxa"
 echo "resultats d'abans" > resultats.txt
 printf '300\n1\nanell.net\n' > entrada
-"$mpiexec" -np 2 --oversubscribe "$@" "$programa" --llavor 1 \
+"$mpiexec" -q -np 2 --oversubscribe "$@" "$programa" --llavor 1 \
   < entrada > sortida 2> errors &
 mpirun=$!
 rang0="" rang1=""
@@ -75,8 +76,9 @@ done
 wait "$mpirun"
 estat=$?
 [ "$estat" -ne 0 ] || falla "status 0 after a killed process"
-# mpirun names the process that ended the job (not under -q).
-grep -q "exited on signal 9" errors || falla "no error line: $(cat errors)"
+# Rank 0's one line, written when mpirun ends it (-q keeps mpirun quiet).
+[ "$(wc -l < errors)" -eq 1 ] && grep -q "^trameliquorvand: .*MPI" errors ||
+  falla "not one error line: $(cat errors)"
 # Rank 0 ends on mpirun's SIGTERM; it may be reaped just after mpirun.
 n=0
 while kill -0 "$rang0" 2>/dev/null; do
@@ -88,4 +90,4 @@ done
 grep -q "REP UN MISSATGE" sortida && grep -q "RESULTATS" sortida &&
   falla "the report was written"
 echo "ok: one error line for an unreadable file; a killed rank ended the job (status $estat):"
-grep "exited on signal" errors
+cat errors

@@ -4,8 +4,10 @@
 // resultats.txt; the others hold their blocks of agents and print nothing.
 #include <mpi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <string>
@@ -28,6 +30,37 @@ namespace {
 
 namespace t = trameliquorvand;
 namespace m = trameliquorvand_mpi;
+
+// Rank 0's line when mpirun ends the job (it sends SIGTERM to every process
+// once one has died), written by the handler before the clean-up's: made
+// whole at the start, so that the handler only calls write().
+char linia_aturat[256];
+std::size_t mida_linia_aturat = 0;
+struct sigaction neteja_sigterm;
+
+extern "C" void en_sigterm(int senyal) {
+  (void)!::write(STDERR_FILENO, linia_aturat, mida_linia_aturat);
+  if (neteja_sigterm.sa_handler != SIG_DFL &&
+      neteja_sigterm.sa_handler != SIG_IGN)
+    neteja_sigterm.sa_handler(senyal);
+  ::signal(senyal, SIG_DFL);
+  ::raise(senyal);
+}
+
+void avisa_si_s_atura() {
+  const std::string l = std::string(t::kNomPrograma) + ": " +
+                        base::frases::treball_mpi_aturat() + "\n";
+  mida_linia_aturat = std::min(l.size(), sizeof linia_aturat);
+  std::memcpy(linia_aturat, l.data(), mida_linia_aturat);
+  if (::sigaction(SIGTERM, nullptr, &neteja_sigterm) != 0 ||
+      neteja_sigterm.sa_handler == SIG_IGN)
+    return;
+  struct sigaction sa {};
+  sa.sa_handler = en_sigterm;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;
+  ::sigaction(SIGTERM, &sa, nullptr);
+}
 
 std::chrono::nanoseconds hora_del_dia() {
   const auto ara = std::chrono::system_clock::now();
@@ -72,6 +105,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_DFL);
   m::entorn_mpi mpi(&argc, &argv, MPI_THREAD_SERIALIZED);
   llegir_fitxer::prepara_proces();
+  if (mpi.es_arrel()) avisa_si_s_atura();
   if (mpi.nivell_fils() < MPI_THREAD_SERIALIZED) {
     if (mpi.es_arrel())
       std::cerr << t::kNomPrograma << ": "

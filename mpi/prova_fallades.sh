@@ -77,7 +77,10 @@ wait "$mpirun"
 estat=$?
 [ "$estat" -ne 0 ] || falla "status 0 after a killed process"
 # Rank 0's one line, written when mpirun ends it (-q keeps mpirun quiet).
-[ "$(wc -l < errors)" -eq 1 ] && grep -q "^trameliquorvand: .*MPI" errors ||
+# Over TCP, Open MPI's transport may first print its own lines about the
+# reset connection, each "[host][[job,rank],...]": those are let through.
+[ "$(grep -c "^trameliquorvand: .*MPI" errors)" -eq 1 ] &&
+  [ "$(grep -v -c -e "^trameliquorvand: " -e "^\[" errors)" -eq 0 ] ||
   falla "not one error line: $(cat errors)"
 # Rank 0 ends on mpirun's SIGTERM; it may be reaped just after mpirun.
 n=0

@@ -115,7 +115,7 @@ void enllac::acaba() {
 }
 
 void enllac::bucle() {
-  pausa p;
+  pausa p(kMaxPausaMicros);
   for (;;) {
     bool feina = false;
     try {

@@ -22,8 +22,8 @@
 // for MPI_Finalize.
 //
 // The thread never spins: with nothing sent or received in a pass it sleeps
-// (espera.h's pausa, at most 1 ms), so a hand-off waits at most that long
-// before it is sent.
+// (espera.h's pausa, at most kMaxPausaMicros), so a hand-off waits at most
+// that long before it is sent.
 //
 // Thread safety: passa() and lliura() from any agent's body; each
 // destination's batches are under its own lock. comenca() and acaba() on
@@ -88,6 +88,10 @@ class enllac final : public trameliquorvand::sortida_remota {
 
  private:
   enum etiqueta : int { kPassa = 1, kLliura, kError, kAtura, kFi };
+  // The longest sleep of the thread with nothing to do while a run lasts:
+  // a hand-off waits at most this long to be sent, and an arrival to be
+  // taken.
+  static constexpr int kMaxPausaMicros = 50;
 
   struct alignas(64) sortida {
     base::mutex mutex;

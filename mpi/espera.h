@@ -18,18 +18,21 @@
 namespace trameliquorvand_mpi {
 
 // A bounded backoff: dorm() sleeps, each time twice as long as the last up
-// to kMaxMicros; reinicia() starts again from kMinMicros.
+// to `maxim` microseconds (kMaxMicros unless told); reinicia() starts again
+// from kMinMicros.
 class pausa {
  public:
   static constexpr int kMinMicros = 10;
   static constexpr int kMaxMicros = 1000;
+  explicit pausa(int maxim = kMaxMicros) : maxim_(maxim) {}
   void reinicia() { micros_ = kMinMicros; }
   void dorm() {
     std::this_thread::sleep_for(std::chrono::microseconds(micros_));
-    micros_ = std::min(micros_ * 2, kMaxMicros);
+    micros_ = std::min(micros_ * 2, maxim_);
   }
 
  private:
+  int maxim_;
   int micros_ = kMinMicros;
 };
 

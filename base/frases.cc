@@ -165,4 +165,23 @@ std::string error_inesperat(std::string_view que) {
   return "error inesperat: " + std::string(que);
 }
 
+std::string mpi_sense_fils(std::string_view demanat, int donat) {
+  return "MPI no dona el nivell de fils " + std::string(demanat) +
+         " (dona el nivell " + num(donat) + ")";
+}
+
+std::string proces_acabat_sense_motiu(int rang) {
+  return "el proces " + num(rang) + " ha acabat la seva part sense motiu";
+}
+
+std::string sense_memoria_remots(int rang) {
+  return "no hi ha prou memoria per als missatges que han arribat al proces " +
+         num(rang);
+}
+
+std::string treball_mpi_aturat() {
+  return "el treball MPI s'ha aturat abans d'acabar (un altre proces ha "
+         "fallat o s'ha aturat el treball): no s'ha escrit cap resultat";
+}
+
 }  // namespace base::frases

@@ -86,6 +86,17 @@ std::string simulacio_aturada();
 // Anything the program did not foresee; `que` is the exception's text.
 std::string error_inesperat(std::string_view que);
 
+// A run spread over processes (mpi/). `rang` is a process's rank.
+// MPI gave less than the thread level the _mpi programs need.
+std::string mpi_sense_fils(std::string_view demanat, int donat);
+// A process that ended its part of the run without a failure of its own.
+std::string proces_acabat_sense_motiu(int rang);
+// Memory for the hand-offs another process sent.
+std::string sense_memoria_remots(int rang);
+// The job was ended from outside (mpirun's SIGTERM: another process died,
+// or the job was stopped).
+std::string treball_mpi_aturat();
+
 }  // namespace base::frases
 
 #endif  // BASE_FRASES_H_

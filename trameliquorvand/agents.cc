@@ -72,7 +72,10 @@ void grup_agents::inicia() {
         .sim = sim_,
         .executor = *executor_,
         .sortides = sortides_.get(),
-        .bustia_comu = *bustia_comu_});
+        .bustia_comu = *bustia_comu_,
+        .primer = sim_.part.primer,
+        .num_locals = sim_.part.num_agents,
+        .remot = sim_.part.remot});
     if (matriu_.num_nodes() != sim_.num_nodes) {
       // The agents would read rows the matrix has not got: the run fails
       // before any is made, as its first agent would have.
@@ -81,21 +84,22 @@ void grup_agents::inicia() {
                  std::to_string(matriu_.num_nodes()));
       return;
     }
-    const auto n = static_cast<std::size_t>(sim_.num_nodes);
+    // Every agent, or in a run spread over processes this one's part.
+    const auto n = static_cast<std::size_t>(sim_.part.num_agents);
     // One array for every agent, instead of a heap block each.
     agents_ = static_cast<node*>(
         ::operator new(n * sizeof(node), std::align_val_t{alignof(node)}));
     context_->agents = agents_;
     sim_.posa_agents(agents_);
     lot.reserve(n);
-    for (std::int32_t k = 1; k <= sim_.num_nodes; ++k, ++fets) {
+    for (std::size_t k = 0; k < n; ++k, ++fets) {
       node* a = new (&agents_[fets_]) node(*context_);
       ++fets_;
       lot.push_back(a);
     }
     fets = 0;
     executor_->inicia_latents(lot, fets);
-    sim_.agents_arrencats(sim_.num_nodes);
+    sim_.agents_arrencats(sim_.part.num_agents);
     // A run that ended before its agents were listed (no messages, or a
     // stop) woke none of them: they end now. The end's flag is stored
     // before its wake looks for agents, so one of the two finds them.

@@ -29,6 +29,37 @@ bool bustia::posa(const missatge& e) {
   return empeny(n, n);
 }
 
+namespace {
+
+// The entries ceded on this thread and not yet handed in, linked through
+// `seguent`, and the run's share they belong to.
+struct cedides {
+  bustia::comu* comu = nullptr;
+  bustia::entrada* cap = nullptr;
+  int num = 0;
+};
+thread_local cedides cedides_del_fil;
+
+}  // namespace
+
+void bustia::cedeix_entrada() {
+  fred* f = fred_.load(std::memory_order_acquire);
+  if (f == nullptr || f->propies.buida()) return;
+  cedides& c = cedides_del_fil;
+  if (c.comu != comu_) c = {comu_, nullptr, 0};  // a thread of another run
+  entrada* n = f->propies.obte();
+  n->seguent = c.cap;
+  c.cap = n;
+  if (++c.num < kCedidesPerLot) return;
+  base::bloqueig l(comu_->mutex_externs);
+  while (c.cap != nullptr) {
+    entrada* s = c.cap->seguent;
+    comu_->externes.allibera(c.cap);
+    c.cap = s;
+  }
+  c.num = 0;
+}
+
 bool bustia::posa_indexs(entrada* cap, entrada* cua, int mida,
                          reserva_indexs& indexs) {
   // The run's entries, newest first, go kMidaIndex at a time into indexes

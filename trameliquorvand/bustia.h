@@ -126,6 +126,18 @@ class bustia {
     return posa_indexs(cap, cua, mida, indexs);
   }
 
+  // Owner only: one emptied entry of its own, if it has one, goes to the
+  // run's entries for hand-offs from outside the agents (comu::externes).
+  // In a run spread over processes (repartiment.h) an agent handing a
+  // message to another process calls it: the arrivals from other processes
+  // take those entries, and without it every arrival would take a new one.
+  // The entries wait on the calling thread, kCedidesPerLot at a time, and
+  // go in under one lock; the last ones of a run wait there, unused, until
+  // the thread ends (a run's agents cede them only on its own workers,
+  // which end with it).
+  static constexpr int kCedidesPerLot = 64;
+  void cedeix_entrada();
+
   // Owner only: this mailbox's own indexes, for its owner's runs to other
   // mailboxes (posa_tanda_indexada).
   reserva_indexs& indexs() { return freda().indexs; }

@@ -141,13 +141,20 @@ void encua(estat_simulacio& sim, std::int32_t id, const missatge& e,
 
 void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
             comptadors_node& c, lliuraments_pendents& pendents) {
-  encua(sim, id, e, false, pendents.cua_);
+  // Spread over processes, the monitor may be another process's.
+  if (sim.part.lliuraments_fora)
+    sim.part.remot->lliura(id, e.dist_max, false);
+  else
+    encua(sim, id, e, false, pendents.cua_);
   ++c.mis_desti;
 }
 
 void perd(estat_simulacio& sim, std::int32_t id, const missatge& e,
           lliuraments_pendents& pendents) {
-  encua(sim, id, e, true, pendents.cua_);
+  if (sim.part.lliuraments_fora)
+    sim.part.remot->lliura(id, e.dist_max, true);
+  else
+    encua(sim, id, e, true, pendents.cua_);
 }
 
 }  // namespace trameliquorvand

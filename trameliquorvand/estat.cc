@@ -4,14 +4,28 @@
 
 namespace trameliquorvand {
 
-node& directori::operator()(std::int32_t k) const { return agents_[k - 1]; }
+node& directori::operator()(std::int32_t k) const {
+  return agents_[k - primer_];
+}
+
+namespace {
+
+// The part with its counts resolved: -1 is every node.
+part_simulacio resol(part_simulacio part, std::int32_t num_nodes) {
+  if (part.num_agents < 0) part.num_agents = num_nodes;
+  if (part.num_files < 0) part.num_files = num_nodes;
+  return part;
+}
+
+}  // namespace
 
 estat_simulacio::estat_simulacio(std::int32_t num_missatges,
                                  std::int32_t num_nodes, std::int32_t protocol,
                                  aleatori::generador& random,
                                  std::ostream& sortida,
                                  registre_salts* salts,
-                                 std::int64_t limit_salts)
+                                 std::int64_t limit_salts,
+                                 part_simulacio part)
     : num_missatges(num_missatges),
       num_nodes(num_nodes),
       protocol(protocol),
@@ -19,9 +33,10 @@ estat_simulacio::estat_simulacio(std::int32_t num_missatges,
       sortida(sortida),
       salts(salts),
       limit_salts(limit_salts),
-      llista_resultats(num_nodes),
+      part(resol(part, num_nodes)),
+      llista_resultats(this->part.num_files, this->part.primera_fila),
       acabada_(num_missatges == 0),
-      pendents_(num_nodes) {
+      pendents_(this->part.num_agents) {
   dades::set_mis_circulant(dades, num_missatges);
   dades::set_mis_rebuts(dades, 0);
   dades::set_distancia_maxima(dades, 0);

@@ -29,6 +29,7 @@
 #include "executor/executor.h"
 #include "random/random.h"
 #include "trameliquorvand/registre_salts.h"
+#include "trameliquorvand/repartiment.h"
 #include "trameliquorvand/resultat.h"
 
 namespace trameliquorvand {
@@ -46,16 +47,20 @@ struct figures_finals {
   float distancia_mitjana = 0.0f;
 };
 
-// An array of rows indexed 1..N.
+// An array of rows indexed 1..N, or, in a run spread over processes,
+// primer..primer + num - 1 (repartiment.h).
 class taula_resultats {
  public:
-  explicit taula_resultats(std::int32_t num_nodes)
-      : files_(static_cast<std::size_t>(num_nodes)) {}
-  std::int32_t ultim() const { return static_cast<std::int32_t>(files_.size()); }
-  // REQUIRES: 1 <= k <= ultim().
-  resultat& operator()(std::int32_t k) { return files_[k - 1]; }
-  const resultat& operator()(std::int32_t k) const { return files_[k - 1]; }
-  // Rows 1..ultim() in order.
+  explicit taula_resultats(std::int32_t num_nodes, std::int32_t primer = 1)
+      : files_(static_cast<std::size_t>(num_nodes)), primer_(primer) {}
+  std::int32_t primer() const { return primer_; }
+  std::int32_t ultim() const {
+    return primer_ - 1 + static_cast<std::int32_t>(files_.size());
+  }
+  // REQUIRES: primer() <= k <= ultim().
+  resultat& operator()(std::int32_t k) { return files_[k - primer_]; }
+  const resultat& operator()(std::int32_t k) const { return files_[k - primer_]; }
+  // Rows primer()..ultim() in order.
   std::span<const resultat> files() const { return files_; }
   // Hands the rows over, leaving none: for the run's outcome, once every
   // agent has ended, instead of a copy of them beside them.
@@ -63,10 +68,12 @@ class taula_resultats {
 
  private:
   std::vector<resultat> files_;
+  std::int32_t primer_;
 };
 
-// The node directory: agent k is element k - 1 of the run's array of
-// agents, which the driver owns (agents.h).
+// The node directory: agent k is element k - primer of the run's array of
+// agents, which the driver owns (agents.h); primer is 1 unless the run is
+// spread over processes (repartiment.h).
 class directori {
  public:
   // REQUIRES: the array has been set (estat_simulacio::posa_agents).
@@ -75,6 +82,7 @@ class directori {
  private:
   friend class estat_simulacio;  // sets the array
   node* agents_ = nullptr;
+  std::int32_t primer_ = 1;
 };
 
 class estat_simulacio {
@@ -83,7 +91,7 @@ class estat_simulacio {
   estat_simulacio(std::int32_t num_missatges, std::int32_t num_nodes,
                   std::int32_t protocol, aleatori::generador& random,
                   std::ostream& sortida, registre_salts* salts = nullptr,
-                  std::int64_t limit_salts = 0);
+                  std::int64_t limit_salts = 0, part_simulacio part = {});
   ~estat_simulacio();
 
   estat_simulacio(const estat_simulacio&) = delete;
@@ -100,6 +108,9 @@ class estat_simulacio {
   // is dropped there (perd); 0: no limit, every message travels until it
   // arrives.
   const std::int64_t limit_salts;
+  // The agents and rows this process holds (every one unless the run is
+  // spread over processes), with the counts resolved.
+  const part_simulacio part;
 
   taula_resultats llista_resultats;
   directori p;
@@ -163,7 +174,10 @@ class estat_simulacio {
 
   // Agent k is agents[k - 1] from here on, for `p`; nullptr once the
   // array is gone. Driver only, before the first message.
-  void posa_agents(node* agents) { p.agents_ = agents; }
+  void posa_agents(node* agents) {
+    p.agents_ = agents;
+    p.primer_ = part.primer;
+  }
 
   // Start-up bookkeeping: the driver counts the agents started once their
   // rows hold their numbers and ranks (agents_arrencats, on the driver,

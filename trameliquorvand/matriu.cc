@@ -17,6 +17,23 @@ constexpr char kCamp0[] = "          0";
 tt::tt(std::int32_t num_nodes)
     : n_(num_nodes), inici32_(static_cast<std::size_t>(num_nodes) + 1, 0) {}
 
+tt tt::de_llistes(const std::vector<std::int32_t>& graus,
+                  std::vector<std::int32_t> veins) {
+  tt m(static_cast<std::int32_t>(graus.size()));
+  const std::size_t n = graus.size();
+  if (veins.size() > UINT32_MAX) {
+    m.inici32_.clear();
+    m.inici32_.shrink_to_fit();
+    m.inici_.assign(n + 1, 0);
+    for (std::size_t r = 0; r < n; ++r) m.inici_[r + 1] = m.inici_[r] + graus[r];
+  } else {
+    for (std::size_t r = 0; r < n; ++r)
+      m.inici32_[r + 1] = m.inici32_[r] + static_cast<std::uint32_t>(graus[r]);
+  }
+  m.veins_ = std::move(veins);
+  return m;
+}
+
 std::int32_t tt::operator()(std::int32_t fila, std::int32_t columna) const {
   const auto v = veins(fila);
   return std::binary_search(v.begin(), v.end(), columna) ? 1 : 0;

@@ -30,6 +30,15 @@ class tt {
 
   std::int32_t num_nodes() const { return n_; }
 
+  // The closed matrix of the lists: row r holds graus[r - 1] neighbours,
+  // which follow the rows before it in `veins` (a closed matrix's rows one
+  // after the other, as another process sent them). Throws std::bad_alloc
+  // when the offsets do not fit.
+  // REQUIRES: each row ascending, its columns in 1..graus.size(), the
+  // degrees summing to veins.size().
+  static tt de_llistes(const std::vector<std::int32_t>& graus,
+                       std::vector<std::int32_t> veins);
+
   // The element at (fila, columna): 1 or 0.
   // REQUIRES: closed; 1 <= fila, columna <= num_nodes().
   std::int32_t operator()(std::int32_t fila, std::int32_t columna) const;

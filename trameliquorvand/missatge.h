@@ -43,6 +43,9 @@ class taula_rec {
   // Sets every element to 0.
   void esborra_tot() { marques_.clear(); }
 
+  // The marked positions, in no order.
+  const std::vector<std::int32_t>& marques() const { return marques_; }
+
  private:
   friend class reserva_rec;
 

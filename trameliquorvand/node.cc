@@ -105,7 +105,16 @@ void node::processa(calent& c, missatge& e) {
                          .a = d.seguent,
                          .origen = d.origen,
                          .passa = d.compta_pas});
-      envia(c, e, ctx_.agents[d.seguent - 1]);
+      {
+        // Outside this process's part only in a run spread over processes.
+        const auto k = static_cast<std::uint32_t>(d.seguent - ctx_.primer);
+        if (k >= static_cast<std::uint32_t>(ctx_.num_locals)) {
+          bustia_.cedeix_entrada();  // for an arrival from elsewhere
+          ctx_.remot->passa(e, d.seguent);
+          return;
+        }
+        envia(c, e, ctx_.agents[k]);
+      }
       return;
     case decisio::accio::encallat:
       // A node without neighbours: under a hop limit the message is lost

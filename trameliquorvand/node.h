@@ -75,7 +75,10 @@ struct retinguts_torn {
 
 // What every agent of a run shares, constant after construction: one copy
 // for the run instead of a copy per agent. `agents` is the array the agents
-// live in, agent k at agents[k - 1], which an agent's number comes from.
+// live in, agent k at agents[k - primer], which an agent's number comes
+// from; primer is 1 and num_locals every node unless the run is spread over
+// processes, when a hand-off to a node outside them goes to `remot`
+// (repartiment.h).
 struct context_agents {
   const tt& matriz;
   std::int32_t protocol;
@@ -87,6 +90,9 @@ struct context_agents {
   execucio::executor& executor;
   class sortides* sortides;  // null: runs are handed in before it waits
   bustia::comu& bustia_comu;  // the mailboxes' shared part
+  std::int32_t primer = 1;
+  std::int32_t num_locals = 0;
+  sortida_remota* remot = nullptr;
   node* agents = nullptr;
 };
 
@@ -109,7 +115,7 @@ class alignas(64) node final : public execucio::agent {
 
   // The agent's number, 1..N, from its place in the run's array.
   std::int32_t id() const {
-    return static_cast<std::int32_t>(this - ctx_.agents) + 1;
+    return static_cast<std::int32_t>(this - ctx_.agents) + ctx_.primer;
   }
 
   // The entry for messages: returns once a copy of e is in the mailbox, and

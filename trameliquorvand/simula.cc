@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -174,6 +175,33 @@ void resumeix(estat_simulacio& sim, resum_execucio& r) {
   r.nodes = sim.llista_resultats.treu();
 }
 
+// A run spread over processes from comenca to acaba (repartiment.h): acaba
+// is called once, by the driver after its agents end or, leaving by an
+// exception, here with the run stopped.
+class repartit_en_marxa {
+ public:
+  repartit_en_marxa(repartiment* r, estat_simulacio& sim) : r_(r), sim_(sim) {
+    if (r_ != nullptr) r_->comenca(sim_);
+  }
+  ~repartit_en_marxa() {
+    if (r_ == nullptr) return;
+    sim_.acaba();
+    r_->acaba(sim_);
+  }
+  void espera_fi() {
+    if (r_ != nullptr) r_->espera_fi(sim_);
+  }
+  void acaba() {
+    if (r_ != nullptr) std::exchange(r_, nullptr)->acaba(sim_);
+  }
+  repartit_en_marxa(const repartit_en_marxa&) = delete;
+  repartit_en_marxa& operator=(const repartit_en_marxa&) = delete;
+
+ private:
+  repartiment* r_;
+  estat_simulacio& sim_;
+};
+
 // The run once the network's file is known: load, agents, messages, wait.
 void executa(const parametres_simulacio& p, std::ostream& consola,
              resum_execucio& r, progres& on) {
@@ -184,8 +212,11 @@ void executa(const parametres_simulacio& p, std::ostream& consola,
   on.on = progres::fase::agents;
   on.num_nodes = num_nodes;
   aleatori::generador random(p.llavor);
+  const part_simulacio part =
+      p.repartit != nullptr ? p.repartit->comparteix(*matriu, p)
+                            : part_simulacio{};
   estat_simulacio sim(p.num_missatges, num_nodes, p.protocol, random, consola,
-                      p.salts, p.limit_salts);
+                      p.salts, p.limit_salts, part);
   // Declared before the agents, so it outlives them: a stop reaches the run
   // until every agent has been joined.
   const vincle_aturada vincle(p.atura, sim);
@@ -223,10 +254,20 @@ void executa(const parametres_simulacio& p, std::ostream& consola,
     r.motiu = descriu(*fallada, p.protocol);
     return;  // the agents stop before any hand-off
   }
+  // Spread over processes: the others start, and are waited for before the
+  // run's state goes, whichever way this leaves.
+  repartit_en_marxa repartit(p.repartit, sim);
   // Where the agents run, after their start-up turns: with one worker the
   // hand-offs then come in an order the schedule fixes.
-  agents.executa([&] { injecta(sim, g); });
+  agents.executa([&] {
+    if (p.repartit != nullptr)
+      p.repartit->injecta(sim, g);
+    else
+      injecta(sim, g);
+  });
+  repartit.espera_fi();
   agents.espera();
+  repartit.acaba();
   if (auto error = sim.error()) {
     r.motiu = std::move(*error);
     return;

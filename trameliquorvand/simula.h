@@ -28,6 +28,7 @@
 #include "executor/fil.h"
 #include "llegir_fitxer/fitxers.h"
 #include "trameliquorvand/registre_salts.h"
+#include "trameliquorvand/repartiment.h"
 #include "trameliquorvand/resultat.h"
 
 namespace trameliquorvand {
@@ -105,6 +106,9 @@ struct parametres_simulacio {
   // Stops the run when told to (aturada); null: the run ends only by
   // itself. It must outlive the call.
   aturada* atura = nullptr;
+  // The run spread over processes, this one holding the dialogue
+  // (repartiment.h); null: every agent here. It must outlive the call.
+  repartiment* repartit = nullptr;
 };
 
 // What one run came to.

@@ -29,6 +29,7 @@ parametres_simulacio parametres(const entorn& env, const respostes& r) {
   p.inicia_treballador = env.inicia_treballador;
   p.consola = &env.sortida;
   p.abans_de_reservar = env.abans_de_reservar;
+  p.repartit = env.repartit;
   return p;
 }
 

@@ -52,6 +52,9 @@ struct entorn {
   // error the session ends in (the results file, the console) is its motiu.
   // For tests that hold a session to the run API (simula.h).
   resum_execucio* resum = nullptr;
+  // The run spread over processes, this one holding the dialogue
+  // (repartiment.h); null: every agent here.
+  repartiment* repartit = nullptr;
 };
 
 inline constexpr char kNomPrograma[] = "trameliquorvand";

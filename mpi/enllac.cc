@@ -1,0 +1,293 @@
+#include "mpi/enllac.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "base/error.h"
+#include "base/frases.h"
+#include "mpi/espera.h"
+#include "mpi/particio.h"
+#include "trameliquorvand/node.h"
+
+namespace trameliquorvand_mpi {
+namespace {
+
+namespace t = trameliquorvand;
+namespace frases = base::frases;
+
+// A hand-off as it travels, followed by its marks.
+struct registre_passa {
+  std::int64_t salts;
+  std::int32_t a;
+  std::int32_t font;
+  std::int32_t desti;
+  std::uint32_t marques;  // the mark count << 1 | the origin flag
+};
+static_assert(sizeof(registre_passa) == 24);
+
+// A delivery (or a loss) for rank 0.
+struct registre_lliura {
+  std::int32_t id;
+  std::int32_t perdut;
+  std::int64_t distancia;
+};
+static_assert(sizeof(registre_lliura) == 16);
+
+template <typename T>
+void afegeix(std::vector<char>& v, const T& x) {
+  const std::size_t n = v.size();
+  v.resize(n + sizeof x);
+  std::memcpy(v.data() + n, &x, sizeof x);
+}
+
+template <typename T>
+T llegeix(const std::vector<char>& v, std::size_t& on) {
+  T x;
+  std::memcpy(&x, v.data() + on, sizeof x);
+  on += sizeof x;
+  return x;
+}
+
+// e's marks, the first first (marca puts it back there).
+void marques_de(const t::missatge& e, std::vector<std::int32_t>& m) {
+  m.clear();
+  if (e.primera_marca == 0) return;
+  m.push_back(e.primera_marca);
+  const t::tr r = t::rec_de(e);
+  if (r != t::kSenseRec) {
+    for (std::int32_t k : t::taula_de(r).marques()) m.push_back(k);
+  } else if (const std::int32_t s = t::segona_marca(e); s != 0) {
+    m.push_back(s);
+  }
+}
+
+}  // namespace
+
+enllac::enllac(MPI_Comm comm, int rang, int mida,
+               std::vector<std::int32_t> primers, std::int32_t num_nodes)
+    : comm_(comm),
+      rang_(rang),
+      mida_(mida),
+      primers_(std::move(primers)),
+      num_nodes_(num_nodes) {
+  sortides_.reserve(static_cast<std::size_t>(mida_));
+  for (int r = 0; r < mida_; ++r) sortides_.push_back(std::make_unique<sortida>());
+}
+
+enllac::~enllac() { acaba(); }
+
+int enllac::propietari(std::int32_t id) const { return bloc_de(primers_, id); }
+
+void enllac::passa(t::missatge& e, std::int32_t a) {
+  thread_local std::vector<std::int32_t> marques;
+  marques_de(e, marques);
+  const registre_passa r{
+      .salts = e.dist_max,
+      .a = a,
+      .font = e.font,
+      .desti = e.desti,
+      .marques = static_cast<std::uint32_t>(marques.size()) << 1 | e.origen};
+  // The record is this process's: it goes back to the pool here.
+  t::esborra_marques(e);
+  sortida& s = *sortides_[static_cast<std::size_t>(propietari(a))];
+  base::bloqueig l(s.mutex);
+  afegeix(s.passa, r);
+  for (std::int32_t k : marques) afegeix(s.passa, k);
+  ++s.num_passa;
+}
+
+void enllac::lliura(std::int32_t id, std::int64_t distancia, bool perdut) {
+  sortida& s = *sortides_[0];
+  base::bloqueig l(s.mutex);
+  afegeix(s.lliura, registre_lliura{id, perdut ? 1 : 0, distancia});
+  ++s.num_lliura;
+}
+
+void enllac::comenca(t::estat_simulacio& sim) {
+  sim_ = &sim;
+  fil_ = std::thread([this] { bucle(); });
+}
+
+void enllac::acaba() {
+  if (fil_.joinable()) fil_.join();
+}
+
+void enllac::bucle() {
+  pausa p(kMaxPausaMicros);
+  for (;;) {
+    bool feina = false;
+    try {
+      if (!final_enviat_) feina = envia_sortides();
+      feina = rep_arribats() || feina;
+    } catch (const std::bad_alloc&) {
+      sim_->falla(frases::sense_memoria_remots(rang_));
+    } catch (const base::error_programa& e) {
+      sim_->falla(e.what());
+    }
+    completa_enviaments();
+    avisa_final();
+    if (final_enviat_ && finals_rebuts_ == mida_ - 1 && en_curs_.empty())
+      return;
+    if (feina)
+      p.reinicia();
+    else
+      p.dorm();
+  }
+}
+
+bool enllac::envia_sortides() {
+  bool feina = false;
+  for (int r = 0; r < mida_; ++r) {
+    if (r == rang_) continue;
+    sortida& s = *sortides_[static_cast<std::size_t>(r)];
+    std::vector<char> passa;
+    std::vector<char> lliura;
+    std::int64_t num_passa = 0;
+    std::int64_t num_lliura = 0;
+    {
+      base::bloqueig l(s.mutex);
+      passa.swap(s.passa);
+      lliura.swap(s.lliura);
+      std::swap(num_passa, s.num_passa);
+      std::swap(num_lliura, s.num_lliura);
+    }
+    if (!passa.empty()) {
+      ++estad_.lots_passa;
+      estad_.passades += num_passa;
+      estad_.bytes_passa += static_cast<std::int64_t>(passa.size());
+      envia(r, kPassa, std::move(passa));
+      feina = true;
+    }
+    if (!lliura.empty()) {
+      ++estad_.lots_lliura;
+      estad_.lliurades += num_lliura;
+      envia(r, kLliura, std::move(lliura));
+      feina = true;
+    }
+  }
+  return feina;
+}
+
+bool enllac::rep_arribats() {
+  bool feina = false;
+  // A bounded number a pass, so that what the agents leave goes out too.
+  for (int n = 0; n < 256; ++n) {
+    int hi_ha = 0;
+    MPI_Status st;
+    MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, comm_, &hi_ha, &st);
+    if (hi_ha == 0) break;
+    int bytes = 0;
+    MPI_Get_count(&st, MPI_BYTE, &bytes);
+    rebut_.resize(static_cast<std::size_t>(bytes));
+    MPI_Recv(rebut_.data(), bytes, MPI_BYTE, st.MPI_SOURCE, st.MPI_TAG, comm_,
+             MPI_STATUS_IGNORE);
+    tracta(st.MPI_SOURCE, st.MPI_TAG, rebut_);
+    feina = true;
+  }
+  return feina;
+}
+
+void enllac::tracta(int, int etiqueta, const std::vector<char>& bytes) {
+  switch (etiqueta) {
+    case kPassa:
+      rep_passades(bytes);
+      return;
+    case kLliura:
+      rep_lliurades(bytes);
+      return;
+    case kError:
+      sim_->falla(std::string(bytes.begin(), bytes.end()));
+      return;
+    case kAtura:
+      atura_rebuda_ = true;
+      ++finals_rebuts_;
+      sim_->acaba();
+      return;
+    case kFi:
+      ++finals_rebuts_;
+      return;
+    default:
+      return;
+  }
+}
+
+void enllac::rep_passades(const std::vector<char>& bytes) {
+  std::size_t on = 0;
+  while (on < bytes.size()) {
+    const auto r = llegeix<registre_passa>(bytes, on);
+    t::missatge m;
+    m.dist_max = r.salts;
+    m.font = r.font;
+    m.desti = r.desti;
+    m.origen = r.marques & 1u;
+    const std::uint32_t num_marques = r.marques >> 1;
+    // Once the run is over what still comes goes nowhere.
+    const bool viu = !sim_->acabada();
+    for (std::uint32_t k = 0; k < num_marques; ++k) {
+      const auto marca = llegeix<std::int32_t>(bytes, on);
+      if (viu) t::marca(m, marca, num_nodes_);
+    }
+    if (viu)
+      sim_->p(r.a).rep(m);
+    else
+      t::esborra_marques(m);
+  }
+}
+
+void enllac::rep_lliurades(const std::vector<char>& bytes) {
+  std::size_t on = 0;
+  while (on < bytes.size()) {
+    const auto r = llegeix<registre_lliura>(bytes, on);
+    if (sim_->acabada()) continue;
+    t::missatge m;
+    m.dist_max = r.distancia;
+    if (r.perdut != 0)
+      t::perd(*sim_, r.id, m, pendents_);
+    else
+      t::lliura(*sim_, r.id, m, comptadors_, pendents_);
+  }
+}
+
+void enllac::envia(int desti, int etiqueta, std::vector<char> bytes) {
+  auto e = std::make_unique<enviament>();
+  e->bytes = std::move(bytes);
+  MPI_Isend(e->bytes.data(), static_cast<int>(e->bytes.size()), MPI_BYTE,
+            desti, etiqueta, comm_, &e->request);
+  en_curs_.push_back(std::move(e));
+}
+
+void enllac::completa_enviaments() {
+  std::size_t queden = 0;
+  for (auto& e : en_curs_) {
+    int fet = 0;
+    MPI_Test(&e->request, &fet, MPI_STATUS_IGNORE);
+    if (fet == 0) en_curs_[queden++] = std::move(e);
+  }
+  en_curs_.resize(queden);
+}
+
+void enllac::avisa_final() {
+  if (rang_ == 0) {
+    if (final_enviat_ || !sim_->acabada()) return;
+    for (int r = 1; r < mida_; ++r) envia(r, kAtura, {});
+    final_enviat_ = true;
+    return;
+  }
+  // Failed here before rank 0 said the run is over: rank 0 fails it. (A
+  // run of no messages is over from the start, with no failure.)
+  if (!atura_rebuda_ && !error_enviat_ && sim_->acabada()) {
+    if (const auto motiu = sim_->error()) {
+      envia(0, kError, std::vector<char>(motiu->begin(), motiu->end()));
+      error_enviat_ = true;
+    }
+  }
+  if (atura_rebuda_ && !final_enviat_) {
+    for (int r = 0; r < mida_; ++r)
+      if (r != rang_) envia(r, kFi, {});
+    final_enviat_ = true;
+  }
+}
+
+}  // namespace trameliquorvand_mpi

@@ -1,0 +1,144 @@
+// The link between the processes of a run spread over them, one per
+// process: where its agents' hand-offs to nodes of other processes go, and,
+// in every process but rank 0, its deliveries (sortida_remota); and the one
+// thread of the process that sends and receives them while the run lasts.
+//
+// What goes over the wire, every kind in batches per destination process,
+// the bytes little-endian as the processes' own (one machine type):
+//  - kPassa: hand-offs, each 24 bytes (hops 8, receiver 4, source 4,
+//    destination 4, origin flag and mark count 4) and 4 bytes per protocol 2
+//    mark; it arrives in the receiver's mailbox as a hand-off from outside
+//    the agents (bustia::posa), its marks in a route record of that process.
+//  - kLliura: deliveries and losses for rank 0, 16 bytes each (node 4, loss
+//    flag 4, hops 8), made there as a delivery of its own (comptabilitat.h),
+//    the trace line and the monitor's figures with it.
+//  - kError (to rank 0): a failure here, its line; rank 0 fails the run.
+//  - kAtura (rank 0 to all): the run is over; every process ends it.
+//  - kFi (from each process but rank 0 to every other): it sends nothing
+//    more. Rank 0's kAtura is its kFi.
+// A process's thread ends once it has sent its kFi (or kAtura), received
+// one from every other process and seen its own sends complete: messages
+// from one process arrive in the order sent, so nothing is left in flight
+// for MPI_Finalize.
+//
+// The thread never spins: with nothing sent or received in a pass it sleeps
+// (espera.h's pausa, at most kMaxPausaMicros), so a hand-off waits at most
+// that long before it is sent.
+//
+// Thread safety: passa() and lliura() from any agent's body; each
+// destination's batches are under its own lock. comenca() and acaba() on
+// the driver's thread, which calls no MPI between them: the link's thread
+// is then the only one that does (MPI_THREAD_SERIALIZED is enough).
+#ifndef MPI_ENLLAC_H_
+#define MPI_ENLLAC_H_
+
+#include <mpi.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "base/sincronitzacio.h"
+#include "trameliquorvand/comptabilitat.h"
+#include "trameliquorvand/estat.h"
+#include "trameliquorvand/missatge.h"
+#include "trameliquorvand/repartiment.h"
+
+namespace trameliquorvand_mpi {
+
+// What a link sent, for the benchmark: batches of hand-offs and the
+// hand-offs in them, deliveries reported and their batches.
+struct estadistiques_enllac {
+  std::int64_t lots_passa = 0;
+  std::int64_t passades = 0;
+  std::int64_t bytes_passa = 0;
+  std::int64_t lots_lliura = 0;
+  std::int64_t lliurades = 0;
+};
+
+class enllac final : public trameliquorvand::sortida_remota {
+ public:
+  // The link of process `rang` of `mida` in `comm`, whose nodes are dealt
+  // in the blocks `primers` (particio.h).
+  enllac(MPI_Comm comm, int rang, int mida, std::vector<std::int32_t> primers,
+         std::int32_t num_nodes);
+  // Joins the thread if acaba() was not called (the run must be over).
+  ~enllac() override;
+
+  enllac(const enllac&) = delete;
+  enllac& operator=(const enllac&) = delete;
+
+  void passa(trameliquorvand::missatge& e, std::int32_t a) override;
+  void lliura(std::int32_t id, std::int64_t distancia, bool perdut) override;
+
+  // The process holding node id.
+  int propietari(std::int32_t id) const;
+  const std::vector<std::int32_t>& primers() const { return primers_; }
+
+  // Starts the thread for the run `sim`, which must outlive acaba().
+  void comenca(trameliquorvand::estat_simulacio& sim);
+  // Returns once the thread has ended: after the run has ended in every
+  // process (rank 0: once sim has ended; the others: once rank 0 said so).
+  void acaba();
+
+  // After acaba().
+  const estadistiques_enllac& estadistiques() const { return estad_; }
+
+ private:
+  enum etiqueta : int { kPassa = 1, kLliura, kError, kAtura, kFi };
+  // The longest sleep of the thread with nothing to do while a run lasts:
+  // a hand-off waits at most this long to be sent, and an arrival to be
+  // taken.
+  static constexpr int kMaxPausaMicros = 50;
+
+  struct alignas(64) sortida {
+    base::mutex mutex;
+    std::vector<char> passa GUARDED_BY(mutex);
+    std::vector<char> lliura GUARDED_BY(mutex);
+    std::int64_t num_passa GUARDED_BY(mutex) = 0;
+    std::int64_t num_lliura GUARDED_BY(mutex) = 0;
+  };
+  struct enviament {
+    MPI_Request request;
+    std::vector<char> bytes;
+  };
+
+  void bucle();
+  // One pass: what the agents left is sent, what came is taken. True when
+  // anything was.
+  bool envia_sortides();
+  bool rep_arribats();
+  void tracta(int font, int etiqueta, const std::vector<char>& bytes);
+  void rep_passades(const std::vector<char>& bytes);
+  void rep_lliurades(const std::vector<char>& bytes);
+  void envia(int desti, int etiqueta, std::vector<char> bytes);
+  void completa_enviaments();
+  void avisa_final();
+
+  MPI_Comm comm_;
+  const int rang_;
+  const int mida_;
+  const std::vector<std::int32_t> primers_;
+  const std::int32_t num_nodes_;
+  std::vector<std::unique_ptr<sortida>> sortides_;  // one per process
+
+  // The thread's own, from comenca() on.
+  trameliquorvand::estat_simulacio* sim_ = nullptr;
+  std::thread fil_;
+  std::vector<std::unique_ptr<enviament>> en_curs_;
+  std::vector<char> rebut_;
+  bool final_enviat_ = false;   // kAtura (rank 0) or kFi sent
+  bool atura_rebuda_ = false;   // not rank 0: rank 0 said the run is over
+  bool error_enviat_ = false;
+  int finals_rebuts_ = 0;
+  // Rank 0: the deliveries the other processes reported, made here.
+  trameliquorvand::lliuraments_pendents pendents_;
+  trameliquorvand::comptadors_node comptadors_;
+  estadistiques_enllac estad_;
+};
+
+}  // namespace trameliquorvand_mpi
+
+#endif  // MPI_ENLLAC_H_

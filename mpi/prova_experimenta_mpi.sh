@@ -22,13 +22,13 @@ falla() { echo "FALLA: $*" >&2; fallides=$((fallides + 1)); }
 
 uni() { "$build/experimenta" "$@"; }
 mpi() {
-  timeout 120 "$mpiexec" -np "$rangs" --oversubscribe "${extra[@]}" \
+  timeout 120 "$mpiexec" -np "$rangs" --oversubscribe --bind-to none "${extra[@]}" \
     "$build/experimenta_mpi" "$@"
 }
 # mpirun -q: without it mpirun adds its own report of a rank that ended
 # non-zero after experimenta's line.
 mpi_q() {
-  timeout 120 "$mpiexec" -q -np "$rangs" --oversubscribe "${extra[@]}" \
+  timeout 120 "$mpiexec" -q -np "$rangs" --oversubscribe --bind-to none "${extra[@]}" \
     "$build/experimenta_mpi" "$@"
 }
 # A runs CSV without its timing columns (segons, salts_per_segon); the
@@ -137,7 +137,7 @@ llarg=(--protocol 1 --missatges 1500 --repeticions $((rangs * 4))
 # shellcheck disable=SC2046
 uni "${llarg[@]}" $(fitxers lu) > /dev/null
 # shellcheck disable=SC2046
-"$mpiexec" -np "$rangs" --oversubscribe "${extra[@]}" \
+"$mpiexec" -np "$rangs" --oversubscribe --bind-to none "${extra[@]}" \
   "$build/experimenta_mpi" "${llarg[@]}" $(fitxers lm) > /dev/null \
   2> "$dir/lm.err" &
 job=$!
@@ -182,7 +182,7 @@ cap_proces_de "$dir"
 
 # --- SIGINT to mpirun: the sweep stops between runs, its rows whole ----------
 # shellcheck disable=SC2046
-"$mpiexec" -np "$rangs" --oversubscribe "${extra[@]}" \
+"$mpiexec" -np "$rangs" --oversubscribe --bind-to none "${extra[@]}" \
   "$build/experimenta_mpi" "${llarg[@]}" $(fitxers li) > /dev/null \
   2> "$dir/li.err" &
 job=$!

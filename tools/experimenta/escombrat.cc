@@ -526,7 +526,8 @@ void escombrat::executa_treballs(std::size_t primer) {
                      std::ios::binary | std::ios::trunc);
         if (consola) op.consola = &consola;
       }
-      resultats[i] = executa_una(xarxes_[t.xarxa].contingut,
+      const xarxa_carregada& x = xarxes_[t.xarxa];
+      resultats[i] = executa_una({.fitxer = x.fitxer, .text = x.contingut},
                                  o_.protocols[t.i_protocol],
                                  o_.missatges[t.i_missatges], t.llavor, op);
       if (amb_consola) {

@@ -16,8 +16,10 @@ node::node(const context_agents& c) : ctx_(c), bustia_(c.bustia_comu) {
   arrencada();
 }
 
-node::calent::calent(const context_agents& c, std::int32_t id)
-    : id(id), taules(taules_per(c.protocol, id, c.matriz)), random(c.sim.random) {}
+thread_local missatge node::actual_;
+thread_local bool node::pres_ = false;
+
+node::calent::calent(const context_agents& c) : random(c.sim.random) {}
 
 execucio::cos node::fes_cos() {
   try {
@@ -31,26 +33,52 @@ execucio::cos node::fes_cos() {
   }
 }
 
-bool node::agafa::await_resume() {
-  if (n.ctx_.sim.acabada()) return false;
+node::presa node::agafa::await_resume() noexcept {
+  if (n.ctx_.sim.acabada()) return presa::acabada;
   // The executor resumes a parked agent only once its intake holds a
   // message (or the run has ended), and only its own body empties it.
-  if (!pres && !n.bustia_.pren(e))
-    throw std::logic_error("represa sense cap missatge");
-  return true;
+  if (!pres_ && !n.bustia_.pren(actual_)) {
+    n.sense_missatge();
+    return presa::fallada;
+  }
+  return presa::missatge;
 }
 
 execucio::cos node::cos() {
+  // In the frame: one heap block for the body and the private state.
+  // Started latent, the body is made at the agent's first message, so is
+  // the state; a thread per agent makes both at the start. Whatever can
+  // fail runs in protegit, outside the coroutine, and the message handled
+  // is the thread's (actual_): GCC keeps every local of a coroutine in its
+  // frame, so the frame holds only the state, the awaiter and the flags.
+  calent c(ctx_);
+  bool viu = protegit(&node::comenca, c);
+  while (viu) {
+    const presa p = co_await agafa{*this};
+    if (p == presa::acabada) {
+      protegit(&node::acaba, c);
+      break;
+    }
+    viu = p == presa::missatge && protegit(&node::torn, c);
+  }
+}
+
+void node::comenca(calent& c) {
+  c.taules = taules_per(ctx_.protocol, id(), ctx_.matriz);
+}
+
+void node::torn(calent& c) { processa(c, actual_); }
+
+void node::acaba(calent&) {
+  // The run has ended: what it still holds goes nowhere. Its counts are
+  // in its row already.
+  retinguts_ = {};
+}
+
+bool node::protegit(void (node::*f)(calent&), calent& c) noexcept {
   try {
-    // In the frame: one heap block for the body and the private state.
-    // Started latent, the body is made at the agent's first message, so
-    // is the state; a thread per agent makes both at the start.
-    calent c(ctx_, id());
-    missatge e;
-    while (co_await agafa{*this, e}) processa(c, e);
-    // The run has ended: what it still holds goes nowhere.
-    retinguts_ = {};
-    publica(ctx_.sim, c.id, c.comptadors);
+    (this->*f)(c);
+    return true;
   } catch (const base::error_programa& err) {
     retinguts_ = {};
     ctx_.sim.falla(err.what());
@@ -58,10 +86,19 @@ execucio::cos node::cos() {
     retinguts_ = {};
     ctx_.sim.falla(base::frases::sense_memoria_node(id()));
   } catch (const std::exception& err) {
-    retinguts_ = {};
-    ctx_.sim.falla("el node " + std::to_string(id()) + " ha fallat: " +
-                   err.what());
+    falla_agent(err);
   }
+  return false;
+}
+
+void node::falla_agent(const std::exception& err) noexcept {
+  retinguts_ = {};
+  ctx_.sim.falla("el node " + std::to_string(id()) + " ha fallat: " +
+                 err.what());
+}
+
+void node::sense_missatge() noexcept {
+  falla_agent(std::logic_error("represa sense cap missatge"));
 }
 
 void node::arrencada() {
@@ -79,29 +116,29 @@ void node::processa(calent& c, missatge& e) {
   // its destination goes no further. Its source always routes it first
   // (the limit is at least 1), so its origin is counted.
   if (sim.limit_salts > 0 && e.dist_max >= sim.limit_salts &&
-      e.desti != c.id) {
+      e.desti != c.taules.id) {
     perd(c, e, false);
     return;
   }
   const decisio d = encamina(ctx_.protocol, c.taules, e, c.random);
-  if (d.origen) compta_origen(c.comptadors);
+  if (d.origen) compta_origen(fila());
   switch (d.que) {
     case decisio::accio::lliura:
       if (sim.salts != nullptr)
         sim.salts->salt({.missatge = numero_missatge(e),
-                         .de = c.id,
-                         .a = c.id,
+                         .de = c.taules.id,
+                         .a = c.taules.id,
                          .lliurat = true,
                          .origen = d.origen});
       // The run's last delivery ends the run, whoever makes it; the driver
       // writes the report once every agent has ended.
-      lliura(sim, c.id, e, c.comptadors, c.lliuraments);
+      lliura(sim, c.taules.id, e, fila(), c.lliuraments);
       return;
     case decisio::accio::passa:
-      if (d.compta_pas) compta_pas(c.comptadors);
+      if (d.compta_pas) compta_pas(fila());
       if (sim.salts != nullptr)
         sim.salts->salt({.missatge = numero_missatge(e),
-                         .de = c.id,
+                         .de = c.taules.id,
                          .a = d.seguent,
                          .origen = d.origen,
                          .passa = d.compta_pas});
@@ -116,7 +153,7 @@ void node::processa(calent& c, missatge& e) {
         return;
       }
       throw base::error_programa(
-          "el node " + std::to_string(c.id) +
+          "el node " + std::to_string(c.taules.id) +
           " no te cap vei i hauria de passar el missatge de " +
           std::to_string(e.font) + " a " + std::to_string(e.desti));
   }
@@ -125,11 +162,11 @@ void node::processa(calent& c, missatge& e) {
 void node::perd(calent& c, const missatge& e, bool origen) {
   if (ctx_.sim.salts != nullptr)
     ctx_.sim.salts->salt({.missatge = numero_missatge(e),
-                          .de = c.id,
-                          .a = c.id,
+                          .de = c.taules.id,
+                          .a = c.taules.id,
                           .perdut = true,
                           .origen = origen});
-  trameliquorvand::perd(ctx_.sim, c.id, e, c.lliuraments);
+  trameliquorvand::perd(ctx_.sim, c.taules.id, e, c.lliuraments);
 }
 
 void node::envia(calent&, const missatge& e, node& desti) {

@@ -149,10 +149,9 @@ class alignas(64) node final : public execucio::agent {
   // at the first message of an agent started latent), touched only by its
   // body.
   struct calent {
-    explicit calent(const context_agents& c, std::int32_t id);
-    const std::int32_t id;
+    // Its tables are made by the body, after: their making can fail.
+    explicit calent(const context_agents& c);
     taules_node taules;
-    comptadors_node comptadors;
     lliuraments_pendents lliuraments;
     aleatori::tram random;  // this agent's share of the run's stream
   };
@@ -161,28 +160,55 @@ class alignas(64) node final : public execucio::agent {
   // (retinguts_torn); defined in node.cc.
   static thread_local retinguts_torn retinguts_;
 
-  // co_await agafa(e): suspends while the mailbox is empty and the run goes
-  // on; then false once the run has ended (messages still in are left), or
-  // true with the next message taken into e.
+  // The message the body handles in its turn on this thread: taken from
+  // the mailbox and handled before the body suspends again, so it needs no
+  // room in the frame.
+  static thread_local missatge actual_;
+  // The last await_ready on this thread took a message into actual_.
+  static thread_local bool pres_;
+
+  // What co_await agafa() gives.
+  enum class presa : std::uint8_t {
+    acabada,  // the run has ended (messages still in are left)
+    missatge,  // the next message is in actual_
+    fallada,   // none was there: recorded as the agent's failure
+  };
+  // co_await agafa(): suspends while the mailbox is empty and the run goes
+  // on.
   struct agafa {
     node& n;
-    missatge& e;
-    bool pres = false;  // await_ready took a message into e
     bool await_ready() {
-      pres = n.bustia_.pren(e);
+      pres_ = n.bustia_.pren(actual_);
       // Nothing is held back by the agent while it waits.
-      if (!pres) n.deixa_tandes();
-      return pres || n.ctx_.sim.acabada();
+      if (!pres_) n.deixa_tandes();
+      return pres_ || n.ctx_.sim.acabada();
     }
     void await_suspend(std::coroutine_handle<>) const noexcept {}
-    bool await_resume();
+    presa await_resume() noexcept;
   };
 
   friend class sortides;
 
   // Its row of results: its number and rank (before any message).
   void arrencada();
+  // Its row, where its body counts its origins, hand-offs and deliveries
+  // as it makes them: no copy of the counts in its private state. Only
+  // its body writes it while the run lasts.
+  resultat& fila() const { return ctx_.sim.llista_resultats(id()); }
   void processa(calent& c, missatge& e);
+  // The body's start (its tables), one turn (actual_), and its end once
+  // the run is over.
+  void comenca(calent& c);
+  void torn(calent& c);
+  void acaba(calent& c);
+  // Runs (this->*f)(c); when it throws, records the failure in the run
+  // (the message of a program error; otherwise as the agent's failure)
+  // and returns false.
+  bool protegit(void (node::*f)(calent&), calent& c) noexcept;
+  // Records `err` as the agent's failure; the same for a resumption that
+  // found no message.
+  void falla_agent(const std::exception& err) noexcept;
+  void sense_missatge() noexcept;
   // Drops e here at the run's hop limit, recording the loss (`origen`: the
   // routing counted e as originated here on this visit).
   void perd(calent& c, const missatge& e, bool origen);

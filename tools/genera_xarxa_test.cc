@@ -315,7 +315,7 @@ TEST(GeneraXarxaArguments, ErrorsNomenenLArgumentQueFalla) {
       {{"anell", "0"}, "NODES"},
       {{"anell", "-5"}, "NODES"},
       {{"anell", "5x"}, "NODES"},
-      {{"anell", "1000001"}, "NODES"},
+      {{"anell", "100000001"}, "NODES"},
       {{"anell", "99999999999999999999"}, "NODES"},
       {{"anell", "5", "--llavor"}, "--llavor"},
       {{"anell", "5", "--llavor", "-1"}, "--llavor"},
@@ -328,7 +328,7 @@ TEST(GeneraXarxaArguments, ErrorsNomenenLArgumentQueFalla) {
       {{"anell", "5", "3"}, "PARAMETRE"},
       {{"completa", "5", "3"}, "PARAMETRE"},
       {{"completa", "1"}, "NODES"},
-      {{"completa", "5000"}, "NODES"},  // 12.5 million edges
+      {{"completa", "30000"}, "NODES"},  // 450 million edges
       {{"malla", "10"}, "PARAMETRE"},
       {{"malla", "10", "3"}, "PARAMETRE"},
       {{"malla", "10", "0"}, "PARAMETRE"},
@@ -340,7 +340,7 @@ TEST(GeneraXarxaArguments, ErrorsNomenenLArgumentQueFalla) {
       {{"regular", "5", "5"}, "PARAMETRE"},
       {{"regular", "5", "0"}, "PARAMETRE"},
       {{"regular", "10", "3000000000"}, "PARAMETRE"},
-      {{"regular", "1000000", "30"}, "NODES"},
+      {{"regular", "100000000", "8"}, "NODES"},
       {{"erdos", "10"}, "PARAMETRE"},
       {{"erdos", "10", "-1"}, "PARAMETRE"},
       {{"erdos", "10", "9.5"}, "PARAMETRE"},
@@ -350,6 +350,7 @@ TEST(GeneraXarxaArguments, ErrorsNomenenLArgumentQueFalla) {
       {{"barabasi", "10", "0"}, "PARAMETRE"},
       {{"barabasi", "10", "10"}, "PARAMETRE"},
       {{"barabasi", "1", "1"}, "NODES"},
+      {{"barabasi", "100000000", "4"}, "NODES"},
   };
   for (const cas& c : casos) {
     std::string ordre;

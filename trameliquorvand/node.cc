@@ -185,7 +185,7 @@ void node::envia(calent&, const missatge& e, node& desti) {
     if (r.num_tandes == kMaxTandes) {
       // The oldest run goes first, so runs are still handed in in the order
       // of their first hand-offs.
-      entra_tanda(r.tandes[0], bustia_.indexs(), ctx_.indexa, ctx_.executor);
+      entra(r.tandes[0]);
       r.retinguts -= r.tandes[0].mida;
       std::move(r.tandes.begin() + 1, r.tandes.end(), r.tandes.begin());
       --r.num_tandes;
@@ -199,8 +199,7 @@ void node::envia(calent&, const missatge& e, node& desti) {
 
 void node::buida_tandes(retinguts_torn& r) {
   for (int k = 0; k < r.num_tandes; ++k)
-    entra_tanda(r.tandes[static_cast<std::size_t>(k)], bustia_.indexs(),
-                ctx_.indexa, ctx_.executor);
+    entra(r.tandes[static_cast<std::size_t>(k)]);
   r.num_tandes = 0;
   r.retinguts = 0;
 }
@@ -218,11 +217,19 @@ void node::deixa_tandes() {
   r.retinguts = 0;
 }
 
-void node::entra_tanda(const tanda_retinguda& t, reserva_indexs& indexs,
-                       bool indexa, execucio::executor& executor) {
+void node::entra(const tanda_retinguda& t) {
+  // Its own indexes only for a run that goes in with them: most agents
+  // never make any.
+  const bool amb_indexs = ctx_.indexa && t.mida >= bustia::kMinIndex;
+  entra_tanda(t, amb_indexs ? &bustia_.indexs() : nullptr, ctx_.executor);
+}
+
+void node::entra_tanda(const tanda_retinguda& t, reserva_indexs* indexs,
+                       execucio::executor& executor) {
   bustia& b = t.desti->bustia_;
-  if (indexa ? b.posa_tanda_indexada(t.cap, t.cua, t.mida, indexs)
-             : b.posa_tanda(t.cap, t.cua))
+  if (indexs != nullptr
+          ? b.posa_tanda_indexada(t.cap, t.cua, t.mida, *indexs)
+          : b.posa_tanda(t.cap, t.cua))
     executor.desperta(*t.desti);
 }
 
@@ -268,7 +275,7 @@ void sortides::completa(unsigned treballador) {
 }
 
 void sortides::entra(sortida& s, const tanda_retinguda& t) {
-  node::entra_tanda(t, s.indexs, true, executor_);
+  node::entra_tanda(t, &s.indexs, executor_);
 }
 
 }  // namespace trameliquorvand

@@ -222,10 +222,13 @@ class alignas(64) node final : public execucio::agent {
   // Before the agent waits: hands in, or leaves with its worker, every run
   // it holds.
   void deixa_tandes();
-  // Hands in the run t, with indexes taken from `indexs` when `indexa`, and
+  // Hands in the run t, with indexes taken from `indexs` unless null, and
   // wakes its receiver if it was waiting.
-  static void entra_tanda(const tanda_retinguda& t, reserva_indexs& indexs,
-                          bool indexa, execucio::executor& executor);
+  static void entra_tanda(const tanda_retinguda& t, reserva_indexs* indexs,
+                          execucio::executor& executor);
+  // The same for one of the agent's own runs: with its own indexes when
+  // `ctx_.indexa` and the run is long enough to go in with them.
+  void entra(const tanda_retinguda& t);
 
   const context_agents& ctx_;
   bustia bustia_;

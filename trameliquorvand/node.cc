@@ -64,7 +64,19 @@ execucio::cos node::cos() {
 }
 
 void node::comenca(calent& c) {
-  c.taules = taules_per(ctx_.protocol, id(), ctx_.matriz);
+  taules_node t = taules_per(ctx_.protocol, id(), ctx_.matriz);
+  c.vei_mes_rang = t.vei_mes_rang;
+  c.bits_veins = std::move(t.bits_propis);
+}
+
+taules_node node::taules(const calent& c) const {
+  taules_node t;
+  t.id = id();
+  t.veins = ctx_.matriz.veins(t.id);
+  t.vei_mes_rang = c.vei_mes_rang;
+  t.num_n = ctx_.matriz.num_nodes();
+  t.bits_veins = c.bits_veins.get();
+  return t;
 }
 
 void node::torn(calent& c) { processa(c, actual_); }
@@ -116,29 +128,29 @@ void node::processa(calent& c, missatge& e) {
   // its destination goes no further. Its source always routes it first
   // (the limit is at least 1), so its origin is counted.
   if (sim.limit_salts > 0 && e.dist_max >= sim.limit_salts &&
-      e.desti != c.taules.id) {
+      e.desti != id()) {
     perd(c, e, false);
     return;
   }
-  const decisio d = encamina(ctx_.protocol, c.taules, e, c.random);
+  const decisio d = encamina(ctx_.protocol, taules(c), e, c.random);
   if (d.origen) compta_origen(fila());
   switch (d.que) {
     case decisio::accio::lliura:
       if (sim.salts != nullptr)
         sim.salts->salt({.missatge = numero_missatge(e),
-                         .de = c.taules.id,
-                         .a = c.taules.id,
+                         .de = id(),
+                         .a = id(),
                          .lliurat = true,
                          .origen = d.origen});
       // The run's last delivery ends the run, whoever makes it; the driver
       // writes the report once every agent has ended.
-      lliura(sim, c.taules.id, e, fila(), c.lliuraments);
+      lliura(sim, id(), e, fila(), c.lliuraments);
       return;
     case decisio::accio::passa:
       if (d.compta_pas) compta_pas(fila());
       if (sim.salts != nullptr)
         sim.salts->salt({.missatge = numero_missatge(e),
-                         .de = c.taules.id,
+                         .de = id(),
                          .a = d.seguent,
                          .origen = d.origen,
                          .passa = d.compta_pas});
@@ -153,7 +165,7 @@ void node::processa(calent& c, missatge& e) {
         return;
       }
       throw base::error_programa(
-          "el node " + std::to_string(c.taules.id) +
+          "el node " + std::to_string(id()) +
           " no te cap vei i hauria de passar el missatge de " +
           std::to_string(e.font) + " a " + std::to_string(e.desti));
   }
@@ -162,11 +174,11 @@ void node::processa(calent& c, missatge& e) {
 void node::perd(calent& c, const missatge& e, bool origen) {
   if (ctx_.sim.salts != nullptr)
     ctx_.sim.salts->salt({.missatge = numero_missatge(e),
-                          .de = c.taules.id,
-                          .a = c.taules.id,
+                          .de = id(),
+                          .a = id(),
                           .perdut = true,
                           .origen = origen});
-  trameliquorvand::perd(ctx_.sim, c.taules.id, e, c.lliuraments);
+  trameliquorvand::perd(ctx_.sim, id(), e, c.lliuraments);
 }
 
 void node::envia(calent&, const missatge& e, node& desti) {

@@ -148,10 +148,14 @@ class alignas(64) node final : public execucio::agent {
   // The agent's private state, in its body's frame (made with the body:
   // at the first message of an agent started latent), touched only by its
   // body.
+  // Its tables hold only what the matrix and the context do not: the
+  // neighbour of highest rank and the neighbour bits (taules_node), the
+  // rest viewed at each hop (taules).
   struct calent {
-    // Its tables are made by the body, after: their making can fail.
+    // Made by the body, after: their making can fail.
     explicit calent(const context_agents& c);
-    taules_node taules;
+    std::int32_t vei_mes_rang = 0;
+    std::unique_ptr<std::uint64_t[]> bits_veins;
     lliuraments_pendents lliuraments;
     aleatori::tram random;  // this agent's share of the run's stream
   };
@@ -196,6 +200,9 @@ class alignas(64) node final : public execucio::agent {
   // its body writes it while the run lasts.
   resultat& fila() const { return ctx_.sim.llista_resultats(id()); }
   void processa(calent& c, missatge& e);
+  // The agent's tables, as taules_per made them: a view of its row of the
+  // matrix and of c.
+  taules_node taules(const calent& c) const;
   // The body's start (its tables), one turn (actual_), and its end once
   // the run is over.
   void comenca(calent& c);

@@ -33,15 +33,20 @@ execucio::cos node::fes_cos() {
   }
 }
 
-node::presa node::agafa::await_resume() noexcept {
-  if (n.ctx_.sim.acabada()) return presa::acabada;
+bool node::agafa::await_resume() noexcept {
+  if (n.ctx_.sim.acabada()) {
+    // The run has ended: what it still holds goes nowhere. Its counts are
+    // in its row already.
+    retinguts_ = {};
+    return false;
+  }
   // The executor resumes a parked agent only once its intake holds a
   // message (or the run has ended), and only its own body empties it.
   if (!pres_ && !n.bustia_.pren(actual_)) {
     n.sense_missatge();
-    return presa::fallada;
+    return false;
   }
-  return presa::missatge;
+  return true;
 }
 
 execucio::cos node::cos() {
@@ -50,23 +55,17 @@ execucio::cos node::cos() {
   // the state; a thread per agent makes both at the start. Whatever can
   // fail runs in protegit, outside the coroutine, and the message handled
   // is the thread's (actual_): GCC keeps every local of a coroutine in its
-  // frame, so the frame holds only the state, the awaiter and the flags.
+  // frame, so the frame holds only the state and the awaiter.
   calent c(ctx_);
-  bool viu = protegit(&node::comenca, c);
-  while (viu) {
-    const presa p = co_await agafa{*this};
-    if (p == presa::acabada) {
-      protegit(&node::acaba, c);
-      break;
+  if (protegit(&node::comenca, c))
+    while (co_await agafa{*this} && protegit(&node::torn, c)) {
     }
-    viu = p == presa::missatge && protegit(&node::torn, c);
-  }
 }
 
 void node::comenca(calent& c) {
   taules_node t = taules_per(ctx_.protocol, id(), ctx_.matriz);
   c.vei_mes_rang = t.vei_mes_rang;
-  c.bits_veins = std::move(t.bits_propis);
+  if (t.bits_propis != nullptr) c.rar_fet().bits_veins = std::move(t.bits_propis);
 }
 
 taules_node node::taules(const calent& c) const {
@@ -75,17 +74,11 @@ taules_node node::taules(const calent& c) const {
   t.veins = ctx_.matriz.veins(t.id);
   t.vei_mes_rang = c.vei_mes_rang;
   t.num_n = ctx_.matriz.num_nodes();
-  t.bits_veins = c.bits_veins.get();
+  t.bits_veins = c.rar != nullptr ? c.rar->bits_veins.get() : nullptr;
   return t;
 }
 
 void node::torn(calent& c) { processa(c, actual_); }
-
-void node::acaba(calent&) {
-  // The run has ended: what it still holds goes nowhere. Its counts are
-  // in its row already.
-  retinguts_ = {};
-}
 
 bool node::protegit(void (node::*f)(calent&), calent& c) noexcept {
   try {
@@ -144,7 +137,7 @@ void node::processa(calent& c, missatge& e) {
                          .origen = d.origen});
       // The run's last delivery ends the run, whoever makes it; the driver
       // writes the report once every agent has ended.
-      lliura(sim, id(), e, fila(), c.lliuraments);
+      lliura(sim, id(), e, fila(), c.rar_fet().lliuraments);
       return;
     case decisio::accio::passa:
       if (d.compta_pas) compta_pas(fila());
@@ -178,7 +171,7 @@ void node::perd(calent& c, const missatge& e, bool origen) {
                           .a = id(),
                           .perdut = true,
                           .origen = origen});
-  trameliquorvand::perd(ctx_.sim, id(), e, c.lliuraments);
+  trameliquorvand::perd(ctx_.sim, id(), e, c.rar_fet().lliuraments);
 }
 
 void node::envia(calent&, const missatge& e, node& desti) {

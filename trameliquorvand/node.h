@@ -150,14 +150,23 @@ class alignas(64) node final : public execucio::agent {
   // body.
   // Its tables hold only what the matrix and the context do not: the
   // neighbour of highest rank and the neighbour bits (taules_node), the
-  // rest viewed at each hop (taules).
+  // rest viewed at each hop (taules). What few agents need (the neighbour
+  // bits of a hub under a protocol that asks for them, the deliveries
+  // queued at a destination) is in a block of its own, made when first
+  // needed: 40 bytes of state, a 104-byte frame.
   struct calent {
-    // Made by the body, after: their making can fail.
+    struct rars {
+      std::unique_ptr<std::uint64_t[]> bits_veins;
+      lliuraments_pendents lliuraments;
+    };
     explicit calent(const context_agents& c);
-    std::int32_t vei_mes_rang = 0;
-    std::unique_ptr<std::uint64_t[]> bits_veins;
-    lliuraments_pendents lliuraments;
     aleatori::tram random;  // this agent's share of the run's stream
+    std::int32_t vei_mes_rang = 0;  // made by the body: its making can fail
+    std::unique_ptr<rars> rar;
+    rars& rar_fet() {
+      if (rar == nullptr) rar = std::make_unique<rars>();
+      return *rar;
+    }
   };
 
   // The runs held back by the agent whose turn runs on this thread
@@ -171,14 +180,10 @@ class alignas(64) node final : public execucio::agent {
   // The last await_ready on this thread took a message into actual_.
   static thread_local bool pres_;
 
-  // What co_await agafa() gives.
-  enum class presa : std::uint8_t {
-    acabada,  // the run has ended (messages still in are left)
-    missatge,  // the next message is in actual_
-    fallada,   // none was there: recorded as the agent's failure
-  };
   // co_await agafa(): suspends while the mailbox is empty and the run goes
-  // on.
+  // on; then true with the next message in actual_, or false once the run
+  // has ended (messages still in are left, and nothing is held back) or
+  // when no message was there (recorded as the agent's failure).
   struct agafa {
     node& n;
     bool await_ready() {
@@ -188,7 +193,7 @@ class alignas(64) node final : public execucio::agent {
       return pres_ || n.ctx_.sim.acabada();
     }
     void await_suspend(std::coroutine_handle<>) const noexcept {}
-    presa await_resume() noexcept;
+    bool await_resume() noexcept;
   };
 
   friend class sortides;
@@ -203,11 +208,9 @@ class alignas(64) node final : public execucio::agent {
   // The agent's tables, as taules_per made them: a view of its row of the
   // matrix and of c.
   taules_node taules(const calent& c) const;
-  // The body's start (its tables), one turn (actual_), and its end once
-  // the run is over.
+  // The body's start (its tables) and one turn (actual_).
   void comenca(calent& c);
   void torn(calent& c);
-  void acaba(calent& c);
   // Runs (this->*f)(c); when it throws, records the failure in the run
   // (the message of a program error; otherwise as the agent's failure)
   // and returns false.

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "base/error.h"
 #include "base/frases.h"
@@ -34,6 +35,9 @@ execucio::cos node::fes_cos() {
 }
 
 bool node::agafa::await_resume() noexcept {
+  // Taken back to false here, so that no other agent resumed on this
+  // thread later finds it left set.
+  const bool pres = std::exchange(pres_, false);
   if (n.ctx_.sim.acabada()) {
     // The run has ended: what it still holds goes nowhere. Its counts are
     // in its row already.
@@ -42,7 +46,7 @@ bool node::agafa::await_resume() noexcept {
   }
   // The executor resumes a parked agent only once its intake holds a
   // message (or the run has ended), and only its own body empties it.
-  if (!pres_ && !n.bustia_.pren(actual_)) {
+  if (!pres && !n.bustia_.pren(actual_)) {
     n.sense_missatge();
     return false;
   }

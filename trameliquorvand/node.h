@@ -177,7 +177,8 @@ class alignas(64) node final : public execucio::agent {
   // the mailbox and handled before the body suspends again, so it needs no
   // room in the frame.
   static thread_local missatge actual_;
-  // The last await_ready on this thread took a message into actual_.
+  // The last await_ready on this thread took a message into actual_; its
+  // await_resume, which follows on the same thread, takes it back.
   static thread_local bool pres_;
 
   // co_await agafa(): suspends while the mailbox is empty and the run goes

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/genera_xarxa_lib.h"
@@ -260,6 +261,44 @@ TEST(GeneraXarxaEscriptura, XarxaGranSencera) {
             static_cast<std::ptrdiff_t>(1 + x.nodes + 1 + x.arestes.size()));
   EXPECT_TRUE(t.ends_with("\n" + std::to_string(x.arestes.back().u) + " " +
                           std::to_string(x.arestes.back().v) + "\n"));
+}
+
+TEST(GeneraXarxaEscriptura, PerBlocsDonaElMateixTextIEsPotAturar) {
+  // The block writer (genera_xarxa's output) gives escriu_xarxa's bytes,
+  // from an edge list and from Barabasi-Albert's edges by smaller end, and
+  // stops at the first block its sink refuses.
+  auto per_blocs = [](const auto& x, std::size_t blocs_acceptats) {
+    std::string t;
+    std::size_t blocs = 0;
+    gx::escriu_per_blocs(x, [&](std::string_view b) {
+      if (blocs++ == blocs_acceptats) return false;
+      EXPECT_FALSE(b.empty());
+      t += b;
+      return true;
+    });
+    return t;
+  };
+  constexpr std::size_t kTots = static_cast<std::size_t>(-1);
+  const std::vector<gx::xarxa> xarxes = {
+      gx::xarxa{2, {}}, gx::genera_anell(3), gx::genera_regular(5000, 4, 3),
+      gx::genera_barabasi(20000, 3, 1)};
+  for (const gx::xarxa& x : xarxes)
+    EXPECT_EQ(per_blocs(x, kTots), text_de(x)) << x.nodes;
+  struct cas {
+    int nodes, m;
+    std::uint64_t llavor;
+  };
+  for (const cas& c : {cas{2, 1, 1}, cas{6, 2, 1}, cas{20000, 3, 1},
+                       cas{3000, 7, 9}}) {
+    const gx::xarxa_per_nodes p =
+        gx::genera_barabasi_per_nodes(c.nodes, c.m, c.llavor);
+    EXPECT_EQ(per_blocs(p, kTots),
+              text_de(gx::genera_barabasi(c.nodes, c.m, c.llavor)))
+        << c.nodes;
+  }
+  const std::string primer = per_blocs(gx::genera_barabasi(20000, 3, 1), 1);
+  EXPECT_GE(primer.size(), std::size_t{1} << 16);
+  EXPECT_LT(primer.size(), text_de(gx::genera_barabasi(20000, 3, 1)).size());
 }
 
 TEST(GeneraXarxaReproduccio, MateixaLlavorMateixFitxerIAltraLlavorUnAltre) {

@@ -39,8 +39,7 @@ bool node::agafa::await_resume() noexcept {
   // thread later finds it left set.
   const bool pres = std::exchange(pres_, false);
   if (n.ctx_.sim.acabada()) {
-    // The run has ended: what it still holds goes nowhere. Its counts are
-    // in its row already.
+    // The run has ended: what it still holds goes nowhere.
     retinguts_ = {};
     return false;
   }
@@ -61,9 +60,17 @@ execucio::cos node::cos() {
   // is the thread's (actual_): GCC keeps every local of a coroutine in its
   // frame, so the frame holds only the state and the awaiter.
   calent c(ctx_);
-  if (protegit(&node::comenca, c))
+  if (protegit(&node::comenca, c)) {
     while (co_await agafa{*this} && protegit(&node::torn, c)) {
     }
+    acaba(c);
+  }
+}
+
+void node::acaba(const calent& c) noexcept {
+  // After a failure the run's rows are dropped: this matters only when it
+  // ended well.
+  fila().mis_intermediari += c.passos;
 }
 
 void node::comenca(calent& c) {
@@ -144,7 +151,8 @@ void node::processa(calent& c, missatge& e) {
       lliura(sim, id(), e, fila(), c.rar_fet().lliuraments);
       return;
     case decisio::accio::passa:
-      if (d.compta_pas) compta_pas(fila());
+      if (d.compta_pas && ++c.passos == 0)
+        fila().mis_intermediari += std::int64_t{1} << 32;
       if (sim.salts != nullptr)
         sim.salts->salt({.missatge = numero_missatge(e),
                          .de = id(),

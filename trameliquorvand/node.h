@@ -162,6 +162,10 @@ class alignas(64) node final : public execucio::agent {
     explicit calent(const context_agents& c);
     aleatori::tram random;  // this agent's share of the run's stream
     std::int32_t vei_mes_rang = 0;  // made by the body: its making can fail
+    // Its hand-offs counted as passing on, modulo 2^32, which the row gets
+    // when the run ends (each wrap at once): counted at every hop, they
+    // stay in the frame, off the rows' cache lines, which two agents share.
+    std::uint32_t passos = 0;
     std::unique_ptr<rars> rar;
     rars& rar_fet() {
       if (rar == nullptr) rar = std::make_unique<rars>();
@@ -201,17 +205,19 @@ class alignas(64) node final : public execucio::agent {
 
   // Its row of results: its number and rank (before any message).
   void arrencada();
-  // Its row, where its body counts its origins, hand-offs and deliveries
-  // as it makes them: no copy of the counts in its private state. Only
-  // its body writes it while the run lasts.
+  // Its row, where its body counts its origins and deliveries as it makes
+  // them, and its hand-offs passed on when the run ends (calent::passos).
+  // Only its body writes it while the run lasts.
   resultat& fila() const { return ctx_.sim.llista_resultats(id()); }
   void processa(calent& c, missatge& e);
   // The agent's tables, as taules_per made them: a view of its row of the
   // matrix and of c.
   taules_node taules(const calent& c) const;
-  // The body's start (its tables) and one turn (actual_).
+  // The body's start (its tables), one turn (actual_), and its end once
+  // the run is over (its hand-offs passed on into its row).
   void comenca(calent& c);
   void torn(calent& c);
+  void acaba(const calent& c) noexcept;
   // Runs (this->*f)(c); when it throws, records the failure in the run
   // (the message of a program error; otherwise as the agent's failure)
   // and returns false.

@@ -132,13 +132,26 @@ const std::vector<escenari>& escenaris() {
        "protocol 2, Barabasi-Albert m=80, 50,000 nodes, 100,000 messages",
        100'000, 2, [] { return gx::genera_barabasi(50'000, 80, 1); }, false,
        true},
-      // The largest network the generator library makes (its cap is 10^7
-      // edges), generated in-process: a few messages whose walks stop at
-      // 10^6 hops each.
+      // Barabasi-Albert networks generated in-process: a few messages whose
+      // walks stop at 10^6 hops each. The runner holds the network's edge
+      // list and its text beside the run (about 100 bytes a node more than
+      // the program), so the 10^8-node one needs more memory than the run
+      // alone; docs/performance.md measures the large ones on a file
+      // through experimenta.
       {"barabasi-1M",
        "protocol 1, Barabasi-Albert m=3, 1,000,000 nodes, 4 messages, "
        "hop limit 10^6",
        4, 1, [] { return gx::genera_barabasi(1'000'000, 3, 1); }, false,
+       true, 1'000'000},
+      {"barabasi-10M",
+       "protocol 1, Barabasi-Albert m=3, 10,000,000 nodes, 4 messages, "
+       "hop limit 10^6",
+       4, 1, [] { return gx::genera_barabasi(10'000'000, 3, 1); }, false,
+       true, 1'000'000},
+      {"barabasi-100M",
+       "protocol 1, Barabasi-Albert m=3, 100,000,000 nodes, 4 messages, "
+       "hop limit 10^6",
+       4, 1, [] { return gx::genera_barabasi(100'000'000, 3, 1); }, false,
        true, 1'000'000},
   };
   return e;

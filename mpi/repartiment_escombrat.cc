@@ -3,7 +3,9 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "base/error.h"
+#include "base/frases.h"
 #include "mpi/serialitzacio.h"
 #include "tools/experimenta/execucio.h"
 
@@ -62,6 +66,18 @@ bool hi_ha_missatge(int origen, int etiqueta, MPI_Status& estat) {
   return hi_es != 0;
 }
 
+// The whole text of the network file `nom`, which the sweep has read and
+// checked before. Throws base::error_programa when it can no longer be read.
+std::string text_del_fitxer(const std::string& nom) {
+  std::ifstream f(nom, std::ios::binary);
+  std::ostringstream text;
+  if (f) text << f.rdbuf();
+  if (!f || f.bad())
+    throw base::error_programa(
+        base::frases::no_es_pot_llegir(nom, std::strerror(errno)));
+  return std::move(text).str();
+}
+
 }  // namespace
 
 executor_mpi::executor_mpi(int mida)
@@ -95,7 +111,15 @@ void executor_mpi::comenca(const peticio_execucio& p) {
   const int rang = lliures_.back();
   auto& enviades = xarxes_enviades_[static_cast<std::size_t>(rang)];
   const bool amb_xarxa = enviades.insert(p.xarxa).second;
-  envia(codifica_peticio(p, amb_xarxa), rang, kEtiquetaPeticio);
+  // A network file's text is not kept in this process (each run here reads
+  // the file again): the rank gets it read now, once, with its first run.
+  std::string text;
+  peticio_execucio amb_text = p;
+  if (amb_xarxa && p.fitxer != nullptr && !p.fitxer->empty()) {
+    text = text_del_fitxer(*p.fitxer);
+    amb_text.contingut = &text;
+  }
+  envia(codifica_peticio(amb_text, amb_xarxa), rang, kEtiquetaPeticio);
   lliures_.pop_back();
   ocupats_.emplace(rang, p.index);
   if (!p.consola.empty()) consoles_.emplace(p.index, p.consola);

@@ -3,8 +3,10 @@
 // -o is written whole (a temporary file beside it, renamed), and refused
 // when it is not a regular file (a FIFO, a device, a folder).
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -35,16 +37,33 @@ int executa(const std::vector<std::string_view>& arguments) {
     return codi_correcte;
   }
   // Generate before opening the file so that a rejected parameter leaves
-  // no empty or half-written file behind.
-  const gx::xarxa x = gx::genera(o);
+  // no empty or half-written file behind. A Barabasi-Albert network is
+  // held by smaller end (4 bytes an edge); either is written a block at a
+  // time, never as one text.
+  std::optional<gx::xarxa_per_nodes> per_nodes;
+  std::optional<gx::xarxa> x;
+  if (o.familia == "barabasi")
+    per_nodes = gx::genera_barabasi_per_nodes(o);
+  else
+    x = gx::genera(o);
+  auto escriu = [&](const std::function<bool(std::string_view)>& bloc) {
+    if (per_nodes)
+      gx::escriu_per_blocs(*per_nodes, bloc);
+    else
+      gx::escriu_per_blocs(*x, bloc);
+  };
   if (o.fitxer_sortida.empty()) {
-    gx::escriu_xarxa(std::cout, x);
+    escriu([](std::string_view b) {
+      std::cout.write(b.data(), static_cast<std::streamsize>(b.size()));
+      return static_cast<bool>(std::cout);
+    });
     std::cout.flush();
     return std::cout
                ? codi_correcte
                : falla(codi_escriptura, "no s'ha pogut escriure la sortida");
   }
-  if (auto motiu = comu::escriu_fitxer(o.fitxer_sortida, llegir_fitxer::text_xarxa(x)))
+  auto motiu = comu::escriu_fitxer_per_blocs(o.fitxer_sortida, escriu);
+  if (motiu)
     return falla(codi_escriptura, "-o: no s'ha pogut escriure el fitxer " +
                                       base::cita(o.fitxer_sortida) + ": " +
                                       *motiu);

@@ -410,7 +410,8 @@ xarxa genera_erdos(int nodes, double grau_mitja, std::uint64_t llavor) {
   return normalitza(nodes, std::move(arestes));
 }
 
-xarxa genera_barabasi(int nodes, int arestes_per_node, std::uint64_t llavor) {
+xarxa_per_nodes genera_barabasi_per_nodes(int nodes, int arestes_per_node,
+                                          std::uint64_t llavor) {
   comprova_nodes_minims(nodes, 2, "barabasi");
   const int m = arestes_per_node;
   if (m < 1 || m >= nodes)
@@ -422,30 +423,143 @@ xarxa genera_barabasi(int nodes, int arestes_per_node, std::uint64_t llavor) {
   // Start from a complete graph on m + 1 nodes so every node already has
   // degree m; each new node then links to m distinct older nodes chosen with
   // probability proportional to degree: a uniform pick from the list of edge
-  // ends, where a node appears once per edge it has.
-  std::vector<aresta> arestes;
-  std::vector<int> extrems;
+  // ends, where a node appears once per edge it has. Edge k is ends 2k and
+  // 2k + 1 of that list, so it is the only copy of the edges: 8 bytes an
+  // edge while they are drawn.
+  std::vector<std::int32_t> extrems;
+  extrems.reserve(static_cast<std::size_t>(
+      2 * (inicials + static_cast<std::int64_t>(nodes - m - 1) * m)));
   auto uneix = [&](int u, int v) {
-    arestes.push_back({u + 1, v + 1});
     extrems.push_back(u);
     extrems.push_back(v);
   };
   for (int u = 0; u <= m; ++u)
     for (int v = u + 1; v <= m; ++v) uneix(u, v);
   generador_aleatori g(llavor);
-  std::vector<int> triat_per(nodes, -1);  // last new node that picked it
-  std::vector<int> triats;
-  for (int nou = m + 1; nou < nodes; ++nou) {
-    triats.clear();
-    while (static_cast<int>(triats.size()) < m) {
-      const int w = extrems[g.en_rang(extrems.size())];
-      if (triat_per[w] == nou) continue;
-      triat_per[w] = nou;
-      triats.push_back(w);
+  {
+    std::vector<int> triat_per(nodes, -1);  // last new node that picked it
+    std::vector<int> triats;
+    for (int nou = m + 1; nou < nodes; ++nou) {
+      triats.clear();
+      while (static_cast<int>(triats.size()) < m) {
+        const int w = extrems[g.en_rang(extrems.size())];
+        if (triat_per[w] == nou) continue;
+        triat_per[w] = nou;
+        triats.push_back(w);
+      }
+      for (int w : triats) uneix(nou, w);
     }
-    for (int w : triats) uneix(nou, w);
   }
-  return normalitza(nodes, std::move(arestes));
+  // By smaller end, in the file's order: the edges of one smaller end were
+  // made with their larger ends ascending (the first graph's by v, then
+  // each new node after the last), so one counting pass sorts them.
+  xarxa_per_nodes x;
+  x.nodes = nodes;
+  x.inici.assign(static_cast<std::size_t>(nodes) + 1, 0);
+  for (std::size_t k = 0; k < extrems.size(); k += 2)
+    ++x.inici[static_cast<std::size_t>(
+        std::min(extrems[k], extrems[k + 1])) + 1];
+  for (std::size_t u = 1; u < x.inici.size(); ++u) x.inici[u] += x.inici[u - 1];
+  x.majors.resize(extrems.size() / 2);
+  {
+    std::vector<std::int64_t> pos(x.inici.begin(), x.inici.end() - 1);
+    for (std::size_t k = 0; k < extrems.size(); k += 2) {
+      const auto [u, v] = std::minmax(extrems[k], extrems[k + 1]);
+      x.majors[static_cast<std::size_t>(pos[static_cast<std::size_t>(u)]++)] =
+          v + 1;
+    }
+  }
+  return x;
+}
+
+xarxa genera_barabasi(int nodes, int arestes_per_node, std::uint64_t llavor) {
+  const xarxa_per_nodes p =
+      genera_barabasi_per_nodes(nodes, arestes_per_node, llavor);
+  xarxa x{nodes, {}};
+  x.arestes.reserve(p.majors.size());
+  for (int u = 1; u <= nodes; ++u)
+    for (std::int64_t k = p.inici[static_cast<std::size_t>(u - 1)];
+         k < p.inici[static_cast<std::size_t>(u)]; ++k)
+      x.arestes.push_back({u, p.majors[static_cast<std::size_t>(k)]});
+  return x;
+}
+
+// --- writing ---------------------------------------------------------
+
+namespace {
+
+// The file's text a block at a time: the bytes of escriu_xarxa.
+class escriptor_blocs {
+ public:
+  explicit escriptor_blocs(const std::function<bool(std::string_view)>& bloc)
+      : bloc_(bloc) {
+    memoria_.reserve(kBloc + 64);
+  }
+  void nombre(std::int32_t n) {
+    char xifres[16];
+    const auto r = std::to_chars(xifres, xifres + sizeof xifres, n);
+    memoria_.append(xifres, r.ptr);
+  }
+  void text(std::string_view t) { memoria_ += t; }
+  void text(char c) { memoria_ += c; }
+  // False once `bloc` has refused one: the writing stops.
+  bool potser_buida() {
+    if (memoria_.size() < kBloc) return true;
+    return buida();
+  }
+  bool buida() {
+    if (!memoria_.empty() && !bloc_(memoria_)) return false;
+    memoria_.clear();
+    return true;
+  }
+  bool capcalera(int nodes) {
+    text("*Vertices ");
+    nombre(nodes);
+    text('\n');
+    for (std::int32_t k = 1; k <= nodes; ++k) {
+      nombre(k);
+      text(" \"");
+      nombre(k);
+      text("\"\n");
+      if (!potser_buida()) return false;
+    }
+    text("*Edges\n");
+    return true;
+  }
+  bool aresta(std::int32_t u, std::int32_t v) {
+    nombre(u);
+    text(' ');
+    nombre(v);
+    text('\n');
+    return potser_buida();
+  }
+
+ private:
+  static constexpr std::size_t kBloc = 1 << 16;
+  const std::function<bool(std::string_view)>& bloc_;
+  std::string memoria_;
+};
+
+}  // namespace
+
+void escriu_per_blocs(const xarxa_per_nodes& x,
+                      const std::function<bool(std::string_view)>& bloc) {
+  escriptor_blocs e(bloc);
+  if (!e.capcalera(x.nodes)) return;
+  for (int u = 1; u <= x.nodes; ++u)
+    for (std::int64_t k = x.inici[static_cast<std::size_t>(u - 1)];
+         k < x.inici[static_cast<std::size_t>(u)]; ++k)
+      if (!e.aresta(u, x.majors[static_cast<std::size_t>(k)])) return;
+  e.buida();
+}
+
+void escriu_per_blocs(const xarxa& x,
+                      const std::function<bool(std::string_view)>& bloc) {
+  escriptor_blocs e(bloc);
+  if (!e.capcalera(x.nodes)) return;
+  for (const aresta& a : x.arestes)
+    if (!e.aresta(a.u, a.v)) return;
+  e.buida();
 }
 
 // --- command line
@@ -506,6 +620,20 @@ ordre analitza_arguments(const std::vector<std::string_view>& arguments) {
   return o;
 }
 
+namespace {
+
+int parametre_barabasi(const ordre& o) {
+  return parametre_enter(
+      parametre_requerit(o, "m, les arestes de cada node nou"),
+      "m, les arestes de cada node nou");
+}
+
+}  // namespace
+
+xarxa_per_nodes genera_barabasi_per_nodes(const ordre& o) {
+  return genera_barabasi_per_nodes(o.nodes, parametre_barabasi(o), o.llavor);
+}
+
 xarxa genera(const ordre& o) {
   const std::string& f = o.familia;
   if (f == "anell" || f == "completa") {
@@ -535,12 +663,7 @@ xarxa genera(const ordre& o) {
         parametre_real(parametre_requerit(o, "el grau mitjà"), "el grau mitjà"),
         o.llavor);
   if (f == "barabasi")
-    return genera_barabasi(
-        o.nodes,
-        parametre_enter(
-            parametre_requerit(o, "m, les arestes de cada node nou"),
-            "m, les arestes de cada node nou"),
-        o.llavor);
+    return genera_barabasi(o.nodes, parametre_barabasi(o), o.llavor);
   throw error_arguments("FAMILIA", "'" + f + "' no és cap família; " +
                                        std::string(families_esperades));
 }

@@ -7,6 +7,7 @@
 #define TOOLS_GENERA_XARXA_LIB_H_
 
 #include <compare>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -21,8 +22,9 @@
 namespace generador_xarxes {
 
 // Limits that keep a mistyped argument from exhausting memory or disk.
-inline constexpr int max_nodes = 1'000'000;
-inline constexpr std::int64_t max_arestes = 10'000'000;
+// A Barabasi-Albert network of 10^8 nodes and m = 3 fits.
+inline constexpr int max_nodes = 100'000'000;
+inline constexpr std::int64_t max_arestes = 300'000'000;
 
 // A generated network: node count and its edges, each u < v, sorted and
 // without repeats.
@@ -70,6 +72,31 @@ xarxa genera_regular(int nodes, int grau, std::uint64_t llavor);
 xarxa genera_erdos(int nodes, double grau_mitja, std::uint64_t llavor);
 xarxa genera_barabasi(int nodes, int arestes_per_node, std::uint64_t llavor);
 
+// A network's edges by their smaller end, in the file's order: node u's
+// larger ends are majors[inici[u - 1] .. inici[u]), ascending. 4 bytes an
+// edge, and its file is written from it a block at a time
+// (escriu_per_blocs), never held whole.
+struct xarxa_per_nodes {
+  int nodes = 0;
+  std::vector<std::int64_t> inici;  // nodes + 1 offsets
+  std::vector<std::int32_t> majors;
+};
+
+// genera_barabasi's network, by smaller end. Besides the result it holds,
+// while it draws, the list of edge ends (2 m N ids of 4 bytes: 2.4 GB for
+// 10^8 nodes and m = 3) and a mark per node.
+xarxa_per_nodes genera_barabasi_per_nodes(int nodes, int arestes_per_node,
+                                          std::uint64_t llavor);
+
+// Writes the network file of `x` (the same bytes as escriu_xarxa on its
+// edges) in blocks of about 64 KiB, each handed to `bloc`, which returns
+// false to stop the writing there.
+void escriu_per_blocs(const xarxa_per_nodes& x,
+                      const std::function<bool(std::string_view)>& bloc);
+// The same for a network held as its edge list.
+void escriu_per_blocs(const xarxa& x,
+                      const std::function<bool(std::string_view)>& bloc);
+
 // The writer of the network file format (llegir_fitxer/xarxa.h).
 using llegir_fitxer::escriu_xarxa;
 
@@ -90,6 +117,10 @@ ordre analitza_arguments(const std::vector<std::string_view>& arguments);
 // Reads the family's parameter and runs its generator; throws
 // error_arguments.
 xarxa genera(const ordre& o);
+
+// genera(o) for the family barabasi, by smaller end.
+// REQUIRES: o.familia is "barabasi".
+xarxa_per_nodes genera_barabasi_per_nodes(const ordre& o);
 
 // Usage text shown by --ajuda.
 std::string text_ajuda();

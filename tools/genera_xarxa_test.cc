@@ -6,6 +6,7 @@
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/genera_xarxa_lib.h"
@@ -262,6 +263,44 @@ TEST(GeneraXarxaEscriptura, XarxaGranSencera) {
                           std::to_string(x.arestes.back().v) + "\n"));
 }
 
+TEST(GeneraXarxaEscriptura, PerBlocsDonaElMateixTextIEsPotAturar) {
+  // The block writer (genera_xarxa's output) gives escriu_xarxa's bytes,
+  // from an edge list and from Barabasi-Albert's edges by smaller end, and
+  // stops at the first block its sink refuses.
+  auto per_blocs = [](const auto& x, std::size_t blocs_acceptats) {
+    std::string t;
+    std::size_t blocs = 0;
+    gx::escriu_per_blocs(x, [&](std::string_view b) {
+      if (blocs++ == blocs_acceptats) return false;
+      EXPECT_FALSE(b.empty());
+      t += b;
+      return true;
+    });
+    return t;
+  };
+  constexpr std::size_t kTots = static_cast<std::size_t>(-1);
+  const std::vector<gx::xarxa> xarxes = {
+      gx::xarxa{2, {}}, gx::genera_anell(3), gx::genera_regular(5000, 4, 3),
+      gx::genera_barabasi(20000, 3, 1)};
+  for (const gx::xarxa& x : xarxes)
+    EXPECT_EQ(per_blocs(x, kTots), text_de(x)) << x.nodes;
+  struct cas {
+    int nodes, m;
+    std::uint64_t llavor;
+  };
+  for (const cas& c : {cas{2, 1, 1}, cas{6, 2, 1}, cas{20000, 3, 1},
+                       cas{3000, 7, 9}}) {
+    const gx::xarxa_per_nodes p =
+        gx::genera_barabasi_per_nodes(c.nodes, c.m, c.llavor);
+    EXPECT_EQ(per_blocs(p, kTots),
+              text_de(gx::genera_barabasi(c.nodes, c.m, c.llavor)))
+        << c.nodes;
+  }
+  const std::string primer = per_blocs(gx::genera_barabasi(20000, 3, 1), 1);
+  EXPECT_GE(primer.size(), std::size_t{1} << 16);
+  EXPECT_LT(primer.size(), text_de(gx::genera_barabasi(20000, 3, 1)).size());
+}
+
 TEST(GeneraXarxaReproduccio, MateixaLlavorMateixFitxerIAltraLlavorUnAltre) {
   const std::vector<std::vector<std::string_view>> ordres = {
       {"regular", "200", "4"}, {"erdos", "200", "4"}, {"barabasi", "200", "2"}};
@@ -315,7 +354,7 @@ TEST(GeneraXarxaArguments, ErrorsNomenenLArgumentQueFalla) {
       {{"anell", "0"}, "NODES"},
       {{"anell", "-5"}, "NODES"},
       {{"anell", "5x"}, "NODES"},
-      {{"anell", "1000001"}, "NODES"},
+      {{"anell", "100000001"}, "NODES"},
       {{"anell", "99999999999999999999"}, "NODES"},
       {{"anell", "5", "--llavor"}, "--llavor"},
       {{"anell", "5", "--llavor", "-1"}, "--llavor"},
@@ -328,7 +367,7 @@ TEST(GeneraXarxaArguments, ErrorsNomenenLArgumentQueFalla) {
       {{"anell", "5", "3"}, "PARAMETRE"},
       {{"completa", "5", "3"}, "PARAMETRE"},
       {{"completa", "1"}, "NODES"},
-      {{"completa", "5000"}, "NODES"},  // 12.5 million edges
+      {{"completa", "30000"}, "NODES"},  // 450 million edges
       {{"malla", "10"}, "PARAMETRE"},
       {{"malla", "10", "3"}, "PARAMETRE"},
       {{"malla", "10", "0"}, "PARAMETRE"},
@@ -340,7 +379,7 @@ TEST(GeneraXarxaArguments, ErrorsNomenenLArgumentQueFalla) {
       {{"regular", "5", "5"}, "PARAMETRE"},
       {{"regular", "5", "0"}, "PARAMETRE"},
       {{"regular", "10", "3000000000"}, "PARAMETRE"},
-      {{"regular", "1000000", "30"}, "NODES"},
+      {{"regular", "100000000", "8"}, "NODES"},
       {{"erdos", "10"}, "PARAMETRE"},
       {{"erdos", "10", "-1"}, "PARAMETRE"},
       {{"erdos", "10", "9.5"}, "PARAMETRE"},
@@ -350,6 +389,7 @@ TEST(GeneraXarxaArguments, ErrorsNomenenLArgumentQueFalla) {
       {{"barabasi", "10", "0"}, "PARAMETRE"},
       {{"barabasi", "10", "10"}, "PARAMETRE"},
       {{"barabasi", "1", "1"}, "NODES"},
+      {{"barabasi", "100000000", "4"}, "NODES"},
   };
   for (const cas& c : casos) {
     std::string ordre;

@@ -6,7 +6,7 @@
 namespace trameliquorvand {
 
 bustia::fred& bustia::fes_fred() {
-  auto nou = std::make_unique<fred>(comu_->avisos);  // may throw
+  auto nou = std::make_unique<fred>();  // may throw
   fred* esperat = nullptr;
   // Release: whoever loads the pointer sees the part made. A loser of the
   // race uses the winner's and frees its own.
@@ -100,9 +100,10 @@ bool bustia::pren(missatge& e) {
     // No message was ever handed in: no cold part to look at. Acquire: a
     // part made by a sender from outside the agents is read here.
     fred* f = fred_.load(std::memory_order_acquire);
-    if (f == nullptr || f->llista.buida()) return false;
-    f->llista.principi();
-    entrada* primera = f->llista.extreu_node();
+    if (f == nullptr || f->llista == nullptr || f->llista->buida())
+      return false;
+    f->llista->principi();
+    entrada* primera = f->llista->extreu_node();
     // The next take's entry, the list's new front (primera still names it):
     // fetched while this message is handled. A busy receiver's list holds
     // thousands of entries, most of them no longer in this cache.
@@ -112,6 +113,9 @@ bool bustia::pren(missatge& e) {
     return true;
   }
   fred& f = freda();
+  // More than one arrival: all but the first go into the list, made here,
+  // before any is moved, when it is not yet.
+  if (es_index(n) || element(n)->seguent != nullptr) llista(f);
   // The intake reversed, oldest first. The entries an index names are
   // fetched as soon as the index is seen, all together, while the walk goes
   // on: a walk from entry to entry waits for each one in turn.
@@ -141,13 +145,14 @@ bool bustia::pren(missatge& e) {
     }
     antic = s;
   }
-  f.llista.principi();  // back at the header, where the next take expects it
+  // Back at the header, where the next take expects it.
+  if (f.llista != nullptr) f.llista->principi();
   return true;
 }
 
 void bustia::acull(fred& f, entrada* n, missatge& e, bool& pres) {
   if (pres) {
-    f.llista.insereix_node(n);
+    llista(f).insereix_node(n);
     return;
   }
   copiar_missatge(n->info, e);

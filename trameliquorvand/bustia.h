@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 
 #include "base/prefetch.h"
@@ -140,7 +141,11 @@ class bustia {
 
   // Owner only: this mailbox's own indexes, for its owner's runs to other
   // mailboxes (posa_tanda_indexada).
-  reserva_indexs& indexs() { return freda().indexs; }
+  reserva_indexs& indexs() {
+    fred& f = freda();
+    if (f.indexs == nullptr) f.indexs = std::make_unique<reserva_indexs>();
+    return *f.indexs;
+  }
 
   // A hint, any thread: a run for this mailbox has begun, so the cache line
   // of its intake head is fetched for writing while the sender goes on, and
@@ -211,16 +216,27 @@ class bustia {
 
   // The cold part: made once, by the first call that needs it (freda),
   // and freed with the mailbox.
+  // Its list and its indexes are made by the owner when first needed: the
+  // list when two messages arrive at once, the indexes at the owner's
+  // first run of kMinIndex or more on a pool of several workers. Most
+  // agents of a large network, one message at a time, hold neither: 48
+  // bytes instead of 144.
   struct fred {
-    explicit fred(std::ostream& avisos) : llista(avisos) {}
     // Its own indexes: the mailboxes this one sent indexes to give them
-    // back here (reserva_indexs::torna), from any thread.
-    reserva_indexs indexs;
+    // back here (reserva_indexs::torna), from any thread. Made and read
+    // by the owner; the others reach it only through an index it gave.
+    std::unique_ptr<reserva_indexs> indexs;
     // Owner only.
-    llista_missatge llista;
+    std::unique_ptr<llista_missatge> llista;
     // Emptied entries, for the owner's own hand-offs.
     tad_llista::reserva_blocs<entrada, kEntradesPerBloc> propies;
   };
+  // Owner only: the list, made here if it was not yet.
+  llista_missatge& llista(fred& f) {
+    if (f.llista == nullptr)
+      f.llista = std::make_unique<llista_missatge>(comu_->avisos);
+    return *f.llista;
+  }
 
   // The cold part, made here if it was not yet. Any thread.
   fred& freda() {

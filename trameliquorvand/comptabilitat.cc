@@ -149,6 +149,12 @@ void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
   ++c.mis_desti;
 }
 
+void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
+            resultat& fila, lliuraments_pendents& pendents) {
+  encua(sim, id, e, false, pendents.cua_);
+  ++fila.mis_desti;
+}
+
 void perd(estat_simulacio& sim, std::int32_t id, const missatge& e,
           lliuraments_pendents& pendents) {
   if (sim.part.lliuraments_fora)

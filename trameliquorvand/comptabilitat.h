@@ -22,6 +22,7 @@
 
 #include "trameliquorvand/estat.h"
 #include "trameliquorvand/missatge.h"
+#include "trameliquorvand/resultat.h"
 
 namespace trameliquorvand {
 
@@ -58,6 +59,8 @@ class lliuraments_pendents {
  private:
   friend void lliura(estat_simulacio&, std::int32_t, const missatge&,
                      comptadors_node&, lliuraments_pendents&);
+  friend void lliura(estat_simulacio&, std::int32_t, const missatge&,
+                     resultat&, lliuraments_pendents&);
   friend void perd(estat_simulacio&, std::int32_t, const missatge&,
                    lliuraments_pendents&);
   // Oldest first; they are made in that order. Elements never move. Made
@@ -68,6 +71,10 @@ class lliuraments_pendents {
 
 inline void compta_origen(comptadors_node& c) { ++c.mis_origen; }
 inline void compta_pas(comptadors_node& c) { ++c.mis_inter; }
+// The same counted straight in the node's row, which its agent alone
+// writes while the run lasts.
+inline void compta_origen(resultat& fila) { ++fila.mis_origen; }
+inline void compta_pas(resultat& fila) { ++fila.mis_intermediari; }
 
 // Writes the counts of origins, hand-offs and deliveries into row id.
 void publica(estat_simulacio& sim, std::int32_t id, const comptadors_node& c);
@@ -80,6 +87,10 @@ void publica(estat_simulacio& sim, std::int32_t id, const comptadors_node& c);
 // node's, which lives until every agent of the run has ended.
 void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
             comptadors_node& c, lliuraments_pendents& pendents);
+
+// The same, counted in the node's row `fila`.
+void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
+            resultat& fila, lliuraments_pendents& pendents);
 
 // Drops e at node id (the run's hop limit): queued like a delivery, it
 // leaves the circulating count and counts as lost, with no trace line and

@@ -25,10 +25,11 @@ taules_node taules_per(std::int32_t protocol, std::int32_t id,
   const std::size_t paraules = static_cast<std::size_t>(t.num_n) / 64 + 1;
   if (descripcio(protocol).busca_entre_veins &&
       paraules * sizeof(std::uint64_t) <= t.veins.size_bytes()) {
-    t.bits_veins = std::make_unique<std::uint64_t[]>(paraules);  // zeroed
+    t.bits_propis = std::make_unique<std::uint64_t[]>(paraules);  // zeroed
     for (std::int32_t v : t.veins)
-      t.bits_veins[static_cast<std::size_t>(v) / 64] |=
+      t.bits_propis[static_cast<std::size_t>(v) / 64] |=
           std::uint64_t{1} << (static_cast<unsigned>(v) % 64);
+    t.bits_veins = t.bits_propis.get();
   }
   return t;
 }

@@ -42,8 +42,12 @@ struct taules_node {
   // neighbour (taules_per), a node with many neighbours also has them as one
   // bit per node id (bit v set when v is a neighbour), no larger than its
   // row: at a hub of thousands a binary search of the row spent most of
-  // that in mispredicted branches. num_n / 64 + 1 words, or null.
-  std::unique_ptr<std::uint64_t[]> bits_veins;
+  // that in mispredicted branches. num_n / 64 + 1 words, or null; owned by
+  // bits_propis when taules_per made them, else by whoever keeps them (an
+  // agent keeps them in its private state and its tables are a view made
+  // at each hop).
+  const std::uint64_t* bits_veins = nullptr;
+  std::unique_ptr<std::uint64_t[]> bits_propis;
   std::int32_t rang() const { return static_cast<std::int32_t>(veins.size()); }
   bool es_vei(std::int32_t v) const;
 };

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "base/error.h"
 #include "base/frases.h"
@@ -16,8 +17,10 @@ node::node(const context_agents& c) : ctx_(c), bustia_(c.bustia_comu) {
   arrencada();
 }
 
-node::calent::calent(const context_agents& c, std::int32_t id)
-    : id(id), taules(taules_per(c.protocol, id, c.matriz)), random(c.sim.random) {}
+thread_local missatge node::actual_;
+thread_local bool node::pres_ = false;
+
+node::calent::calent(const context_agents& c) : random(c.sim.random) {}
 
 execucio::cos node::fes_cos() {
   try {
@@ -31,26 +34,67 @@ execucio::cos node::fes_cos() {
   }
 }
 
-bool node::agafa::await_resume() {
-  if (n.ctx_.sim.acabada()) return false;
+bool node::agafa::await_resume() noexcept {
+  // Taken back to false here, so that no other agent resumed on this
+  // thread later finds it left set.
+  const bool pres = std::exchange(pres_, false);
+  if (n.ctx_.sim.acabada()) {
+    // The run has ended: what it still holds goes nowhere.
+    retinguts_ = {};
+    return false;
+  }
   // The executor resumes a parked agent only once its intake holds a
   // message (or the run has ended), and only its own body empties it.
-  if (!pres && !n.bustia_.pren(e))
-    throw std::logic_error("represa sense cap missatge");
+  if (!pres && !n.bustia_.pren(actual_)) {
+    n.sense_missatge();
+    return false;
+  }
   return true;
 }
 
 execucio::cos node::cos() {
+  // In the frame: one heap block for the body and the private state.
+  // Started latent, the body is made at the agent's first message, so is
+  // the state; a thread per agent makes both at the start. Whatever can
+  // fail runs in protegit, outside the coroutine, and the message handled
+  // is the thread's (actual_): GCC keeps every local of a coroutine in its
+  // frame, so the frame holds only the state and the awaiter.
+  calent c(ctx_);
+  if (protegit(&node::comenca, c)) {
+    while (co_await agafa{*this} && protegit(&node::torn, c)) {
+    }
+    acaba(c);
+  }
+}
+
+void node::acaba(const calent& c) noexcept {
+  // After a failure the run's rows are dropped: this matters only when it
+  // ended well.
+  fila().mis_intermediari += c.passos;
+}
+
+void node::comenca(calent& c) {
+  taules_node t = taules_per(ctx_.protocol, id(), ctx_.matriz);
+  c.vei_mes_rang = t.vei_mes_rang;
+  if (t.bits_propis != nullptr) c.rar_fet().bits_veins = std::move(t.bits_propis);
+}
+
+taules_node node::taules(const calent& c) const {
+  taules_node t;
+  t.id = id();
+  t.veins = ctx_.matriz.veins(t.id);
+  t.vei_mes_rang = c.vei_mes_rang;
+  t.num_n = ctx_.matriz.num_nodes();
+  t.bits_veins = c.rar != nullptr ? c.rar->bits_veins.get() : nullptr;
+  return t;
+}
+
+void node::torn(calent& c) { processa(c, actual_); }
+
+bool node::protegit(void (node::*f)(calent&), calent& c) noexcept {
   try {
-    // In the frame: one heap block for the body and the private state.
-    // Started latent, the body is made at the agent's first message, so
-    // is the state; a thread per agent makes both at the start.
-    calent c(ctx_, id());
-    missatge e;
-    while (co_await agafa{*this, e}) processa(c, e);
-    // The run has ended: what it still holds goes nowhere.
-    retinguts_ = {};
-    publica(ctx_.sim, c.id, c.comptadors);
+    (this->*f)(c);
+    return true;
   } catch (const base::error_programa& err) {
     retinguts_ = {};
     ctx_.sim.falla(err.what());
@@ -58,10 +102,19 @@ execucio::cos node::cos() {
     retinguts_ = {};
     ctx_.sim.falla(base::frases::sense_memoria_node(id()));
   } catch (const std::exception& err) {
-    retinguts_ = {};
-    ctx_.sim.falla("el node " + std::to_string(id()) + " ha fallat: " +
-                   err.what());
+    falla_agent(err);
   }
+  return false;
+}
+
+void node::falla_agent(const std::exception& err) noexcept {
+  retinguts_ = {};
+  ctx_.sim.falla("el node " + std::to_string(id()) + " ha fallat: " +
+                 err.what());
+}
+
+void node::sense_missatge() noexcept {
+  falla_agent(std::logic_error("represa sense cap missatge"));
 }
 
 void node::arrencada() {
@@ -79,29 +132,30 @@ void node::processa(calent& c, missatge& e) {
   // its destination goes no further. Its source always routes it first
   // (the limit is at least 1), so its origin is counted.
   if (sim.limit_salts > 0 && e.dist_max >= sim.limit_salts &&
-      e.desti != c.id) {
+      e.desti != id()) {
     perd(c, e, false);
     return;
   }
-  const decisio d = encamina(ctx_.protocol, c.taules, e, c.random);
-  if (d.origen) compta_origen(c.comptadors);
+  const decisio d = encamina(ctx_.protocol, taules(c), e, c.random);
+  if (d.origen) compta_origen(fila());
   switch (d.que) {
     case decisio::accio::lliura:
       if (sim.salts != nullptr)
         sim.salts->salt({.missatge = numero_missatge(e),
-                         .de = c.id,
-                         .a = c.id,
+                         .de = id(),
+                         .a = id(),
                          .lliurat = true,
                          .origen = d.origen});
       // The run's last delivery ends the run, whoever makes it; the driver
       // writes the report once every agent has ended.
-      lliura(sim, c.id, e, c.comptadors, c.lliuraments);
+      lliura(sim, id(), e, fila(), c.rar_fet().lliuraments);
       return;
     case decisio::accio::passa:
-      if (d.compta_pas) compta_pas(c.comptadors);
+      if (d.compta_pas && ++c.passos == 0)
+        fila().mis_intermediari += std::int64_t{1} << 32;
       if (sim.salts != nullptr)
         sim.salts->salt({.missatge = numero_missatge(e),
-                         .de = c.id,
+                         .de = id(),
                          .a = d.seguent,
                          .origen = d.origen,
                          .passa = d.compta_pas});
@@ -125,7 +179,7 @@ void node::processa(calent& c, missatge& e) {
         return;
       }
       throw base::error_programa(
-          "el node " + std::to_string(c.id) +
+          "el node " + std::to_string(id()) +
           " no te cap vei i hauria de passar el missatge de " +
           std::to_string(e.font) + " a " + std::to_string(e.desti));
   }
@@ -134,11 +188,11 @@ void node::processa(calent& c, missatge& e) {
 void node::perd(calent& c, const missatge& e, bool origen) {
   if (ctx_.sim.salts != nullptr)
     ctx_.sim.salts->salt({.missatge = numero_missatge(e),
-                          .de = c.id,
-                          .a = c.id,
+                          .de = id(),
+                          .a = id(),
                           .perdut = true,
                           .origen = origen});
-  trameliquorvand::perd(ctx_.sim, c.id, e, c.lliuraments);
+  trameliquorvand::perd(ctx_.sim, id(), e, c.rar_fet().lliuraments);
 }
 
 void node::envia(calent&, const missatge& e, node& desti) {
@@ -157,7 +211,7 @@ void node::envia(calent&, const missatge& e, node& desti) {
     if (r.num_tandes == kMaxTandes) {
       // The oldest run goes first, so runs are still handed in in the order
       // of their first hand-offs.
-      entra_tanda(r.tandes[0], bustia_.indexs(), ctx_.indexa, ctx_.executor);
+      entra(r.tandes[0]);
       r.retinguts -= r.tandes[0].mida;
       std::move(r.tandes.begin() + 1, r.tandes.end(), r.tandes.begin());
       --r.num_tandes;
@@ -171,8 +225,7 @@ void node::envia(calent&, const missatge& e, node& desti) {
 
 void node::buida_tandes(retinguts_torn& r) {
   for (int k = 0; k < r.num_tandes; ++k)
-    entra_tanda(r.tandes[static_cast<std::size_t>(k)], bustia_.indexs(),
-                ctx_.indexa, ctx_.executor);
+    entra(r.tandes[static_cast<std::size_t>(k)]);
   r.num_tandes = 0;
   r.retinguts = 0;
 }
@@ -190,11 +243,19 @@ void node::deixa_tandes() {
   r.retinguts = 0;
 }
 
-void node::entra_tanda(const tanda_retinguda& t, reserva_indexs& indexs,
-                       bool indexa, execucio::executor& executor) {
+void node::entra(const tanda_retinguda& t) {
+  // Its own indexes only for a run that goes in with them: most agents
+  // never make any.
+  const bool amb_indexs = ctx_.indexa && t.mida >= bustia::kMinIndex;
+  entra_tanda(t, amb_indexs ? &bustia_.indexs() : nullptr, ctx_.executor);
+}
+
+void node::entra_tanda(const tanda_retinguda& t, reserva_indexs* indexs,
+                       execucio::executor& executor) {
   bustia& b = t.desti->bustia_;
-  if (indexa ? b.posa_tanda_indexada(t.cap, t.cua, t.mida, indexs)
-             : b.posa_tanda(t.cap, t.cua))
+  if (indexs != nullptr
+          ? b.posa_tanda_indexada(t.cap, t.cua, t.mida, *indexs)
+          : b.posa_tanda(t.cap, t.cua))
     executor.desperta(*t.desti);
 }
 
@@ -240,7 +301,7 @@ void sortides::completa(unsigned treballador) {
 }
 
 void sortides::entra(sortida& s, const tanda_retinguda& t) {
-  node::entra_tanda(t, s.indexs, true, executor_);
+  node::entra_tanda(t, &s.indexs, executor_);
 }
 
 }  // namespace trameliquorvand

@@ -154,41 +154,84 @@ class alignas(64) node final : public execucio::agent {
   // The agent's private state, in its body's frame (made with the body:
   // at the first message of an agent started latent), touched only by its
   // body.
+  // Its tables hold only what the matrix and the context do not: the
+  // neighbour of highest rank and the neighbour bits (taules_node), the
+  // rest viewed at each hop (taules). What few agents need (the neighbour
+  // bits of a hub under a protocol that asks for them, the deliveries
+  // queued at a destination) is in a block of its own, made when first
+  // needed: 40 bytes of state, a 104-byte frame.
   struct calent {
-    explicit calent(const context_agents& c, std::int32_t id);
-    const std::int32_t id;
-    taules_node taules;
-    comptadors_node comptadors;
-    lliuraments_pendents lliuraments;
+    struct rars {
+      std::unique_ptr<std::uint64_t[]> bits_veins;
+      lliuraments_pendents lliuraments;
+    };
+    explicit calent(const context_agents& c);
     aleatori::tram random;  // this agent's share of the run's stream
+    std::int32_t vei_mes_rang = 0;  // made by the body: its making can fail
+    // Its hand-offs counted as passing on, modulo 2^32, which the row gets
+    // when the run ends (each wrap at once): counted at every hop, they
+    // stay in the frame, off the rows' cache lines, which two agents share.
+    std::uint32_t passos = 0;
+    std::unique_ptr<rars> rar;
+    rars& rar_fet() {
+      if (rar == nullptr) rar = std::make_unique<rars>();
+      return *rar;
+    }
   };
 
   // The runs held back by the agent whose turn runs on this thread
   // (retinguts_torn); defined in node.cc.
   static thread_local retinguts_torn retinguts_;
 
-  // co_await agafa(e): suspends while the mailbox is empty and the run goes
-  // on; then false once the run has ended (messages still in are left), or
-  // true with the next message taken into e.
+  // The message the body handles in its turn on this thread: taken from
+  // the mailbox and handled before the body suspends again, so it needs no
+  // room in the frame.
+  static thread_local missatge actual_;
+  // The last await_ready on this thread took a message into actual_; its
+  // await_resume, which follows on the same thread, takes it back.
+  static thread_local bool pres_;
+
+  // co_await agafa(): suspends while the mailbox is empty and the run goes
+  // on; then true with the next message in actual_, or false once the run
+  // has ended (messages still in are left, and nothing is held back) or
+  // when no message was there (recorded as the agent's failure).
   struct agafa {
     node& n;
-    missatge& e;
-    bool pres = false;  // await_ready took a message into e
     bool await_ready() {
-      pres = n.bustia_.pren(e);
+      pres_ = n.bustia_.pren(actual_);
       // Nothing is held back by the agent while it waits.
-      if (!pres) n.deixa_tandes();
-      return pres || n.ctx_.sim.acabada();
+      if (!pres_) n.deixa_tandes();
+      return pres_ || n.ctx_.sim.acabada();
     }
     void await_suspend(std::coroutine_handle<>) const noexcept {}
-    bool await_resume();
+    bool await_resume() noexcept;
   };
 
   friend class sortides;
 
   // Its row of results: its number and rank (before any message).
   void arrencada();
+  // Its row, where its body counts its origins and deliveries as it makes
+  // them, and its hand-offs passed on when the run ends (calent::passos).
+  // Only its body writes it while the run lasts.
+  resultat& fila() const { return ctx_.sim.llista_resultats(id()); }
   void processa(calent& c, missatge& e);
+  // The agent's tables, as taules_per made them: a view of its row of the
+  // matrix and of c.
+  taules_node taules(const calent& c) const;
+  // The body's start (its tables), one turn (actual_), and its end once
+  // the run is over (its hand-offs passed on into its row).
+  void comenca(calent& c);
+  void torn(calent& c);
+  void acaba(const calent& c) noexcept;
+  // Runs (this->*f)(c); when it throws, records the failure in the run
+  // (the message of a program error; otherwise as the agent's failure)
+  // and returns false.
+  bool protegit(void (node::*f)(calent&), calent& c) noexcept;
+  // Records `err` as the agent's failure; the same for a resumption that
+  // found no message.
+  void falla_agent(const std::exception& err) noexcept;
+  void sense_missatge() noexcept;
   // Drops e here at the run's hop limit, recording the loss (`origen`: the
   // routing counted e as originated here on this visit).
   void perd(calent& c, const missatge& e, bool origen);
@@ -202,10 +245,13 @@ class alignas(64) node final : public execucio::agent {
   // Before the agent waits: hands in, or leaves with its worker, every run
   // it holds.
   void deixa_tandes();
-  // Hands in the run t, with indexes taken from `indexs` when `indexa`, and
+  // Hands in the run t, with indexes taken from `indexs` unless null, and
   // wakes its receiver if it was waiting.
-  static void entra_tanda(const tanda_retinguda& t, reserva_indexs& indexs,
-                          bool indexa, execucio::executor& executor);
+  static void entra_tanda(const tanda_retinguda& t, reserva_indexs* indexs,
+                          execucio::executor& executor);
+  // The same for one of the agent's own runs: with its own indexes when
+  // `ctx_.indexa` and the run is long enough to go in with them.
+  void entra(const tanda_retinguda& t);
 
   const context_agents& ctx_;
   bustia bustia_;

@@ -9,8 +9,10 @@
 #define TOOLS_COMU_FITXERS_H_
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace comu {
 
@@ -18,6 +20,13 @@ namespace comu {
 // system's reason when it could not, nothing when every byte is in place.
 std::optional<std::string> escriu_fitxer(const std::filesystem::path& p,
                                          const std::string& text);
+
+// The same for a text made a block at a time: `escriu` hands each block to
+// the function it is given, which returns false once the writing failed.
+std::optional<std::string> escriu_fitxer_per_blocs(
+    const std::filesystem::path& p,
+    const std::function<void(const std::function<bool(std::string_view)>&)>&
+        escriu);
 
 }  // namespace comu
 

@@ -490,6 +490,7 @@ peticio_execucio escombrat::peticio(std::size_t i) const {
   peticio_execucio p;
   p.index = i;
   p.xarxa = t.xarxa;
+  p.fitxer = &xarxes_[t.xarxa].fitxer;
   p.contingut = &xarxes_[t.xarxa].contingut;
   p.protocol = o_.protocols[t.i_protocol];
   p.missatges = o_.missatges[t.i_missatges];

@@ -1,6 +1,8 @@
 #include "tools/experimenta/execucio.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -40,11 +42,54 @@ std::vector<desti_missatge> registre_missatges::missatges(
   return r;
 }
 
-execucio executa_una(const std::string& xarxa, std::int32_t protocol,
+namespace {
+
+// A text held elsewhere, read in blocks where it is.
+class entrada_vista final : public llegir_fitxer::fitxer_entrada {
+ public:
+  explicit entrada_vista(std::string_view text) : text_(text) {}
+  std::size_t llegeix(char* desti, std::size_t n) override {
+    const std::size_t k = std::min(n, text_.size());
+    std::memcpy(desti, text_.data(), k);
+    text_.remove_prefix(k);
+    return k;
+  }
+
+ private:
+  std::string_view text_;
+};
+
+// The files of one run: its network read from where the sweep has it,
+// any other file held in memory.
+class fitxers_execucio final : public llegir_fitxer::sistema_fitxers {
+ public:
+  explicit fitxers_execucio(const font_xarxa& f) : font_(f) {}
+
+  llegir_fitxer::obertura obre(const std::string& nom) override {
+    if (nom != kNomXarxaInterna) return altres_.obre(nom);
+    if (!font_.fitxer.empty())
+      return llegir_fitxer::sistema_disc(".").obre(font_.fitxer);
+    llegir_fitxer::obertura o;
+    o.fitxer = std::make_unique<entrada_vista>(font_.text);
+    return o;
+  }
+
+  std::optional<std::string> escriu(const std::string& nom,
+                                    const std::string& contingut) override {
+    return altres_.escriu(nom, contingut);
+  }
+
+ private:
+  const font_xarxa& font_;
+  llegir_fitxer::sistema_memoria altres_;
+};
+
+}  // namespace
+
+execucio executa_una(const font_xarxa& font, std::int32_t protocol,
                      std::int32_t missatges, std::uint64_t llavor,
                      const opcions_execucio& o) {
-  llegir_fitxer::sistema_memoria fitxers;
-  fitxers.posa(kNomXarxaInterna, xarxa);
+  fitxers_execucio fitxers(font);
   trameliquorvand::parametres_simulacio p{.fitxers = fitxers,
                                           .xarxa = kNomXarxaInterna,
                                           .protocol = protocol,

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/sincronitzacio.h"
@@ -66,14 +67,30 @@ struct execucio {
   std::vector<desti_missatge> missatges;  // when asked for and run
 };
 
-// Runs one simulation (trameliquorvand::simula) on the network text `xarxa`
+// Where a run reads its network: a file on disk, which the run's reader
+// takes a block at a time (it is never held whole), or a text in memory,
+// which is read where it is, with no copy.
+struct font_xarxa {
+  std::string fitxer;     // the path on disk; empty: `text`
+  std::string_view text;  // when no file; must outlive the run
+};
+
+// Runs one simulation (trameliquorvand::simula) on the network from `font`
 // (named kNomXarxaInterna inside the run). With one worker the run is a
 // function of its network, protocol, message count, seed and hop limit
 // alone. The outcome's `motiu` comes as the console program prints it,
 // made visible.
-execucio executa_una(const std::string& xarxa, std::int32_t protocol,
+execucio executa_una(const font_xarxa& font, std::int32_t protocol,
                      std::int32_t missatges, std::uint64_t llavor,
                      const opcions_execucio& o);
+
+// The same on the network text `xarxa`.
+inline execucio executa_una(const std::string& xarxa, std::int32_t protocol,
+                            std::int32_t missatges, std::uint64_t llavor,
+                            const opcions_execucio& o) {
+  return executa_una(font_xarxa{.fitxer = {}, .text = xarxa}, protocol,
+                     missatges, llavor, o);
+}
 
 }  // namespace experimenta
 

@@ -18,7 +18,11 @@ resultat_execucio executa_peticio(const peticio_execucio& p) {
     if (consola) op.consola = &consola;
   }
   resultat_execucio r;
-  r.e = executa_una(*p.contingut, p.protocol, p.missatges, p.llavor, op);
+  const bool de_fitxer = p.fitxer != nullptr && !p.fitxer->empty();
+  r.e = executa_una(font_xarxa{.fitxer = de_fitxer ? *p.fitxer : std::string(),
+                               .text = de_fitxer ? std::string_view()
+                                                 : std::string_view(*p.contingut)},
+                    p.protocol, p.missatges, p.llavor, op);
   if (!p.consola.empty()) {
     consola.close();
     r.consola_escrita = op.consola != nullptr && !consola.fail();

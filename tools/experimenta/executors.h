@@ -34,7 +34,11 @@ namespace experimenta {
 struct peticio_execucio {
   std::size_t index = 0;  // the run's place in the sweep's order
   std::size_t xarxa = 0;  // the network's index among the sweep's networks
-  const std::string* contingut = nullptr;  // the network's text
+  // Where the run reads its network: the file at *fitxer when that is set
+  // and not empty (read again by the run, a block at a time), else the text
+  // *contingut.
+  const std::string* fitxer = nullptr;
+  const std::string* contingut = nullptr;
   std::int32_t protocol = 0;
   std::int32_t missatges = 0;
   std::uint64_t llavor = 0;
@@ -56,7 +60,7 @@ class executor_execucions {
   // How many runs may be under way at once.
   virtual std::size_t places() const = 0;
   // Starts the run `p`. REQUIRES: fewer than places() runs under way;
-  // *p.contingut outlives the run.
+  // *p.fitxer and *p.contingut outlive the run.
   virtual void comenca(const peticio_execucio& p) = 0;
   // Waits for a run under way to end and gives its index and outcome.
   // REQUIRES: a run under way. Rethrows what a run threw. An executor that

@@ -13,55 +13,20 @@
 #include "tools/visualitza_xarxa_lib.h"
 
 namespace experimenta {
-namespace {
-
-// The network file's text, or the program's own error line for a file it
-// would not open.
-std::string llegeix_xarxa_de_disc(const std::string& ruta) {
-  namespace frases = base::frases;
-  // The system would stop the name at a NUL and open another file.
-  if (ruta.find('\0') != std::string::npos)
-    throw base::error_programa(frases::nom_amb_nul(ruta));
-  llegir_fitxer::sistema_disc disc(".");
-  llegir_fitxer::obertura o = disc.obre(ruta);
-  using estat = llegir_fitxer::obertura::estat;
-  switch (o.resultat) {
-    case estat::oberta: {
-      std::string text;
-      char bloc[1 << 16];
-      while (const std::size_t n = o.fitxer->llegeix(bloc, sizeof bloc))
-        text.append(bloc, n);
-      return text;
-    }
-    case estat::no_existeix:
-      throw base::error_programa(frases::no_existeix(ruta, false));
-    case estat::sense_permis:
-      throw base::error_programa(frases::sense_permis(ruta, o.motiu));
-    case estat::no_regular:
-      throw base::error_programa(frases::no_regular(ruta, o.motiu));
-    case estat::no_es_pot_obrir:
-      break;
-  }
-  throw base::error_programa(frases::no_es_pot_obrir(ruta, o.motiu));
-}
-
-}  // namespace
 
 xarxa_carregada carrega_xarxa(const std::string& ruta) {
   xarxa_carregada x;
   x.ruta = ruta;
-  // The program's own reader checks the file a block at a time first, so
-  // a file of gigabytes of junk fails at its first wrong line; only a
-  // network the program would run is then held whole, as every run needs.
+  // The program's own reader checks the file a block at a time, so a file
+  // of gigabytes of junk fails at its first wrong line. Nothing of it is
+  // kept: each run reads it again the same way.
   if (ruta.find('\0') != std::string::npos)
     throw base::error_programa(base::frases::nom_amb_nul(ruta));
   llegir_fitxer::sistema_disc disc(".");
   const llegir_fitxer::xarxa v = llegir_fitxer::llegeix_xarxa(disc, ruta);
-  x.contingut = llegeix_xarxa_de_disc(ruta);
   x.fitxer = ruta;
   x.nodes = v.nodes;
   x.arestes = v.arestes.size();
-  x.llista_arestes = v.arestes;
   return x;
 }
 
@@ -119,15 +84,27 @@ void posa_noms(std::vector<xarxa_carregada>& xarxes) {
 }
 
 camins_minims::camins_minims(const xarxa_carregada& x) : nodes_(x.nodes) {
+  // A file's edges are read again from it, as its runs read it.
+  std::vector<llegir_fitxer::aresta> del_fitxer;
+  if (!x.fitxer.empty()) {
+    llegir_fitxer::sistema_disc disc(".");
+    llegir_fitxer::xarxa v = llegir_fitxer::llegeix_xarxa(disc, x.fitxer);
+    if (v.nodes != x.nodes)
+      throw base::error_programa(
+          base::frases::fitxer_canviat(x.fitxer, x.nodes, v.nodes));
+    del_fitxer = std::move(v.arestes);
+  }
+  const std::vector<llegir_fitxer::aresta>& arestes =
+      x.fitxer.empty() ? x.llista_arestes : del_fitxer;
   inici_.assign(static_cast<std::size_t>(nodes_) + 1, 0);
-  for (const auto& a : x.llista_arestes) {
+  for (const auto& a : arestes) {
     ++inici_[static_cast<std::size_t>(a.u)];
     if (a.u != a.v) ++inici_[static_cast<std::size_t>(a.v)];
   }
   for (std::size_t i = 1; i < inici_.size(); ++i) inici_[i] += inici_[i - 1];
   veins_.resize(static_cast<std::size_t>(inici_.back()));
   std::vector<std::int64_t> pos(inici_.begin(), inici_.end() - 1);
-  for (const auto& a : x.llista_arestes) {
+  for (const auto& a : arestes) {
     veins_[static_cast<std::size_t>(pos[static_cast<std::size_t>(a.u - 1)]++)] =
         a.v;
     if (a.u != a.v)

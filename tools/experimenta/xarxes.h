@@ -24,6 +24,8 @@ struct xarxa_carregada {
   std::string ruta;
   std::string fitxer;  // the file's path as given; empty when generated
   std::string nom;     // the stem of its per-run files, unique in the sweep
+  // A generated network's text and edges. A file's are not kept: each run
+  // reads the file again, a block at a time, and so do its shortest paths.
   std::string contingut;
   std::int32_t nodes = 0;
   std::size_t arestes = 0;
@@ -32,7 +34,7 @@ struct xarxa_carregada {
 };
 
 // The network file at `ruta` (relative to this process's folder), read and
-// checked; `nom` is left empty. Throws base::error_programa with the
+// checked, its text not kept; `nom` is left empty. Throws base::error_programa with the
 // program's own line for a file it would not open or would refuse.
 xarxa_carregada carrega_xarxa(const std::string& ruta);
 

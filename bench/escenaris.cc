@@ -153,6 +153,16 @@ const std::vector<escenari>& escenaris() {
        "hop limit 10^6",
        4, 1, [] { return gx::genera_barabasi(100'000'000, 3, 1); }, false,
        true, 1'000'000},
+      // The same network with enough walks at once to keep every worker
+      // busy: about 10^7 hops, nearly all messages stopped at the limit.
+      // The network no longer fits the caches, so a hop is a few misses
+      // (the receiver's agent, its frame, its row) and the parallel run is
+      // bounded by how many of them the workers keep in flight.
+      {"barabasi-1M-100k",
+       "protocol 1, Barabasi-Albert m=3, 1,000,000 nodes, 100,000 messages, "
+       "hop limit 100",
+       100'000, 1, [] { return gx::genera_barabasi(1'000'000, 3, 1); }, false,
+       true, 100},
   };
   return e;
 }
@@ -296,8 +306,13 @@ int fill_real(const escenari& e, trameliquorvand::tipus_executor executor) {
     s_desti += f.mis_desti;
   }
   const std::int64_t files = static_cast<std::int64_t>(r.nodes.size());
-  // Every hand-off raises its message's hop count.
-  const std::int64_t hops = r.salts;
+  // Every hand-off raises its message's hop count, but the outcome adds up
+  // only the delivered messages' counts. Under protocol 1 every hand-off is
+  // counted as a pass, so the rows give the lost messages' hops too (under a
+  // hop limit nearly all of them).
+  std::int64_t passos = 0;
+  for (const trameliquorvand::resultat& f : r.nodes) passos += f.mis_intermediari;
+  const std::int64_t hops = e.protocol == 1 ? passos : r.salts;
   if (files != x.nodes || s_origen != e.missatges ||
       s_desti + r.perduts != e.missatges) {
     std::cerr << e.nom << ": the rows do not add up (rows " << files

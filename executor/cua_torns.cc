@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/prefetch.h"
+
 namespace execucio {
 
 bool cua_torns::cap_a_lanell(std::size_t n) const {
@@ -68,7 +70,23 @@ agent* cua_torns::treu() {
   }
   mida_.store(mida_.load(std::memory_order_relaxed) - 1,
               std::memory_order_relaxed);
+  anticipa();
   return a;
+}
+
+void cua_torns::anticipa() {
+  agent* seguent = n_anell_ != 0 ? ranura(0) : primer_;
+  if (seguent == nullptr) return;
+  agent* despres = n_anell_ >= 2   ? ranura(1)
+                   : n_anell_ == 1 ? primer_
+                                   : seguent->exec.seguent;
+  if (despres != nullptr) __builtin_prefetch(despres);
+  // Null until the agent's first turn has made its body (Invariant 10).
+  if (void* marc = seguent->exec.cos.address()) {
+    const auto* linia = static_cast<const char*>(marc);
+    for (std::size_t k = 0; k < kLiniesCos; ++k)
+      base::prefetch_escriptura(linia + 64 * k);
+  }
 }
 
 std::size_t cua_torns::roba(std::span<agent*> presos, std::size_t maxim) {

@@ -53,8 +53,16 @@ class cua_torns {
   // Puts the agents of `v` at the back, in their order.
   std::size_t posa_tots(std::span<agent* const> v);
 
-  // The front agent, taken off; nullptr when the queue is empty.
+  // The front agent, taken off; nullptr when the queue is empty. A hint
+  // for the turns after it: the lines of the agents next in line are
+  // fetched (anticipa), so that on a network the caches do not hold a turn
+  // does not start with misses one after the other.
   agent* treu();
+
+  // How many cache lines of a body's frame a take fetches ahead for the
+  // agent next in line: a turn's resume reads the frame's first line, and
+  // a body keeps its private state in its frame.
+  static constexpr std::size_t kLiniesCos = 4;
 
   // Takes the front half (rounded up) of the queue, at most `maxim` and at
   // most kMaxRobats agents, into `presos` in order; returns how many. Takes
@@ -78,6 +86,12 @@ class cua_torns {
   // roba() once the lock is held.
   std::size_t roba_amb_lock(std::span<agent*> presos, std::size_t maxim)
       REQUIRES(mutex_);
+  // After a take: fetches the frame of the agent now at the front (whose own
+  // line the take before fetched) and the line of the agent behind it. Reads
+  // only what the queue holds: an agent in the queue is held by it
+  // (piscina.h, Invariant 1), so its exec.cos and exec.seguent are not
+  // written while the lock is held, and were written before it was pushed.
+  void anticipa() REQUIRES(mutex_);
   // Appends one agent to the chain.
   void encadena(agent* a) REQUIRES(mutex_);
   std::size_t publica(std::size_t mida) REQUIRES(mutex_);

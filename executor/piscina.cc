@@ -6,6 +6,8 @@
 #include <array>
 #include <condition_variable>
 #include <exception>
+#include <functional>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -248,8 +250,30 @@ void piscina::espera() {
   // Every agent started so far has ended and its owner may free it once
   // this returns: none is left for desperta_tots() or a later espera().
   base::bloqueig l(mutex_agents_);
-  for (agent* a : agents_) destrueix_cos(*a);
+  destrueix_cossos(agents_);
   agents_.clear();
+}
+
+void piscina::destrueix_cossos(std::span<agent* const> agents) {
+  // In the order of their addresses: each frame freed then lies beside the
+  // one freed before it, whose chunk the allocator merges it with while
+  // that is still in this processor's cache. In the agents' order a large
+  // network's frames (made by the workers in the order of the agents' first
+  // messages) are freed in no order of memory, a few misses each, on this
+  // one thread, after every worker has finished.
+  std::vector<void*> marcs;
+  try {
+    marcs.reserve(agents.size());
+  } catch (const std::bad_alloc&) {
+    for (agent* a : agents) destrueix_cos(*a);  // in the agents' order
+    return;
+  }
+  for (agent* a : agents) {
+    if (a->exec.cos) marcs.push_back(a->exec.cos.address());
+    a->exec.cos = {};
+  }
+  std::sort(marcs.begin(), marcs.end(), std::less<void*>());
+  for (void* m : marcs) std::coroutine_handle<>::from_address(m).destroy();
 }
 
 void piscina::destrueix_cos(agent& a) {

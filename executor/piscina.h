@@ -236,6 +236,10 @@ class piscina final : public executor, public capacitat_lots {
   void atura();
   // Destroys the frame of a body that has returned, once.
   static void destrueix_cos(agent& a);
+  // The same for every agent of `agents`, the frames in the order of their
+  // addresses. REQUIRES: every body has returned and no worker touches the
+  // agents (Invariant 6).
+  static void destrueix_cossos(std::span<agent* const> agents);
 
   // Constant after construction: the workers' state (index n is the
   // driver's queue, shared as the workers' are) and their threads, which

@@ -9,7 +9,7 @@
 #   experimenta's own lines and statuses, and every rank ends;
 # - a rank killed mid-sweep ends the job within seconds, non-zero, with no
 #   process left and the rows written whole; --continua finishes the sweep;
-# - SIGINT to mpirun stops the sweep between runs with rank 0's line and
+# - SIGINT to rank 0 stops the sweep between runs with rank 0's line and
 #   whole rows; --continua finishes it.
 set -u
 mpiexec=$1 build=$2 src=$3 rangs=$4
@@ -180,7 +180,10 @@ mpi "${llarg[@]}" $(fitxers lm) --continua > /dev/null ||
 iguals "$dir/lu" "$dir/lm"
 cap_proces_de "$dir"
 
-# --- SIGINT to mpirun: the sweep stops between runs, its rows whole ----------
+# --- SIGINT to rank 0: the sweep stops between runs, its rows whole ---------
+# Rank 0 itself is signalled, as a batch system signals its tasks: mpirun,
+# signalled, passes SIGTERM on and kills the ranks soon after, so on a
+# loaded machine rank 0's line may not be written in time.
 # shellcheck disable=SC2046
 "$mpiexec" -np "$rangs" --oversubscribe --bind-to none "${extra[@]}" \
   "$build/experimenta_mpi" "${llarg[@]}" $(fitxers li) > /dev/null \
@@ -190,7 +193,15 @@ for _ in $(seq 600); do
   [[ -s $dir/li.csv && $(wc -l < "$dir/li.csv") -ge 2 ]] && break
   sleep 0.05
 done
-kill -INT "$job"
+arrel=
+for p in $(fills_de "$job"); do
+  if tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null |
+      grep -qx 'OMPI_COMM_WORLD_RANK=0'; then
+    arrel=$p
+  fi
+done
+[[ -n $arrel ]] || falla "no s'ha trobat el rang 0"
+kill -INT "${arrel:-$job}"
 if wait "$job"; then falla "l'escombrat interromput acaba amb estat 0"; fi
 grep -q '^experimenta: escombrat interromput pel senyal' "$dir/li.err" ||
   falla "cap linia d'interrupcio: $(cat "$dir/li.err")"

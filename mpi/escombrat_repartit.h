@@ -37,8 +37,9 @@ class executor_repartit : public experimenta::executor_execucions {
   executor_repartit(MPI_Comm comm, int mida) : comm_(comm), mida_(mida) {}
 
   std::size_t places() const override { return 1; }
-  // Runs `p` to its end before it returns. A run left by an exception
-  // between its start and its end ends the job (the others are mid-run).
+  // Runs `p` to its end before it returns. An exception out of the run is
+  // passed on once the others wait for the next run's header again
+  // (simula ends a run it leaves that way: invariant 1).
   void comenca(const experimenta::peticio_execucio& p) override;
   // The run comenca ran. REQUIRES: one not yet given.
   std::optional<std::pair<std::size_t, experimenta::resultat_execucio>> espera(

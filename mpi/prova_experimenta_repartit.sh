@@ -6,7 +6,8 @@
 #   messages, seed, state, deliveries, losses, rate, reason), and with no
 #   hop limit every message is delivered;
 # - a network that cannot be read gives experimenta's line and status, and
-#   every rank ends; experimenta itself refuses --repartit.
+#   every rank ends; so does --csv-missatges, refused with --repartit (only
+#   rank 0's hops would be recorded); experimenta itself refuses --repartit.
 set -u
 mpiexec=$1 build=$2 src=$3 rangs=$4
 shift 4
@@ -71,6 +72,15 @@ cmp -s "$dir/e_u.err" "$dir/e_m.err" ||
 [[ $(wc -l < "$dir/e_m.err") == 1 ]] || falla "xarxa absent: no es una linia"
 # timeout's status 124 would show a rank left waiting; so does the time.
 (( SECONDS - inici < 60 )) || falla "xarxa absent: el treball no ha acabat"
+# Each message's record is refused, as an argument is: one line, status 2,
+# every rank ended, no file made.
+mpi_q "${escombrat[@]}" --csv-missatges "$dir/mm.csv" > /dev/null 2> "$dir/mm.err"
+em=$?
+[[ $em == 2 && $(wc -l < "$dir/mm.err") == 1 ]] ||
+  falla "--csv-missatges: estat $em, $(cat "$dir/mm.err")"
+grep -q '^experimenta: --csv-missatges: ' "$dir/mm.err" ||
+  falla "--csv-missatges: $(cat "$dir/mm.err")"
+[[ -e $dir/mm.csv ]] && falla "--csv-missatges refusat ha fet el fitxer"
 # experimenta itself does not know the option.
 "$build/experimenta" --repartit "${escombrat[@]}" > /dev/null 2> "$dir/r.err" &&
   falla "experimenta accepta --repartit"

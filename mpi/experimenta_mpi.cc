@@ -1,18 +1,25 @@
 // experimenta_mpi: experimenta's sweep with its runs dealt over the ranks of
 // an MPI job (mpi/repartiment_escombrat.h). Rank 0 reads the command line,
 // writes every output and gives the exit status experimenta would
-// (experimenta_lib.h); the other ranks run what it sends them.
+// (experimenta_lib.h); the other ranks run what it sends them. With
+// --repartit (this program's own option, taken off before experimenta's
+// parser sees the rest) each run is spread over every rank instead
+// (mpi/escombrat_repartit.h).
 #include <mpi.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/frases.h"
 #include "mpi/entorn.h"
+#include "mpi/escombrat_repartit.h"
+#include "mpi/repartit.h"
 #include "mpi/repartiment_escombrat.h"
 #include "tools/comu/sortides.h"
 #include "tools/experimenta/proces.h"
@@ -50,21 +57,75 @@ bool error_del_llancador_es_terminal() {
   return terminal;
 }
 
+constexpr const char* kOpcioRepartit = "--repartit";
+
+// The sweep with each run spread over every rank: rank 0's side.
+// Refuses --csv-missatges (base/frases.h says why) as experimenta refuses
+// an argument: one line, status 2, no file touched.
+int escombrat_repartit(MPI_Comm comm, int mida,
+                       const std::vector<std::string>& arguments) {
+  if (std::find(arguments.begin(), arguments.end(), "--csv-missatges") !=
+      arguments.end()) {
+    std::cerr << experimenta::kNomPrograma << ": --csv-missatges: "
+              << base::frases::repartit_sense_registre_missatges() << '\n';
+    trameliquorvand_mpi::acaba_repartides(comm, mida);
+    return 2;
+  }
+  experimenta::context c = experimenta::context_del_proces();
+  c.barra_progres = c.barra_progres || error_del_llancador_es_terminal();
+  c.executor = [comm, mida](const experimenta::ordre&) {
+    return std::make_unique<trameliquorvand_mpi::executor_repartit>(comm,
+                                                                    mida);
+  };
+  const int estat = comu::protegeix(experimenta::kNomPrograma, std::cerr, [&] {
+    return experimenta::executa_linia_ordres(arguments, c, std::cout,
+                                             std::cerr);
+  });
+  if (estat > 128 && c.interrupcio && c.interrupcio() == estat - 128)
+    trameliquorvand_mpi::acaba_per_senyal(estat);
+  trameliquorvand_mpi::acaba_repartides(comm, mida);
+  return estat;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  trameliquorvand_mpi::entorn_mpi mpi(&argc, &argv, MPI_THREAD_FUNNELED);
-  if (mpi.nivell_fils() < MPI_THREAD_FUNNELED) {
+  // Every rank reads the same command line, so all choose the same way.
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const auto opcio =
+      std::find(arguments.begin(), arguments.end(), kOpcioRepartit);
+  const bool repartit = opcio != arguments.end();
+  if (repartit) arguments.erase(opcio);
+  // A spread run's link thread calls MPI beside the main thread, one at a
+  // time (repartit.h).
+  const int nivell = repartit ? MPI_THREAD_SERIALIZED : MPI_THREAD_FUNNELED;
+  trameliquorvand_mpi::entorn_mpi mpi(&argc, &argv, nivell);
+  if (mpi.nivell_fils() < nivell) {
     if (mpi.es_arrel())
-      std::cerr << experimenta::kNomPrograma
-                << ": MPI no admet fils (MPI_THREAD_FUNNELED), i cada "
-                   "execucio en fa servir\n";
+      std::cerr << experimenta::kNomPrograma << ": MPI no admet fils ("
+                << (repartit ? "MPI_THREAD_SERIALIZED" : "MPI_THREAD_FUNNELED")
+                << "), i cada execucio en fa servir\n";
     return 1;
+  }
+  if (repartit) {
+    MPI_Comm comm;
+    MPI_Comm_dup(MPI_COMM_WORLD, &comm);
+    // A collective: every rank, rank 0 too, before the runs.
+    const unsigned treballadors =
+        trameliquorvand_mpi::treballadors_per_proces(comm);
+    int estat = 0;
+    if (mpi.es_arrel()) {
+      estat = escombrat_repartit(comm, mpi.mida(), arguments);
+    } else {
+      comu::inicia_eina();
+      trameliquorvand_mpi::serveix_repartides(comm, mpi.rang(), mpi.mida(),
+                                              treballadors);
+    }
+    MPI_Comm_free(&comm);
+    return estat;
   }
   if (!mpi.es_arrel()) return serveix(mpi.rang());
 
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0),
-                                           argv + argc);
   experimenta::context c = experimenta::context_del_proces();
   c.barra_progres = c.barra_progres || error_del_llancador_es_terminal();
   const int mida = mpi.mida();

@@ -156,6 +156,11 @@ void repartiment_arrel::tanca() {
   fase_ = fase::acabada;
 }
 
+void repartiment_arrel::acaba_execucio() {
+  if (fase_ == fase::compartida) difon_endavant(comm_, false);
+  if (fase_ != fase::inici) fase_ = fase::acabada;
+}
+
 const estadistiques_enllac* repartiment_arrel::estadistiques() const {
   return enllac_ != nullptr ? &enllac_->estadistiques() : nullptr;
 }

@@ -65,6 +65,14 @@ class repartiment_arrel final : public trameliquorvand::repartiment {
   // or that it does not go ahead, when it did not get that far.
   void tanca();
 
+  // After one run of a session of several (each with its own
+  // repartiment_arrel): when the run got only as far as comparteix, tells
+  // the others it does not go ahead; when it never got there, nothing (they
+  // still wait for the next run's header). Such a session ends with tanca()
+  // on a repartiment_arrel that had no run, which tells them there is none.
+  // REQUIRES: the run is not between comenca and acaba.
+  void acaba_execucio();
+
   // After a run that got to acaba: its link's figures and the time from
   // comenca to the end of the agents here.
   const estadistiques_enllac* estadistiques() const;

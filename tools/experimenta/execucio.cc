@@ -98,6 +98,7 @@ execucio executa_una(const font_xarxa& font, std::int32_t protocol,
                                           .limit_salts = o.limit_salts};
   p.executor = trameliquorvand::tipus_executor::piscina;
   p.treballadors = o.fils;
+  p.repartit = o.repartit;
   if (o.consola != nullptr) {
     // What the console program shows before a run, its answers typed on
     // the keyboard (so not in its output).

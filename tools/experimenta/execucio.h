@@ -58,6 +58,9 @@ struct opcions_execucio {
   // report) goes there as the run makes it, and the results file is kept.
   std::ostream* consola = nullptr;
   bool per_missatge = false;      // keep each message's record
+  // When set, the run is spread over the processes it stands for
+  // (parametres_simulacio::repartit); the caller's, for this run only.
+  trameliquorvand::repartiment* repartit = nullptr;
 };
 
 struct execucio {

@@ -6,8 +6,10 @@
 
 namespace experimenta {
 
-resultat_execucio executa_peticio(const peticio_execucio& p) {
+resultat_execucio executa_peticio(const peticio_execucio& p,
+                                  trameliquorvand::repartiment* repartit) {
   opcions_execucio op;
+  op.repartit = repartit;
   op.fils = p.fils;
   op.limit_salts = p.limit_salts;
   op.per_missatge = p.per_missatge;

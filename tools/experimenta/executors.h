@@ -72,8 +72,11 @@ class executor_execucions {
 };
 
 // Runs `p` here, on the calling thread, its console text (when asked)
-// straight to its file as the run makes it.
-resultat_execucio executa_peticio(const peticio_execucio& p);
+// straight to its file as the run makes it; spread over processes through
+// `repartit` when given (opcions_execucio::repartit).
+resultat_execucio executa_peticio(
+    const peticio_execucio& p,
+    trameliquorvand::repartiment* repartit = nullptr);
 
 // The runs on threads of this process: `places` of them side by side.
 // Its destructor waits for the runs still under way.

@@ -137,21 +137,31 @@ void encua(estat_simulacio& sim, std::int32_t id, const missatge& e,
   if (acaba) sim.acaba();
 }
 
+// A delivery at node id goes to the monitor: here, or, spread over
+// processes, the one of the process that keeps it. Both overloads of
+// lliura go through here, so that neither can miss the seam: a delivery
+// queued here in a process without the monitor is never counted by the
+// run, which then never ends.
+void lliura_al_monitor(estat_simulacio& sim, std::int32_t id,
+                       const missatge& e,
+                       std::unique_ptr<std::deque<peticio_lliurament>>& cua) {
+  if (sim.part.lliuraments_fora)
+    sim.part.remot->lliura(id, e.dist_max, false);
+  else
+    encua(sim, id, e, false, cua);
+}
+
 }  // namespace
 
 void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
             comptadors_node& c, lliuraments_pendents& pendents) {
-  // Spread over processes, the monitor may be another process's.
-  if (sim.part.lliuraments_fora)
-    sim.part.remot->lliura(id, e.dist_max, false);
-  else
-    encua(sim, id, e, false, pendents.cua_);
+  lliura_al_monitor(sim, id, e, pendents.cua_);
   ++c.mis_desti;
 }
 
 void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
             resultat& fila, lliuraments_pendents& pendents) {
-  encua(sim, id, e, false, pendents.cua_);
+  lliura_al_monitor(sim, id, e, pendents.cua_);
   ++fila.mis_desti;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "trameliquorvand/consola.h"
+#include "trameliquorvand/repartiment.h"
 
 namespace trameliquorvand {
 namespace {
@@ -146,6 +147,73 @@ TEST_F(Comptabilitat, DeliveriesAtTheSameMomentAreAllMadeOnce) {
   }
   EXPECT_EQ(linies, kFils * kPerFil);
   for (int f = 1; f <= kFils; ++f) EXPECT_EQ(per_node[f], kPerFil) << f;
+}
+
+// Spread over processes, a process without the monitor sends each delivery
+// and loss to the one that keeps it, whichever way the node counts it: one
+// queued at the local monitor is never counted by the run, which then never
+// ends.
+class LliuramentsFora : public sortida_remota {
+ public:
+  struct crida {
+    std::int32_t id;
+    std::int64_t distancia;
+    bool perdut;
+    bool operator==(const crida&) const = default;
+  };
+  void passa(missatge&, std::int32_t) override { ADD_FAILURE(); }
+  void lliura(std::int32_t id, std::int64_t distancia, bool perdut) override {
+    crides.push_back({id, distancia, perdut});
+  }
+  std::vector<crida> crides;
+};
+
+TEST(ComptabilitatRepartida, DeliveriesAndLossesGoToTheMonitorsProcess) {
+  enum class via { comptadors, fila, perdua };
+  const struct {
+    via v;
+    std::int64_t distancia;
+    LliuramentsFora::crida esperada;
+  } casos[] = {
+      {via::comptadors, 3, {2, 3, false}},
+      {via::fila, 4, {2, 4, false}},
+      {via::perdua, 5, {2, 5, true}},
+  };
+  for (const auto& cas : casos) {
+    SCOPED_TRACE(static_cast<int>(cas.v));
+    aleatori::generador random{1};
+    std::ostringstream sortida;
+    LliuramentsFora fora;
+    estat_simulacio sim(1, 3, 1, random, sortida, nullptr, 0,
+                        {.primer = 2,
+                         .num_agents = 2,
+                         .primera_fila = 2,
+                         .num_files = 2,
+                         .remot = &fora,
+                         .lliuraments_fora = true});
+    missatge e;
+    e.dist_max = cas.distancia;
+    comptadors_node c;
+    lliuraments_pendents p;
+    switch (cas.v) {
+      case via::comptadors:
+        lliura(sim, 2, e, c, p);
+        EXPECT_EQ(c.mis_desti, 1);
+        break;
+      case via::fila:
+        lliura(sim, 2, e, sim.llista_resultats(2), p);
+        EXPECT_EQ(sim.llista_resultats(2).mis_desti, 1);
+        break;
+      case via::perdua:
+        perd(sim, 2, e, p);
+        break;
+    }
+    EXPECT_EQ(fora.crides, std::vector<LliuramentsFora::crida>{cas.esperada});
+    // Nothing reached the monitor here: no trace line, the run goes on.
+    EXPECT_EQ(sortida.str(), "");
+    EXPECT_EQ(dades::get_mis_rebuts(sim.dades), 0);
+    EXPECT_FALSE(sim.acabada());
+  }
 }
 
 }  // namespace

@@ -3,13 +3,11 @@
 namespace trameliquorvand_mpi {
 
 void espera(MPI_Request& r) {
-  pausa p;
-  for (;;) {
+  espera_fins([&r] {
     int fet = 0;
     MPI_Test(&r, &fet, MPI_STATUS_IGNORE);
-    if (fet != 0) return;
-    p.dorm();
-  }
+    return fet != 0;
+  });
 }
 
 }  // namespace trameliquorvand_mpi

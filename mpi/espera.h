@@ -36,6 +36,15 @@ class pausa {
   int micros_ = kMinMicros;
 };
 
+// Returns once fet() is true, asking it between the sleeps of a pausa that
+// grows to `maxim` microseconds: a reply that comes while the thread sleeps
+// waits at most that long.
+template <typename F>
+void espera_fins(F fet, int maxim = pausa::kMaxMicros) {
+  pausa p(maxim);
+  while (!fet()) p.dorm();
+}
+
 // Returns once the request r has completed, testing it between sleeps.
 void espera(MPI_Request& r);
 

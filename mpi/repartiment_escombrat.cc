@@ -3,18 +3,16 @@
 #include <mpi.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
-#include <thread>
 
 #include "base/error.h"
 #include "base/frases.h"
+#include "llegir_fitxer/fitxers.h"
+#include "mpi/espera.h"
 #include "mpi/serialitzacio.h"
 #include "tools/experimenta/execucio.h"
 
@@ -24,17 +22,9 @@ namespace {
 using experimenta::peticio_execucio;
 using experimenta::resultat_execucio;
 
-// Waits until `fet()` is true, asking at growing intervals (20 us up to
-// 2 ms): a rank waiting for its peers sleeps, and a reply that comes while
-// it sleeps waits at most 2 ms.
-template <typename F>
-void espera_sense_girar(F fet) {
-  auto pausa = std::chrono::microseconds(20);
-  while (!fet()) {
-    std::this_thread::sleep_for(pausa);
-    pausa = std::min(pausa * 2, std::chrono::microseconds(2000));
-  }
-}
+// How long a rank waiting for its peers sleeps at most between two looks
+// (mpi/espera.h): a reply that comes while it sleeps waits at most 2 ms.
+constexpr int kPausaMaxima = 2000;
 
 void envia(const std::string& bytes, int desti, int etiqueta) {
   if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
@@ -43,11 +33,13 @@ void envia(const std::string& bytes, int desti, int etiqueta) {
   MPI_Request peticio;
   MPI_Isend(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, desti,
             etiqueta, MPI_COMM_WORLD, &peticio);
-  espera_sense_girar([&] {
-    int fet = 0;
-    MPI_Test(&peticio, &fet, MPI_STATUS_IGNORE);
-    return fet != 0;
-  });
+  espera_fins(
+      [&] {
+        int fet = 0;
+        MPI_Test(&peticio, &fet, MPI_STATUS_IGNORE);
+        return fet != 0;
+      },
+      kPausaMaxima);
 }
 
 // The message `estat` announced (MPI_Iprobe), received whole.
@@ -69,13 +61,10 @@ bool hi_ha_missatge(int origen, int etiqueta, MPI_Status& estat) {
 // The whole text of the network file `nom`, which the sweep has read and
 // checked before. Throws base::error_programa when it can no longer be read.
 std::string text_del_fitxer(const std::string& nom) {
-  std::ifstream f(nom, std::ios::binary);
-  std::ostringstream text;
-  if (f) text << f.rdbuf();
-  if (!f || f.bad())
-    throw base::error_programa(
-        base::frases::no_es_pot_llegir(nom, std::strerror(errno)));
-  return std::move(text).str();
+  llegir_fitxer::lectura l = llegir_fitxer::sistema_disc(".").llegeix(nom);
+  if (l.resultat != llegir_fitxer::lectura::estat::llegit)
+    throw base::error_programa(base::frases::no_es_pot_llegir(nom, l.motiu));
+  return std::move(l.contingut);
 }
 
 }  // namespace
@@ -91,9 +80,9 @@ executor_mpi::~executor_mpi() {
   // dropped, so that no rank is left sending one (invariant 1).
   while (!abandonat_ && !ocupats_.empty()) {
     MPI_Status estat;
-    espera_sense_girar([&] {
-      return hi_ha_missatge(MPI_ANY_SOURCE, kEtiquetaResultat, estat);
-    });
+    espera_fins(
+        [&] { return hi_ha_missatge(MPI_ANY_SOURCE, kEtiquetaResultat, estat); },
+        kPausaMaxima);
     rep(estat);
     ocupats_.erase(estat.MPI_SOURCE);
   }
@@ -158,14 +147,16 @@ std::optional<std::pair<std::size_t, resultat_execucio>> executor_mpi::espera(
     const std::function<bool()>& atura) {
   std::pair<std::size_t, resultat_execucio> r;
   bool rebut = false;
-  espera_sense_girar([&] {
-    if (!local_lliure_ && local_.prova(r)) {
-      local_lliure_ = true;
-      return rebut = true;
-    }
-    if (rep_resultat(r)) return rebut = true;
-    return abandonat_ = atura();
-  });
+  espera_fins(
+      [&] {
+        if (!local_lliure_ && local_.prova(r)) {
+          local_lliure_ = true;
+          return rebut = true;
+        }
+        if (rep_resultat(r)) return rebut = true;
+        return abandonat_ = atura();
+      },
+      kPausaMaxima);
   if (!rebut) return std::nullopt;
   return r;
 }
@@ -174,7 +165,8 @@ int serveix_execucions() {
   std::map<std::size_t, std::string> xarxes;
   for (;;) {
     MPI_Status estat;
-    espera_sense_girar([&] { return hi_ha_missatge(0, MPI_ANY_TAG, estat); });
+    espera_fins([&] { return hi_ha_missatge(0, MPI_ANY_TAG, estat); },
+                kPausaMaxima);
     const std::string bytes = rep(estat);
     if (estat.MPI_TAG == kEtiquetaFi) return 0;
     if (estat.MPI_TAG != kEtiquetaPeticio)

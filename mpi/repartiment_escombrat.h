@@ -8,7 +8,7 @@
 //
 // Messages (MPI_COMM_WORLD, bytes of mpi/serialitzacio.h): rank 0 sends
 // kEtiquetaPeticio and kEtiquetaFi, the others send kEtiquetaResultat. A
-// rank waiting for its peers sleeps between looks (espera_sense_girar)
+// rank waiting for its peers sleeps between looks (mpi/espera.h)
 // instead of spinning in MPI's blocking calls.
 //
 // Invariants the code relies on:

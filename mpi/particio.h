@@ -1,8 +1,16 @@
 // How a network's nodes are dealt to the processes of a run spread over
-// them: in blocks of consecutive numbers whose degrees (plus one, so that a
-// node without edges still counts) sum to about the same, so that each
-// process holds about the same share of the edges and so of the hops. Every
-// process computes the same blocks from the same degrees.
+// them. Each node weighs its degree plus one (so that a node without edges
+// still counts), and every part holds about the same share of that load, so
+// of the edges and of the hops. Two ways:
+//
+// - blocs_per_graus: blocks of consecutive numbers, what the run uses (the
+//   seam, trameliquorvand/repartiment.h, gives each process one range).
+// - particio_per_veins: parts that keep neighbours together, so that fewer
+//   hops cross between processes; any set of nodes per part. Measured
+//   against the blocks by bench/particions (docs/performance.md).
+//
+// Every process computes the same parts from the same lists: both depend
+// only on the adjacency lists, never on the order the edges were stored in.
 //
 // Thread safety: pure functions.
 #ifndef MPI_PARTICIO_H_
@@ -12,11 +20,14 @@
 #include <span>
 #include <vector>
 
+#include "trameliquorvand/matriu.h"
+
 namespace trameliquorvand_mpi {
 
 // The first node of each of `parts` blocks, then the network's node count
 // plus one: block r is nodes primers[r]..primers[r + 1] - 1, possibly none.
-// graus[k - 1] is node k's degree.
+// graus[k - 1] is node k's degree. Every block weighs less than an even
+// share (the total over `parts`) plus the heaviest node.
 // REQUIRES: parts >= 1.
 std::vector<std::int32_t> blocs_per_graus(std::span<const std::int32_t> graus,
                                           int parts);
@@ -24,6 +35,51 @@ std::vector<std::int32_t> blocs_per_graus(std::span<const std::int32_t> graus,
 // The block node `id` is in.
 // REQUIRES: primers came from blocs_per_graus; 1 <= id < primers.back().
 int bloc_de(const std::vector<std::int32_t>& primers, std::int32_t id);
+
+// The heaviest a part of particio_per_veins may be: an even share of
+// `total` (rounded down) plus the larger of the heaviest node's weight and a
+// 32nd of the share. The blocks of blocs_per_graus are within it too.
+// REQUIRES: parts >= 1; total >= 0; mes_pesat >= 0.
+std::int64_t carrega_permesa(std::int64_t total, std::int64_t mes_pesat,
+                             int parts);
+
+// A part for every node that keeps neighbours together: part[k - 1] is node
+// k's, in 0..parts - 1; every part weighs at most carrega_permesa (some may
+// be empty). How: the nodes in breadth-first order, each connected piece
+// from the node its first search from its lowest-numbered node reached last
+// (a node at the piece's edge, so that a path or a chain of clusters is cut
+// across rather than around its middle); that order cut into consecutive
+// runs of even load, as blocs_per_graus cuts the numbers; then rounds of
+// label propagation: each node in turn, in number order, moves to the part
+// holding most of its neighbours if that part holds more of them than its
+// own and has room for it (ties: the lighter part, then the lower number).
+// Each move cuts fewer edges, so the rounds end; at most kRondesVeins.
+// Time: a few passes over the lists. Memory besides the result: 4 bytes a
+// node for the search, then 8 bytes a part.
+// REQUIRES: m closed; parts >= 1.
+inline constexpr int kRondesVeins = 16;
+std::vector<std::int32_t> particio_per_veins(const trameliquorvand::tt& m,
+                                             int parts);
+
+// The blocks of blocs_per_graus as a part for every node, in the form of
+// particio_per_veins.
+// REQUIRES: primers came from blocs_per_graus.
+std::vector<std::int32_t> particio_de_blocs(
+    const std::vector<std::int32_t>& primers);
+
+// What a partition comes to on a network.
+struct mesura_particio {
+  std::int64_t arestes = 0;   // edges between two different nodes
+  std::int64_t tallades = 0;  // of them, those whose ends are in different parts
+  std::int64_t carrega_total = 0;   // every node's degree plus one, summed
+  std::int64_t carrega_maxima = 0;  // the heaviest part's
+  std::int64_t node_mes_pesat = 0;  // the heaviest node's degree plus one
+};
+
+// REQUIRES: m closed; part.size() == m.num_nodes(); each part in
+// 0..parts - 1.
+mesura_particio mesura(const trameliquorvand::tt& m,
+                       std::span<const std::int32_t> part, int parts);
 
 }  // namespace trameliquorvand_mpi
 

@@ -81,14 +81,20 @@ void parts_per_amplada(const t::tt& m, int parts, std::int64_t total,
 // Invariant 1: every move lowers the edges cut, or keeps them and lowers the
 // sum of the squared loads; so the rounds end.
 // Invariant 2: between nodes every count is zero and `tocades` empty.
+// Invariant 3: no part weighs more than permesa_: the larger of an even
+// share plus a 32nd and the heaviest run of the breadth-first order, which
+// weighs less than an even share plus the heaviest node (blocs_per_graus's
+// rule), so every part is within carrega_permesa.
 class propagacio {
  public:
+  // `permesa`: the bound, raised to the heaviest part's load if that is
+  // more (invariant 3: no move makes a part heavier than both).
   propagacio(const t::tt& m, std::int64_t permesa, int parts,
              std::vector<std::int32_t>& part)
-      : m_(m), permesa_(permesa), part_(part),
-        carrega_(static_cast<std::size_t>(parts)),
+      : m_(m), part_(part), carrega_(static_cast<std::size_t>(parts)),
         compte_(static_cast<std::size_t>(parts)) {
     for (std::int32_t k = 1; k <= m.num_nodes(); ++k) carrega_[de(k)] += pes(m, k);
+    permesa_ = std::max(permesa, *std::max_element(carrega_.begin(), carrega_.end()));
     troba_lleugera();
   }
 
@@ -154,7 +160,7 @@ class propagacio {
   }
 
   const t::tt& m_;
-  const std::int64_t permesa_;
+  std::int64_t permesa_;  // no part may weigh more (invariant 3)
   std::vector<std::int32_t>& part_;
   std::vector<std::int64_t> carrega_;  // each part's load
   std::vector<std::int32_t> compte_;   // one node's neighbours by part
@@ -197,14 +203,11 @@ std::int64_t carrega_permesa(std::int64_t total, std::int64_t mes_pesat,
 
 std::vector<std::int32_t> particio_per_veins(const t::tt& m, int parts) {
   const std::int32_t n = m.num_nodes();
-  std::int64_t total = 0, mes_pesat = 0;
-  for (std::int32_t k = 1; k <= n; ++k) {
-    total += pes(m, k);
-    mes_pesat = std::max(mes_pesat, pes(m, k));
-  }
+  std::int64_t total = 0;
+  for (std::int32_t k = 1; k <= n; ++k) total += pes(m, k);
   std::vector<std::int32_t> part(static_cast<std::size_t>(n), kSenseVisitar);
   parts_per_amplada(m, parts, total, part);
-  propagacio lp(m, carrega_permesa(total, mes_pesat, parts), parts, part);
+  propagacio lp(m, total / parts + total / parts / 32, parts, part);
   for (int i = 0; i < kRondesVeins; ++i)
     if (lp.ronda() == 0) break;
   return part;

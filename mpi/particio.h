@@ -36,26 +36,33 @@ std::vector<std::int32_t> blocs_per_graus(std::span<const std::int32_t> graus,
 // REQUIRES: primers came from blocs_per_graus; 1 <= id < primers.back().
 int bloc_de(const std::vector<std::int32_t>& primers, std::int32_t id);
 
-// The heaviest a part of particio_per_veins may be: an even share of
-// `total` (rounded down) plus the larger of the heaviest node's weight and a
-// 32nd of the share. The blocks of blocs_per_graus are within it too.
+// The heaviest a part of particio_per_veins or blocs_per_graus may be: an
+// even share of `total` (rounded down) plus the larger of the heaviest
+// node's weight and a 32nd of the share.
 // REQUIRES: parts >= 1; total >= 0; mes_pesat >= 0.
 std::int64_t carrega_permesa(std::int64_t total, std::int64_t mes_pesat,
                              int parts);
 
 // A part for every node that keeps neighbours together: part[k - 1] is node
-// k's, in 0..parts - 1; every part weighs at most carrega_permesa (some may
-// be empty). How: the nodes in breadth-first order, each connected piece
-// from the node its first search from its lowest-numbered node reached last
-// (a node at the piece's edge, so that a path or a chain of clusters is cut
-// across rather than around its middle); that order cut into consecutive
-// runs of even load, as blocs_per_graus cuts the numbers; then rounds of
-// label propagation: each node in turn, in number order, moves to the part
-// holding most of its neighbours if that part holds more of them than its
-// own and has room for it (ties: the lighter part, then the lower number).
-// Each move cuts fewer edges, so the rounds end; at most kRondesVeins.
-// Time: a few passes over the lists. Memory besides the result: 4 bytes a
-// node for the search, then 8 bytes a part.
+// k's, in 0..parts - 1 (some parts may be empty). How:
+// 1. The nodes in breadth-first order (each node's neighbours ascending),
+//    one connected piece after another by lowest number. Each piece is
+//    searched from the node a first search from its lowest-numbered node
+//    reached last, a node at its edge, so that a path or a chain of clusters
+//    is cut across rather than around its middle. Nodes without a
+//    neighbour come last, to fill the room left.
+// 2. That order cut into consecutive runs of even load, as blocs_per_graus
+//    cuts the numbers.
+// 3. Rounds of label propagation, each node in turn in number order: it
+//    moves to the part holding most of its neighbours if that part holds
+//    more of them than its own, or as many and the move evens the two
+//    parts' loads (ties: the lighter part, then the lower number); never
+//    past the larger of an even share plus a 32nd and the heaviest run of
+//    step 2, so within carrega_permesa. Each move cuts fewer edges or evens
+//    the loads, so the rounds end; at most kRondesVeins.
+// Time: two searches and a pass over the lists a round (about 2 s on a
+// 10^6-node Barabasi-Albert network of m = 3, Release build). Memory
+// besides the result: 4 bytes a node while searching, then 12 bytes a part.
 // REQUIRES: m closed; parts >= 1.
 inline constexpr int kRondesVeins = 16;
 std::vector<std::int32_t> particio_per_veins(const trameliquorvand::tt& m,

@@ -72,8 +72,9 @@ TEST(ParticioPerVeins, EveryNodeOncePartsWithinTheBoundAndFewEdgesCut) {
     std::int32_t nodes;
     std::vector<aresta> arestes;
     int parts;
-    // The fewest edges any partition within the bound cuts, which the
-    // neighbour-keeping one must reach; -1: only the bound is checked.
+    // The fewest edges any partition cuts within the bound the propagation
+    // keeps to (an even share plus a 32nd, or its first runs' heaviest if
+    // more), which it must reach; -1: only the load bound is checked.
     std::int64_t tallades;
   };
   // A path of 12 whose numbers jump about, so consecutive blocks cut many
@@ -87,9 +88,9 @@ TEST(ParticioPerVeins, EveryNodeOncePartsWithinTheBoundAndFewEdgesCut) {
       {"scrambled path, 4 parts", 12, cami_saltat, 4, 3},
       {"two interleaved cliques, 2 parts", 10, dues_cliques(), 2, 1},
       {"two interleaved cliques, 4 parts", 10, dues_cliques(), 4, -1},
-      // Centre 1 (weight 8) and 7 leaves (2 each): the centre's part holds
-      // at most 11 + 8, so 5 leaves join it and 2 are cut.
-      {"star of 8, 2 parts", 8, estrella(8), 2, 2},
+      // Centre 1 (weight 8) and 7 leaves (2 each): the first run of the
+      // order, a leaf, the centre and a leaf (12), already fills the bound.
+      {"star of 8, 2 parts", 8, estrella(8), 2, 5},
       {"star of 8, 8 parts", 8, estrella(8), 8, -1},
       {"5 isolated nodes, 2 parts", 5, {}, 2, 0},
       {"5 isolated nodes, 8 parts", 5, {}, 8, 0},

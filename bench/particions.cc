@@ -18,9 +18,18 @@
 //
 // With one worker (the default) the runs are a pure function of the
 // options; with more, the recorder's atomic counters are shared by them all.
+//
+//   build/bench/particions --xarxa FITXER --renumera N --sortida FITXER2
+//
+// writes instead the same network with its nodes renumbered so that the N
+// parts of particio_per_veins are consecutive ranges, in part order (each
+// part's nodes in their old order): the degree blocks of the new file then
+// come close to those parts, so bench/repartit_mpi can time a spread run
+// under them with the run as it is.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -30,8 +39,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "base/frases.h"
 #include "llegir_fitxer/fitxers.h"
+#include "llegir_fitxer/xarxa.h"
 #include "mpi/particio.h"
 #include "trameliquorvand/generador.h"
 #include "trameliquorvand/simula.h"
@@ -49,6 +60,8 @@ struct opcions {
   std::int64_t limit = 5000;
   std::uint64_t llavor = 1;
   unsigned treballadors = 1;
+  int renumera = 0;  // 0: measure; else the parts to renumber by
+  std::string sortida;
 };
 
 // The integer of argument `a` in lo..hi, or an error line.
@@ -104,14 +117,19 @@ std::optional<opcions> llegeix(int argc, char** argv) {
         return std::nullopt;
       }
       o.llavor = *s;
+    } else if (a == "--renumera") {
+      if (!(x = enter_de(a, v, 1, 4096))) return std::nullopt;
+      o.renumera = static_cast<int>(*x);
+    } else if (a == "--sortida") {
+      o.sortida = v;
     } else if (a == "--treballadors") {
       if (!(x = enter_de(a, v, 1, 1024))) return std::nullopt;
       o.treballadors = static_cast<unsigned>(*x);
     } else {
       std::cerr << "particions: "
                 << base::frases::esperava(
-                       "--xarxa, --parts, --missatges, --limit, --llavor o "
-                       "--treballadors",
+                       "--xarxa, --parts, --missatges, --limit, --llavor, "
+                       "--treballadors, --renumera o --sortida",
                        "\"" + std::string(a) + "\"")
                 << '\n';
       return std::nullopt;
@@ -120,6 +138,13 @@ std::optional<opcions> llegeix(int argc, char** argv) {
   if (o.xarxa.empty() || o.parts.empty()) {
     std::cerr << "particions: "
               << base::frases::esperava("--xarxa FITXER", "cap xarxa") << '\n';
+    return std::nullopt;
+  }
+  if ((o.renumera > 0) != !o.sortida.empty()) {
+    std::cerr << "particions: "
+              << base::frases::esperava("--renumera N i --sortida FITXER junts",
+                                        "nomes un dels dos")
+              << '\n';
     return std::nullopt;
   }
   return o;
@@ -202,6 +227,41 @@ class mesurador final : public t::repartiment, public t::registre_salts {
   std::vector<std::atomic<std::int64_t>> creuen_;
 };
 
+// The --renumera mode (above). Returns the exit status.
+int renumera(const opcions& o) {
+  llegir_fitxer::sistema_disc disc(".");
+  llegir_fitxer::xarxa x;
+  try {
+    x = llegir_fitxer::llegeix_xarxa(disc, o.xarxa);
+  } catch (const base::error_programa& e) {
+    std::cerr << "particions: " << e.what() << '\n';
+    return 1;
+  }
+  t::tt matriu(x.nodes);
+  for (const llegir_fitxer::aresta& e : x.arestes)
+    matriu.posa(e.u, e.v, 1), matriu.posa(e.v, e.u, 1);
+  matriu.tanca();
+  const std::vector<std::int32_t> part = m::particio_per_veins(matriu, o.renumera);
+  // nou[k - 1]: node k's new number, by part and then by old number.
+  std::vector<std::int32_t> primer(static_cast<std::size_t>(o.renumera) + 1, 0);
+  for (std::int32_t p : part) ++primer[static_cast<std::size_t>(p) + 1];
+  for (std::size_t r = 1; r < primer.size(); ++r) primer[r] += primer[r - 1];
+  std::vector<std::int32_t> nou(part.size());
+  for (std::size_t k = 0; k < part.size(); ++k)
+    nou[k] = ++primer[static_cast<std::size_t>(part[k])];
+  for (llegir_fitxer::aresta& e : x.arestes)
+    e = {nou[static_cast<std::size_t>(e.u - 1)], nou[static_cast<std::size_t>(e.v - 1)]};
+  std::ofstream f(o.sortida, std::ios::binary);
+  llegir_fitxer::escriu_xarxa(f, x);
+  f.close();
+  if (!f) {
+    std::cerr << "particions: " << base::frases::no_es_pot_escriure(o.sortida, "l'escriptura ha fallat")
+              << '\n';
+    return 1;
+  }
+  return 0;
+}
+
 std::string percent(std::int64_t part, std::int64_t tot) {
   if (tot == 0) return "-";
   std::ostringstream s;
@@ -215,6 +275,7 @@ std::string percent(std::int64_t part, std::int64_t tot) {
 int main(int argc, char** argv) {
   const std::optional<opcions> o = llegeix(argc, argv);
   if (!o) return 2;
+  if (o->renumera > 0) return renumera(*o);
   llegir_fitxer::sistema_disc fitxers(".");
   mesurador mes(o->parts);
   // [protocol - 1][partition]: the hops that cross; and each run's hops.

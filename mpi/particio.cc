@@ -12,67 +12,116 @@ std::int64_t pes(const t::tt& m, std::int32_t k) {
   return std::int64_t{m.uns(k)} + 1;
 }
 
+// The marks part[k - 1] holds while the parts grow (creixement).
 constexpr std::int32_t kSenseVisitar = -1;
 constexpr std::int32_t kVisitatSonda = -2;  // reached by the probing search
+// Part r's searches stamp the nodes they queue with kSegell - r.
+constexpr std::int32_t kSegell = -3;
 
-// A breadth-first search from `inici` over the nodes marked `lliure`, each
-// node's neighbours ascending: marks each node reached with marca(k) and
-// appends it to cua from position `base`. Returns the position after the
-// last node reached.
-template <typename Marca>
-std::size_t cerca(const t::tt& m, std::int32_t inici, std::int32_t lliure,
-                   std::vector<std::int32_t>& part,
-                   std::vector<std::int32_t>& cua, std::size_t base,
-                   Marca marca) {
-  std::size_t cap = base, fi = base;
-  part[static_cast<std::size_t>(inici - 1)] = marca(inici);
-  cua[fi++] = inici;
-  while (cap < fi) {
-    const std::int32_t v = cua[cap++];
-    for (std::int32_t u : m.veins(v)) {
-      std::int32_t& p = part[static_cast<std::size_t>(u - 1)];
-      if (p != lliure) continue;
-      p = marca(u);
-      cua[fi++] = u;
+// Grows the parts one after another, each by breadth-first search (each
+// node's neighbours ascending) until it holds its share of the load: part r
+// ends at the first node whose predecessors weigh (r + 1) / parts of the
+// whole or more (blocs_per_graus's rule), and part r + 1 grows from that
+// node, on the edge of part r, by a search of its own. A connected piece is
+// entered at the node a first search from its lowest-numbered node reached
+// last (a node at its edge), so that a path or a chain of clusters is cut
+// across rather than around its middle. A search that dies out with nodes
+// of its piece left (behind the part before, as a star's leaves behind its
+// centre) goes on from the lowest-numbered of them. Nodes without a
+// neighbour come last, to fill whatever room the pieces leave.
+// Marks (part[k - 1]): kSenseVisitar for a piece not yet entered; below it
+// for a node of the piece under way without a part; a part once given one.
+// Each search scans only the lists of the nodes it gives a part, so the
+// growth scans every list once.
+class creixement {
+ public:
+  creixement(const t::tt& m, int parts, std::int64_t total,
+             std::vector<std::int32_t>& part)
+      : m_(m), parts_(parts), total_(total), part_(part),
+        cua_(static_cast<std::size_t>(m.num_nodes())) {}
+
+  void fes() {
+    const std::int32_t n = m_.num_nodes();
+    for (std::int32_t s = 1; s <= n; ++s) {
+      if (marca(s) != kSenseVisitar || sol(s)) continue;
+      std::int32_t inici = vora(s);
+      cursor_ = s;
+      for (;;) {
+        creix(inici);
+        if (pendents_ == 0) break;
+        while (marca(cursor_) >= kSenseVisitar) ++cursor_;
+        inici = cursor_;
+      }
+    }
+    for (std::int32_t s = 1; s <= n; ++s) {
+      if (!sol(s)) continue;
+      while (ple()) ++r_;
+      dona(s);
     }
   }
-  return fi;
-}
 
-// The breadth-first order cut into runs of even load: part[k - 1] for
-// every node. Each connected piece is searched twice: once from its
-// lowest-numbered node, only to find a node at its edge (the one reached
-// last), and once from there, to cut the order.
-void parts_per_amplada(const t::tt& m, int parts, std::int64_t total,
-                       std::vector<std::int32_t>& part) {
-  const std::int32_t n = m.num_nodes();
-  std::vector<std::int32_t> cua(static_cast<std::size_t>(n));
-  std::int64_t abans = 0;  // the load of the nodes already given a part
-  std::int32_t r = 0;
-  // Part r begins at the first node in the order whose predecessors weigh
-  // r / parts of the whole or more (blocs_per_graus's rule).
-  auto dona_part = [&](std::int32_t k) {
-    while (r + 1 < parts && abans * parts >= total * (r + 1)) ++r;
-    abans += pes(m, k);
-    return r;
-  };
-  // Nodes without a neighbour come last, to fill whatever room the parts
-  // of the connected pieces leave.
-  auto sol = [&m](std::int32_t k) {
-    const auto v = m.veins(k);
+ private:
+  std::int32_t& marca(std::int32_t k) { return part_[static_cast<std::size_t>(k - 1)]; }
+  bool sol(std::int32_t k) const {
+    const auto v = m_.veins(k);
     return v.empty() || (v.size() == 1 && v[0] == k);
-  };
-  std::size_t fets = 0;  // nodes already in the order
-  for (std::int32_t s = 1; s <= n; ++s) {
-    if (part[static_cast<std::size_t>(s - 1)] != kSenseVisitar || sol(s)) continue;
-    const std::size_t fi = cerca(m, s, kSenseVisitar, part, cua, fets,
-                                 [](std::int32_t) { return kVisitatSonda; });
-    const std::int32_t vora = cua[fi - 1];
-    fets = cerca(m, vora, kVisitatSonda, part, cua, fets, dona_part);
   }
-  for (std::int32_t s = 1; s <= n; ++s)
-    if (sol(s)) part[static_cast<std::size_t>(s - 1)] = dona_part(s);
-}
+  // Part r_ holds its share, and is not the last.
+  bool ple() const { return r_ + 1 < parts_ && abans_ * parts_ >= total_ * (r_ + 1); }
+  void dona(std::int32_t k) {
+    marca(k) = r_;
+    abans_ += pes(m_, k);
+    --pendents_;
+  }
+
+  // The node a search from s over the unvisited nodes reaches last; counts
+  // the piece's nodes into pendents_.
+  std::int32_t vora(std::int32_t s) {
+    std::size_t cap = 0, fi = 0;
+    marca(s) = kVisitatSonda;
+    cua_[fi++] = s;
+    while (cap < fi)
+      for (std::int32_t u : m_.veins(cua_[cap++]))
+        if (marca(u) == kSenseVisitar) marca(u) = kVisitatSonda, cua_[fi++] = u;
+    pendents_ = static_cast<std::int64_t>(fi);
+    return cua_[fi - 1];
+  }
+
+  // Gives a part to the nodes of s's piece it reaches from s through nodes
+  // without one.
+  // REQUIRES: s in the piece under way, without a part.
+  void creix(std::int32_t s) {
+    std::int32_t segell = kSegell - r_;
+    std::size_t cap = 0, fi = 0;
+    marca(s) = segell;
+    cua_[fi++] = s;
+    while (cap < fi) {
+      const std::int32_t v = cua_[cap++];
+      if (ple()) {
+        // v begins the next part: a new search from it (the nodes queued
+        // for this one and not reached are free again).
+        while (ple()) ++r_;
+        segell = kSegell - r_;
+        cap = fi = 0;
+      }
+      dona(v);
+      for (std::int32_t u : m_.veins(v)) {
+        std::int32_t& p = marca(u);
+        if (p < kSenseVisitar && p != segell) p = segell, cua_[fi++] = u;
+      }
+    }
+  }
+
+  const t::tt& m_;
+  const int parts_;
+  const std::int64_t total_;
+  std::vector<std::int32_t>& part_;
+  std::vector<std::int32_t> cua_;  // the search under way
+  std::int32_t r_ = 0;             // the part growing
+  std::int64_t abans_ = 0;         // the load of the nodes given a part
+  std::int64_t pendents_ = 0;      // the piece's nodes without a part
+  std::int32_t cursor_ = 1;        // none of the piece's free nodes is below
+};
 
 // Label propagation over the parts (particio.h). A node moves to a part
 // that holds more of its neighbours than its own part does, or as many when
@@ -206,7 +255,7 @@ std::vector<std::int32_t> particio_per_veins(const t::tt& m, int parts) {
   std::int64_t total = 0;
   for (std::int32_t k = 1; k <= n; ++k) total += pes(m, k);
   std::vector<std::int32_t> part(static_cast<std::size_t>(n), kSenseVisitar);
-  parts_per_amplada(m, parts, total, part);
+  creixement(m, parts, total, part).fes();
   propagacio lp(m, total / parts + total / parts / 32, parts, part);
   for (int i = 0; i < kRondesVeins; ++i)
     if (lp.ronda() == 0) break;

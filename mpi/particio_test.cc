@@ -81,11 +81,16 @@ TEST(ParticioPerVeins, EveryNodeOncePartsWithinTheBoundAndFewEdgesCut) {
   // of its edges.
   const std::vector<aresta> cami_saltat =
       cami({7, 2, 11, 4, 9, 1, 12, 5, 3, 10, 6, 8});
+  std::vector<aresta> anell_saltat = cami({7, 2, 11, 4, 9, 1, 12, 5, 3, 10, 6, 8});
+  anell_saltat.push_back({8, 7});
   const cas casos[] = {
       {"scrambled path, 1 part", 12, cami_saltat, 1, 0},
       {"scrambled path, 2 parts", 12, cami_saltat, 2, 1},
       {"scrambled path, 3 parts", 12, cami_saltat, 3, 2},
       {"scrambled path, 4 parts", 12, cami_saltat, 4, 3},
+      // A ring cut into arcs: a part grown from the end of the one before
+      // never takes two arcs on either side of it.
+      {"scrambled ring, 4 parts", 12, anell_saltat, 4, 4},
       {"two interleaved cliques, 2 parts", 10, dues_cliques(), 2, 1},
       {"two interleaved cliques, 4 parts", 10, dues_cliques(), 4, -1},
       // Centre 1 (weight 8) and 7 leaves (2 each): the first run of the

@@ -131,9 +131,9 @@ class creixement {
 // sum of the squared loads; so the rounds end.
 // Invariant 2: between nodes every count is zero and `tocades` empty.
 // Invariant 3: no part weighs more than permesa_: the larger of an even
-// share plus a 32nd and the heaviest run of the breadth-first order, which
-// weighs less than an even share plus the heaviest node (blocs_per_graus's
-// rule), so every part is within carrega_permesa.
+// share plus a 32nd and the heaviest part the growth made, which weighs
+// less than an even share plus the heaviest node (blocs_per_graus's rule),
+// so every part is within carrega_permesa.
 class propagacio {
  public:
   // `permesa`: the bound, raised to the heaviest part's load if that is

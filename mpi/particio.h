@@ -45,25 +45,27 @@ std::int64_t carrega_permesa(std::int64_t total, std::int64_t mes_pesat,
 
 // A part for every node that keeps neighbours together: part[k - 1] is node
 // k's, in 0..parts - 1 (some parts may be empty). How:
-// 1. The nodes in breadth-first order (each node's neighbours ascending),
-//    one connected piece after another by lowest number. Each piece is
-//    searched from the node a first search from its lowest-numbered node
-//    reached last, a node at its edge, so that a path or a chain of clusters
-//    is cut across rather than around its middle. Nodes without a
-//    neighbour come last, to fill the room left.
-// 2. That order cut into consecutive runs of even load, as blocs_per_graus
-//    cuts the numbers.
-// 3. Rounds of label propagation, each node in turn in number order: it
+// 1. The parts grow one after another by breadth-first search (each node's
+//    neighbours ascending): part r takes nodes until those given a part
+//    weigh (r + 1) / parts of the whole (blocs_per_graus's rule on the
+//    order they are taken in), and part r + 1 grows from the node where r
+//    stopped, by a search of its own, so that it lies along r rather than
+//    around it. The connected pieces come one after another by lowest
+//    number, each entered at the node a first search from its
+//    lowest-numbered node reached last (a node at its edge: a path or a
+//    chain of clusters is then cut across). Nodes without a neighbour come
+//    last, to fill the room left.
+// 2. Rounds of label propagation, each node in turn in number order: it
 //    moves to the part holding most of its neighbours if that part holds
 //    more of them than its own, or as many and the move evens the two
 //    parts' loads (ties: the lighter part, then the lower number); never
-//    past the larger of an even share plus a 32nd and the heaviest run of
-//    step 2, so within carrega_permesa. Each move cuts fewer edges or evens
+//    past the larger of an even share plus a 32nd and the heaviest part of
+//    step 1, so within carrega_permesa. Each move cuts fewer edges or evens
 //    the loads, so the rounds end; at most kRondesVeins.
 // Time: two searches and a pass over the lists a round (about 2 s on a
 // 10^6-node Barabasi-Albert network of m = 3, Release build). Memory
-// besides the result: 4 bytes a node while searching, then 12 bytes a part.
-// REQUIRES: m closed; parts >= 1.
+// besides the result: 4 bytes a node while growing, then 12 bytes a part.
+// REQUIRES: m closed; 1 <= parts <= 2^24.
 inline constexpr int kRondesVeins = 16;
 std::vector<std::int32_t> particio_per_veins(const trameliquorvand::tt& m,
                                              int parts);

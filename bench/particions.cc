@@ -159,8 +159,8 @@ struct particio {
   double segons = 0;
 };
 
-// Makes the partitions from the first run's lists (every run reads the same
-// file), keeps every agent in this process, and counts every hand-off and
+// Makes the partitions from the first run's lists (again if the second
+// run's file has another node count), keeps every agent in this process, and counts every hand-off and
 // those whose ends are in different parts of each partition.
 //
 // Thread safety: comparteix and the run's steps on the driver's thread,
@@ -172,7 +172,10 @@ class mesurador final : public t::repartiment, public t::registre_salts {
 
   t::part_simulacio comparteix(const t::tt& matriu,
                                const t::parametres_simulacio&) override {
+    // The file may have changed between the runs: its parts then go.
+    if (matriu.num_nodes() != nodes_) fetes_.clear();
     if (fetes_.empty()) fes(matriu);
+    nodes_ = matriu.num_nodes();
     salts_ = 0;
     creuen_ = std::vector<std::atomic<std::int64_t>>(fetes_.size());
     return {};
@@ -223,6 +226,7 @@ class mesurador final : public t::repartiment, public t::registre_salts {
 
   std::vector<int> parts_;
   std::vector<particio> fetes_;
+  std::int32_t nodes_ = -1;  // the network fetes_ were made for
   std::atomic<std::int64_t> salts_{0};
   std::vector<std::atomic<std::int64_t>> creuen_;
 };

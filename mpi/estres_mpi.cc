@@ -60,7 +60,8 @@ unsigned treballadors_del_rang(std::uint64_t llavor, int rang) {
 std::string ambit(std::uint64_t llavor, int mida) {
   std::string s = "spread over " + std::to_string(mida) + " processes";
   if (mida < 2) return s;
-  s += " (ranks 1 to " + std::to_string(mida - 1) + " with pools of";
+  s += mida == 2 ? " (rank 1 with a pool of"
+                 : " (ranks 1 to " + std::to_string(mida - 1) + " with pools of";
   for (int r = 1; r < mida; ++r)
     s += (r > 1 ? ", " : " ") + std::to_string(treballadors_del_rang(llavor, r));
   return s + " workers)";

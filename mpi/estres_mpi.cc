@@ -5,7 +5,11 @@
 // experimenta --sortida writes it; every other rank serves the runs with
 // serveix_repartides until rank 0 ends the job's runs. Rank 0 checks each
 // run with comprovacio::comprova on that text, its results file and its
-// error line, as estres checks a run of the console program.
+// error line, as estres checks a run of the console program. A case whose
+// k-th message's memory is refused (one in ten with messages) runs instead
+// as the console program's session spread the same way (experimenta's runs
+// take no allocation hook), on the case's typed answers, and is checked as
+// estres checks it.
 //
 //   mpirun -np R estres_mpi [--execucions N] [--segons S] [--llavor L]
 //                           [--salts H] [--termini T]
@@ -14,10 +18,8 @@
 // protocols, message counts and seeds: rank 0's pool 1 to 16 workers a
 // run; rank r > 0's pool a count of 1 to 4 drawn once from the stress seed
 // and r (serveix_repartides serves every run with the same pool). Not
-// drawn: a thread per agent (a spread run's processes run pools), the
-// operator's typed answers (the run is experimenta's, which has no
-// dialogue), and memory refused mid-way (experimenta's runs take no
-// allocation hook).
+// drawn: a thread per agent (a spread run's processes run pools). The
+// executor_repartit runs have no dialogue, so their typed answers go unread.
 // Rank 0's status, and so the job's: 0 when every run held, 1 on a
 // violation (rank 0 describes it and every rank ends), 2 for bad arguments
 // (every rank's). A run that does not end within the deadline ends rank 0,
@@ -43,6 +45,7 @@
 #include "mpi/repartit.h"
 #include "tools/comu/carpeta_temporal.h"
 #include "tools/estres/bucle.h"
+#include "trameliquorvand/prova/execucio.h"
 #include "trameliquorvand/trameliquorvand.h"
 
 namespace {
@@ -91,6 +94,30 @@ comprovacio::execucio com_el_programa(const experimenta::resultat_execucio& r,
   return e;
 }
 
+// Rank 0: a case whose k-th message's memory is refused, as the console
+// program's session spread over the job (trameliquorvand_mpi's run) with a
+// repartiment_arrel of its own that ends as executor_repartit ends its
+// runs (escombrat_repartit.h, invariant 1): the refusal comes after the
+// network is shared, and the others are told the run does not go ahead.
+comprovacio::execucio sessio(MPI_Comm comm, int mida, const estres::cas& c) {
+  m::repartiment_arrel arrel(comm, mida);
+  comprovacio::execucio r;
+  try {
+    r = trameliquorvand::prova::executa(
+        c.entrada, c.fitxer, c.llavor, [&](trameliquorvand::entorn& env) {
+          env.executor = trameliquorvand::tipus_executor::piscina;
+          env.treballadors = c.treballadors;
+          env.abans_de_reservar = estres::refusa_memoria(c);
+          env.repartit = &arrel;
+        });
+  } catch (...) {
+    arrel.acaba_execucio();
+    throw;
+  }
+  arrel.acaba_execucio();
+  return r;
+}
+
 // Rank 0: the loop, each case one run spread over the job; then the
 // others' serveix_repartides ends.
 int arrel(MPI_Comm comm, int mida, const estres::opcions& o) {
@@ -109,9 +136,16 @@ int arrel(MPI_Comm comm, int mida, const estres::opcions& o) {
   // process ends (a hung run ends it from within estressa).
   const estres::programa p{
       .nom = kNom,
-      .casos = {.fil_per_agent = false, .fallades = false, .dialeg = false},
+      .casos = {.fil_per_agent = false, .fallades = true, .dialeg = true},
       .ambit = ambit(static_cast<std::uint64_t>(o.llavor), mida),
+      .com =
+          [](const estres::cas& c) {
+            return std::string(c.falla_missatge > 0
+                                   ? "the console program's session"
+                                   : "an executor_repartit run (stdin unread)");
+          },
       .executa = [&](const estres::cas& c) {
+        if (c.falla_missatge > 0) return sessio(comm, mida, c);
         experimenta::peticio_execucio pe;
         pe.index = index++;
         pe.contingut = &c.fitxer;

@@ -19,8 +19,6 @@
 // Exit status: 0 when every run held, 1 on a violation or a run that did not
 // end within a generous deadline, 2 for bad arguments.
 #include <iostream>
-#include <new>
-#include <string_view>
 
 #include "tools/estres/bucle.h"
 #include "trameliquorvand/prova/execucio.h"
@@ -30,16 +28,11 @@ namespace {
 // The console program in-process on the case's answers and network file,
 // its k-th message's memory refused when the case says so.
 comprovacio::execucio executa(const estres::cas& c) {
-  int vistos = 0;
   return trameliquorvand::prova::executa(
-      c.entrada, c.fitxer, c.llavor, [&](trameliquorvand::entorn& env) {
+      c.entrada, c.fitxer, c.llavor, [&c](trameliquorvand::entorn& env) {
         env.executor = c.executor;
         env.treballadors = c.treballadors;
-        if (c.falla_missatge > 0)
-          env.abans_de_reservar = [&vistos,
-                                   falla = c.falla_missatge](std::string_view que) {
-            if (que == "missatge" && ++vistos == falla) throw std::bad_alloc();
-          };
+        env.abans_de_reservar = estres::refusa_memoria(c);
       });
 }
 
@@ -54,5 +47,6 @@ int main(int argc, char** argv) {
   return estres::estressa(*o, {.nom = "estres",
                                .casos = {},
                                .ambit = {},
+                               .com = {},
                                .executa = executa});
 }

@@ -70,7 +70,8 @@ void descriu_execucio(const programa& p, const cas& c, std::uint64_t llavor,
     std::cerr << "  exit status " << r->estat << ", stderr: "
               << (r->errors.empty() ? "(none)\n" : r->errors);
   std::cerr << "  run " << numero << " of --llavor " << llavor
-            << (p.ambit.empty() ? "" : ", " + p.ambit) << ": ";
+            << (p.ambit.empty() ? "" : ", " + p.ambit)
+            << (p.com ? ", " + p.com(c) : std::string()) << ": ";
   descriu(std::cerr, c);
 }
 

@@ -60,6 +60,9 @@ struct programa {
   // Where the runs go, in the summary and each case's description ("spread
   // over 3 processes"); empty: this process.
   std::string ambit;
+  // How the case is run, in its description ("the console program's
+  // session"); empty: nothing said.
+  std::function<std::string(const cas&)> com;
   // Runs the case to its end. Called on a thread of its own; it must
   // refer only to what lives until the process ends.
   std::function<comprovacio::execucio(const cas&)> executa;

@@ -1,6 +1,8 @@
 #include "tools/estres/casos.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,14 @@ cas nou_cas(gx::generador_aleatori& g, std::int64_t salts,
   if (amb_probabilitat(g, 80)) c.entrada += "b" + fi;
   if (!a.dialeg) c.entrada.clear();  // drawn all the same: the draws stay
   return c;
+}
+
+std::function<void(std::string_view que)> refusa_memoria(const cas& c) {
+  if (c.falla_missatge <= 0) return nullptr;
+  return [vistos = std::make_shared<int>(0),
+          falla = c.falla_missatge](std::string_view que) {
+    if (que == "missatge" && ++*vistos == falla) throw std::bad_alloc();
+  };
 }
 
 void descriu(std::ostream& o, const cas& c) {

@@ -11,8 +11,10 @@
 #define TOOLS_ESTRES_CASOS_H_
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "fuzz/comprovacio.h"
 #include "tools/genera_xarxa_lib.h"
@@ -47,6 +49,11 @@ struct abast {
 // The same generator state and `a` give the same case.
 cas nou_cas(generador_xarxes::generador_aleatori& g, std::int64_t salts,
             const abast& a);
+
+// For entorn::abans_de_reservar: refuses (std::bad_alloc) the memory of
+// the case's falla_missatge-th message, counted over the copies of the
+// hook; empty when the case refuses none.
+std::function<void(std::string_view que)> refusa_memoria(const cas& c);
 
 // The case, for a report on standard error: network, messages, protocol,
 // seed, executor, the refused message, stdin (when the case has one) and

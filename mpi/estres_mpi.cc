@@ -56,17 +56,20 @@ constexpr char kNom[] = "estres_mpi";
 
 // Rank r's pool workers (r > 0), the same for every run of the job.
 unsigned treballadors_del_rang(std::uint64_t llavor, int rang) {
-  return 1 + static_cast<unsigned>(
-                 base::barreja_splitmix64(m::llavor_del_rang(llavor, rang)) % 4);
+  const std::uint64_t v =
+      base::barreja_splitmix64(m::llavor_del_rang(llavor, rang));
+  return 1 + static_cast<unsigned>(v % 4);
 }
 
 std::string ambit(std::uint64_t llavor, int mida) {
   std::string s = "spread over " + std::to_string(mida) + " processes";
   if (mida < 2) return s;
   s += mida == 2 ? " (rank 1 with a pool of"
-                 : " (ranks 1 to " + std::to_string(mida - 1) + " with pools of";
+                 : " (ranks 1 to " + std::to_string(mida - 1) +
+                       " with pools of";
   for (int r = 1; r < mida; ++r)
-    s += (r > 1 ? ", " : " ") + std::to_string(treballadors_del_rang(llavor, r));
+    s += (r > 1 ? ", " : " ") +
+         std::to_string(treballadors_del_rang(llavor, r));
   return s + " workers)";
 }
 
@@ -145,7 +148,6 @@ int arrel(MPI_Comm comm, int mida, const estres::opcions& o) {
                                    : "an executor_repartit run (stdin unread)");
           },
       .executa = [&](const estres::cas& c) {
-        if (c.falla_missatge > 0) return sessio(comm, mida, c);
         experimenta::peticio_execucio pe;
         pe.index = index++;
         pe.contingut = &c.fitxer;
@@ -154,12 +156,16 @@ int arrel(MPI_Comm comm, int mida, const estres::opcions& o) {
         pe.llavor = c.llavor;
         pe.fils = c.treballadors;
         pe.consola = consola.string();
+        // An exception out of the run is a violation like any other: its
+        // status -1 passes no check.
         try {
+          if (c.falla_missatge > 0) return sessio(comm, mida, c);
           executor.comenca(pe);
           return com_el_programa(executor.espera({})->second, consola);
         } catch (const std::exception& e) {
           comprovacio::execucio r;
-          r.errors = std::string("exception out of the run: ") + e.what() + "\n";
+          r.errors = std::string("exception out of the run: ") + e.what();
+          r.errors += '\n';
           return r;
         }
       }};
@@ -189,9 +195,10 @@ int main(int argc, char** argv) {
   if (mpi.es_arrel())
     estat = arrel(comm, mpi.mida(), *o);
   else
-    m::serveix_repartides(
-        comm, mpi.rang(), mpi.mida(),
-        treballadors_del_rang(static_cast<std::uint64_t>(o->llavor), mpi.rang()));
+    m::serveix_repartides(comm, mpi.rang(), mpi.mida(),
+                          treballadors_del_rang(
+                              static_cast<std::uint64_t>(o->llavor),
+                              mpi.rang()));
   MPI_Comm_free(&comm);
   return estat;
 }

@@ -11,14 +11,8 @@
 #   process left and the rows written whole; --continua finishes the sweep;
 # - SIGINT to rank 0 stops the sweep between runs with rank 0's line and
 #   whole rows; --continua finishes it.
-set -u
-mpiexec=$1 build=$2 src=$3 rangs=$4
-shift 4
-extra=("$@")
-dir=$(mktemp -d "${TMPDIR:-/tmp}/experimenta_mpi.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
-fallides=0
-falla() { echo "FALLA: $*" >&2; fallides=$((fallides + 1)); }
+# shellcheck source=mpi/prova_comu.sh
+. "$(dirname "$0")/prova_comu.sh"
 
 uni() { "$build/experimenta" "$@"; }
 mpi() {

@@ -8,14 +8,8 @@
 # - a network that cannot be read gives experimenta's line and status, and
 #   every rank ends; so does --csv-missatges, refused with --repartit (only
 #   rank 0's hops would be recorded); experimenta itself refuses --repartit.
-set -u
-mpiexec=$1 build=$2 src=$3 rangs=$4
-shift 4
-extra=("$@")
-dir=$(mktemp -d "${TMPDIR:-/tmp}/experimenta_repartit.XXXXXX")
-trap 'rm -rf "$dir"' EXIT
-fallides=0
-falla() { echo "FALLA: $*" >&2; fallides=$((fallides + 1)); }
+# shellcheck source=mpi/prova_comu.sh
+. "$(dirname "$0")/prova_comu.sh"
 mpi_q() {
   timeout 120 "$mpiexec" -q -np "$rangs" --oversubscribe --bind-to none \
     "${extra[@]}" "$build/experimenta_mpi" --repartit "$@"

@@ -58,17 +58,26 @@ namespace execucio {
 // executor first resumes it, and stays suspended at its end until the
 // executor destroys it. An exception must not leave the body (it ends the
 // program): a body catches what it can fail with.
+//
+// A body's frame comes from the general allocator (promise_type). A body
+// may have a promise type of its own, derived from cos::promesa<P>, named
+// by a specialization of std::coroutine_traits for its signature: that
+// promise's operator new and delete then make its frame elsewhere (see
+// trameliquorvand/node.h, whose frames come from an arena of the run's).
 class cos {
  public:
-  struct promise_type {
+  // What every promise of a body does but make its frame.
+  template <class P>
+  struct promesa {
     cos get_return_object() noexcept {
-      return cos(std::coroutine_handle<promise_type>::from_promise(*this));
+      return cos(std::coroutine_handle<P>::from_promise(static_cast<P&>(*this)));
     }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { std::terminate(); }
   };
+  struct promise_type : promesa<promise_type> {};
 
   cos(cos&& o) noexcept : h_(std::exchange(o.h_, {})) {}
   cos& operator=(cos&&) = delete;
@@ -80,8 +89,10 @@ class cos {
   std::coroutine_handle<> allibera() noexcept { return std::exchange(h_, {}); }
 
  private:
-  explicit cos(std::coroutine_handle<promise_type> h) noexcept : h_(h) {}
-  std::coroutine_handle<promise_type> h_;
+  template <class P>
+  friend struct promesa;
+  explicit cos(std::coroutine_handle<> h) noexcept : h_(h) {}
+  std::coroutine_handle<> h_;
 };
 
 // What an executor runs. The owner of the object keeps it alive until the

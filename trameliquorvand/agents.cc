@@ -75,7 +75,8 @@ void grup_agents::inicia() {
         .bustia_comu = *bustia_comu_,
         .primer = sim_.part.primer,
         .num_locals = sim_.part.num_agents,
-        .remot = sim_.part.remot});
+        .remot = sim_.part.remot,
+        .marcs = &marcs_});
     if (matriu_.num_nodes() != sim_.num_nodes) {
       // The agents would read rows the matrix has not got: the run fails
       // before any is made, as its first agent would have.

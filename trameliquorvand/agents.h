@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/arena_blocs.h"
 #include "executor/executor.h"
 #include "trameliquorvand/bustia.h"
 #include "trameliquorvand/estat.h"
@@ -64,6 +65,9 @@ class grup_agents {
   // Frees the agents made so far, the last first.
   void destrueix_agents();
 
+  // The agents' body frames (node::promesa): freed last, after the
+  // executor has destroyed every frame (the destructor's body).
+  base::arena_blocs marcs_;
   // What the agents leave with the pool's workers; destroyed after the
   // executor, which has its workers hand it all in.
   std::unique_ptr<sortides> sortides_;

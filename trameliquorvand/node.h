@@ -39,6 +39,7 @@
 #include <span>
 #include <vector>
 
+#include "base/arena_blocs.h"
 #include "executor/executor.h"
 #include "trameliquorvand/bustia.h"
 #include "trameliquorvand/comptabilitat.h"
@@ -94,6 +95,9 @@ struct context_agents {
   std::int32_t num_locals = 0;
   sortida_remota* remot = nullptr;
   node* agents = nullptr;
+  // Where the agents' bodies make their frames (node::promesa); it must
+  // outlive every frame. Not null once agents are made with the context.
+  base::arena_blocs* marcs = nullptr;
 };
 
 // An agent is the executor's bookkeeping, its mailbox's head and the run's
@@ -149,6 +153,17 @@ class alignas(64) node final : public execucio::agent {
   // cos(), for an executor that starts the agent latent; a frame that
   // cannot be had is recorded in the run as the agent's failure.
   execucio::cos fes_cos() override;
+
+  // The promise of cos() (std::coroutine_traits below): its frame is a
+  // block of the run's arena (context_agents::marcs), of one size for
+  // every agent, with no chunk header and no rounding but to 8 bytes. At
+  // most one a node: a body is made once. The block goes back with the
+  // whole arena, after the executor has destroyed every frame, so the
+  // frame's delete gives nothing back.
+  struct promesa : execucio::cos::promesa<promesa> {
+    static void* operator new(std::size_t mida, node& agent);
+    static void operator delete(void*, std::size_t) noexcept {}
+  };
 
  private:
   // The agent's private state, in its body's frame (made with the body:
@@ -304,5 +319,12 @@ class sortides final : public execucio::pendents {
 };
 
 }  // namespace trameliquorvand
+
+// An agent's body (node::cos, whose one parameter is the agent) has its
+// frame made by node::promesa.
+template <>
+struct std::coroutine_traits<execucio::cos, trameliquorvand::node&> {
+  using promise_type = trameliquorvand::node::promesa;
+};
 
 #endif  // TRAMELIQUORVAND_NODE_H_

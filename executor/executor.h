@@ -46,7 +46,9 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <new>
 #include <span>
+#include <type_traits>
 #include <stdexcept>
 #include <utility>
 
@@ -223,6 +225,34 @@ struct inici {
   cos c;
 };
 
+// The agents of one array, for executor::inicia_latents: an executor can
+// keep the array's first agent, its length and its stride instead of a
+// pointer to each agent (8 bytes an agent of a large network).
+class tira_agents {
+ public:
+  // The `nombre` agents of the array that starts at `primer`.
+  template <class T>
+  tira_agents(T* primer, std::size_t nombre)
+      : primer_(reinterpret_cast<std::byte*>(static_cast<agent*>(primer))),
+        nombre_(nombre),
+        pas_(sizeof(T)) {
+    static_assert(std::is_base_of_v<agent, T>);
+  }
+
+  std::size_t size() const { return nombre_; }
+  bool empty() const { return nombre_ == 0; }
+  // REQUIRES: k < size(). Each agent of the array has its agent part at
+  // the same offset in it, so agent k's is k strides past the first's.
+  agent& operator[](std::size_t k) const {
+    return *std::launder(reinterpret_cast<agent*>(primer_ + k * pas_));
+  }
+
+ private:
+  std::byte* primer_;
+  std::size_t nombre_;
+  std::size_t pas_;
+};
+
 class executor {
  public:
   virtual ~executor() = default;
@@ -255,6 +285,13 @@ class executor {
                               std::size_t& iniciats) {
     for (iniciats = 0; iniciats < lot.size(); ++iniciats)
       inicia(*lot[iniciats], lot[iniciats]->fes_cos());
+  }
+
+  // The same for the agents of one array, which an executor may keep as
+  // the array rather than as a list of agents.
+  virtual void inicia_latents(tira_agents lot, std::size_t& iniciats) {
+    for (iniciats = 0; iniciats < lot.size(); ++iniciats)
+      inicia(lot[iniciats], lot[iniciats].fes_cos());
   }
 
   // Work for `a` has been published: makes it runnable if it is parked. Any

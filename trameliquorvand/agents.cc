@@ -55,10 +55,10 @@ void grup_agents::inicia() {
     sortides_ = std::make_unique<sortides>(*executor_, *lots);
     lots->vincula_pendents(*sortides_);
   }
-  // Every agent first, then all started latent in one step: a body (with
-  // its frame) is made only for an agent that gets a message, and on the
-  // pool an agent never woken costs no turn.
-  std::vector<execucio::agent*> lot;
+  // Every agent first, then all started latent in one step, as the array
+  // they live in (no list of them): a body (with its frame) is made only
+  // for an agent that gets a message, and on the pool an agent never woken
+  // costs no turn.
   // The agents past the step under way, created and then started: a
   // failure names the next one, in the same words for either step.
   std::size_t fets = 0;
@@ -92,14 +92,12 @@ void grup_agents::inicia() {
         ::operator new(n * sizeof(node), std::align_val_t{alignof(node)}));
     context_->agents = agents_;
     sim_.posa_agents(agents_);
-    lot.reserve(n);
     for (std::size_t k = 0; k < n; ++k, ++fets) {
-      node* a = new (&agents_[fets_]) node(*context_);
+      new (&agents_[fets_]) node(*context_);
       ++fets_;
-      lot.push_back(a);
     }
     fets = 0;
-    executor_->inicia_latents(lot, fets);
+    executor_->inicia_latents(execucio::tira_agents(agents_, n), fets);
     sim_.agents_arrencats(sim_.part.num_agents);
     // A run that ended before its agents were listed (no messages, or a
     // stop) woke none of them: they end now. The end's flag is stored

@@ -17,12 +17,21 @@ grup_agents::grup_agents(estat_simulacio& sim, const tt& matriu,
                          opcions_executor o)
     : sim_(sim), matriu_(matriu), opcions_(std::move(o)) {}
 
-grup_agents::~grup_agents() {
+grup_agents::~grup_agents() { allibera(); }
+
+void grup_agents::allibera() {
   if (!sim_.acabada()) sim_.acaba();
   espera();
   sim_.vincula(nullptr);
+  // The executor destroys the frames it still holds; then the agents, the
+  // mailboxes' shared part after the mailboxes, the runs left with the
+  // workers after the executor, the frames' arena after the frames.
   executor_.reset();
   destrueix_agents();
+  bustia_comu_.reset();
+  context_.reset();
+  sortides_.reset();
+  marcs_.reset();
 }
 
 void grup_agents::destrueix_agents() {
@@ -64,6 +73,7 @@ void grup_agents::inicia() {
   std::size_t fets = 0;
   try {
     bustia_comu_ = std::make_unique<bustia::comu>(sim_.sortida);
+    marcs_ = std::make_unique<base::arena_blocs>();
     context_ = std::make_unique<context_agents>(context_agents{
         .matriz = matriu_,
         .protocol = sim_.protocol,
@@ -76,7 +86,7 @@ void grup_agents::inicia() {
         .primer = sim_.part.primer,
         .num_locals = sim_.part.num_agents,
         .remot = sim_.part.remot,
-        .marcs = &marcs_});
+        .marcs = marcs_.get()});
     if (matriu_.num_nodes() != sim_.num_nodes) {
       // The agents would read rows the matrix has not got: the run fails
       // before any is made, as its first agent would have.

@@ -268,6 +268,10 @@ void executa(const parametres_simulacio& p, std::ostream& consola,
   repartit.espera_fi();
   agents.espera();
   repartit.acaba();
+  // The agents, their frames and mailboxes go before the rows are put in
+  // the report's order: the order's tree (16 bytes a node) would otherwise
+  // come on top of them, the run's peak of memory.
+  agents.allibera();
   if (auto error = sim.error()) {
     r.motiu = std::move(*error);
     return;

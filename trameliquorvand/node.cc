@@ -49,7 +49,7 @@ bool node::agafa::await_resume() noexcept {
   }
   // The executor resumes a parked agent only once its intake holds a
   // message (or the run has ended), and only its own body empties it.
-  if (!pres && !n.bustia_.pren(actual_)) {
+  if (!pres && !n.pren(actual_)) {
     n.sense_missatge();
     return false;
   }
@@ -118,6 +118,19 @@ void node::falla_agent(const std::exception& err) noexcept {
   retinguts_ = {};
   ctx_.sim.falla("el node " + std::to_string(id()) + " ha fallat: " +
                  err.what());
+}
+
+bool node::pren(missatge& e) noexcept {
+  try {
+    return bustia_.pren(e);
+  } catch (const std::bad_alloc&) {
+    retinguts_ = {};
+    try {
+      ctx_.sim.falla(base::frases::sense_memoria_node(id()));
+    } catch (...) {  // the run is failed by whatever failed first
+    }
+    return false;
+  }
 }
 
 void node::sense_missatge() noexcept {

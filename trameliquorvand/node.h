@@ -213,7 +213,7 @@ class alignas(64) node final : public execucio::agent {
   struct agafa {
     node& n;
     bool await_ready() {
-      pres_ = n.bustia_.pren(actual_);
+      pres_ = n.pren(actual_);
       // Nothing is held back by the agent while it waits.
       if (!pres_) n.deixa_tandes();
       return pres_ || n.ctx_.sim.acabada();
@@ -243,6 +243,11 @@ class alignas(64) node final : public execucio::agent {
   // (the message of a program error; otherwise as the agent's failure)
   // and returns false.
   bool protegit(void (node::*f)(calent&), calent& c) noexcept;
+  // bustia::pren, from the coroutine's own code (the awaiter), where an
+  // exception would end the program: a cold part or a list that cannot be
+  // had is recorded in the run as the agent's memory failure, which ends
+  // the run, and the agent takes no message.
+  bool pren(missatge& e) noexcept;
   // Records `err` as the agent's failure; the same for a resumption that
   // found no message.
   void falla_agent(const std::exception& err) noexcept;

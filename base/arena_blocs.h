@@ -12,26 +12,41 @@
 // its pages as they are first written, so a slab half used holds the pages
 // of its half.
 //
+// Each thread takes its blocks from a run of kBlocsPerTros of its own, cut
+// from the newest slab with one atomic add: the blocks one thread asks for
+// lie together, so that objects of agents that run on different workers
+// share no cache line (a frame written at every hop beside another
+// worker's would bounce between them), and a block costs one atomic add in
+// kBlocsPerTros. A thread's run left unfinished is not used by another:
+// at most kBlocsPerTros - 1 blocks a thread an arena go unused.
+//
 // Thread safety: reserva() from any thread, lock-free but when a slab runs
 // out, when the thread that finds it so makes the next one under mutex_
 // (the others that found it so wait for that lock, then take from the new
-// slab). The destructor: the owner, once no block is in use.
+// slab). Each thread's current runs are its own (thread_local: the runs of
+// the last kTrossosPerFil arenas it took from). The destructor: the owner, once no
+// block is in use.
 //
 // Invariants:
 //  1. actual_ is null or the newest slab, published (release) after its
 //     header and mida_ were written; every slab is in the chain from
 //     actual_ (each names the one before it), which only mutex_'s holder
 //     extends and the destructor frees.
-//  2. A slab's `usats` counts the indexes taken from it, one fetch_add each;
-//     index k < kBlocsPerLlesca is the k-th block, given to that caller
-//     alone. Counts past the end are only ever compared, never used.
+//  2. A slab's `usats` counts the blocks taken from it in runs, one
+//     fetch_add of kBlocsPerTros a run; the run that starts at index k <
+//     kBlocsPerLlesca is given to that caller alone. Counts past the end
+//     are only ever compared, never used.
 //  3. mida_ is written once, by the first reserva(), under mutex_ before
 //     the first slab is published, and never after.
+//  4. id_ is this arena's alone among every arena the process makes, so a
+//     thread's slot holds a run of this arena only if it names id_ (a slot
+//     left by an arena since destroyed names an id no arena has).
 #ifndef BASE_ARENA_BLOCS_H_
 #define BASE_ARENA_BLOCS_H_
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "base/sincronitzacio.h"
 
@@ -42,8 +57,13 @@ class arena_blocs {
   // Blocks of a slab, and the alignment of every block.
   static constexpr std::size_t kBlocsPerLlesca = 4096;
   static constexpr std::size_t kAlineacio = 8;
+  // Blocks of a thread's run, and the arenas whose runs a thread keeps at
+  // once.
+  static constexpr std::size_t kBlocsPerTros = 32;
+  static constexpr std::size_t kTrossosPerFil = 4;
+  static_assert(kBlocsPerLlesca % kBlocsPerTros == 0);
 
-  arena_blocs() = default;
+  arena_blocs();
   // REQUIRES: no block is in use (whatever was built in one is destroyed).
   ~arena_blocs();
 
@@ -78,10 +98,15 @@ class arena_blocs {
   static constexpr std::size_t kCap =
       (sizeof(llesca) + kAlineacio - 1) / kAlineacio * kAlineacio;
 
+  // A run of kBlocsPerTros blocks of at least `mida` for the caller.
+  std::byte* tros(std::size_t mida);
   // Makes the next slab, of blocks of `mida` when it is the first, when
-  // `plena` is still the newest, and returns the block the caller gets:
-  // the first of the slab it made, or nullptr to try the newest again.
-  void* llesca_nova(llesca* plena, std::size_t mida) EXCLUDES(mutex_);
+  // `plena` is still the newest, and returns the run the caller gets: the
+  // first of the slab it made, or nullptr to try the newest again.
+  std::byte* llesca_nova(llesca* plena, std::size_t mida) EXCLUDES(mutex_);
+
+  // Invariant 4.
+  const std::uint64_t id_;
 
   // Invariant 1.
   std::atomic<llesca*> actual_{nullptr};

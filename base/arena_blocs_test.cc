@@ -1,6 +1,7 @@
 // The arena of blocks of one size: the size the first request fixes, blocks
 // that never overlap across slabs, a larger request refused, and blocks
-// taken from many threads at once, each given to one caller.
+// taken from many threads at once, each given to one caller, each thread's
+// lying together in runs of its own.
 #include "base/arena_blocs.h"
 
 #include <gtest/gtest.h>
@@ -73,10 +74,13 @@ TEST(ArenaBlocs, ManyThreadsEachGetBlocksOfTheirOwn) {
   std::vector<std::thread> fils;
   for (unsigned f = 0; f < kFils; ++f)
     fils.emplace_back([&, f] {
+      // Another arena taken from in between keeps its own runs.
+      arena_blocs altra;
       for (std::size_t k = 0; k < kPerFil; ++k) {
         void* b = a.reserva(kMida);
         std::memset(b, static_cast<int>(f + 1), kMida);
         blocs[f].push_back(b);
+        altra.reserva(kMida);
       }
     });
   for (std::thread& t : fils) t.join();
@@ -87,6 +91,16 @@ TEST(ArenaBlocs, ManyThreadsEachGetBlocksOfTheirOwn) {
       ASSERT_TRUE(std::all_of(p, p + kMida, [&](unsigned char c) {
         return c == f + 1;
       })) << "thread " << f;
+    }
+    // Within a run a thread's blocks follow one another: no other
+    // thread's block lies between two of them.
+    for (std::size_t k = 0; k + 1 < kPerFil; ++k) {
+      if (k % arena_blocs::kBlocsPerTros == arena_blocs::kBlocsPerTros - 1)
+        continue;
+      ASSERT_EQ(static_cast<char*>(blocs[f][k + 1]) -
+                    static_cast<char*>(blocs[f][k]),
+                static_cast<std::ptrdiff_t>(kMida))
+          << "thread " << f << ", block " << k;
     }
     tots.insert(tots.end(), blocs[f].begin(), blocs[f].end());
   }

@@ -62,10 +62,10 @@ namespace execucio {
 // program): a body catches what it can fail with.
 //
 // A body's frame comes from the general allocator (promise_type). A body
-// may have a promise type of its own, derived from cos::promesa<P>, named
-// by a specialization of std::coroutine_traits for its signature: that
-// promise's operator new and delete then make its frame elsewhere (see
-// trameliquorvand/node.h, whose frames come from an arena of the run's).
+// may have a promise type of its own, derived from cos::promesa<P>, which
+// std::coroutine_traits names for its signature: that promise's operator
+// new and delete then make its frame elsewhere (see trameliquorvand/node.h,
+// whose frames come from an arena of the run's).
 class cos {
  public:
   // What every promise of a body does but make its frame.

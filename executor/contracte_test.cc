@@ -87,41 +87,47 @@ TEST_P(Contracte, TokensGoRoundUntilTheEnd) {
   }
 }
 
-// Agents started latent: on the pool only those a token reaches get a body
-// (at their first turn) and the others end at the end without one; a
-// thread per agent makes every body at the start. Either way espera()
-// returns with every body returned and acabat() called for every agent.
+// Agents started latent, from a list or as one array: on the pool only
+// those a token reaches get a body (at their first turn) and the others end
+// at the end without one; a thread per agent makes every body at the start.
+// Either way espera() returns with every body returned and acabat() called
+// for every agent.
 TEST_P(Contracte, LatentAgentsGetABodyAtTheirFirstWakeOrEndWithoutOne) {
   struct cas {
     int agents, fitxes;
     long maxim;
   };
-  for (const cas& c : std::vector<cas>{{100, 1, 20}, {300, 5, 2000}}) {
-    SCOPED_TRACE(testing::Message() << c.agents << " agents, " << c.fitxes
-                                    << " tokens");
+  for (const bool en_tira : {false, true}) {
+    SCOPED_TRACE(en_tira ? "as one array" : "from a list");
+    for (const cas& c : std::vector<cas>{{100, 1, 20}, {300, 5, 2000}}) {
+      SCOPED_TRACE(testing::Message() << c.agents << " agents, " << c.fitxes
+                                      << " tokens");
+      auto x = fes();
+      anell r;
+      r.corre(*x, c.agents, c.fitxes, c.maxim, 1,
+              en_tira ? anell::inici_agents::latents_en_tira
+                      : anell::inici_agents::latents);
+      EXPECT_EQ(r.acabats.load(), r.cossos.load());  // every body returned
+      EXPECT_EQ(r.acabats_.load(), c.agents);
+      EXPECT_GE(r.salts.load(), c.maxim);
+      if (GetParam().treballadors == 0) {
+        EXPECT_EQ(r.cossos.load(), c.agents);
+      } else if (c.fitxes == 1) {
+        // One token, agent k handing it to k + 1: the hops reached agents
+        // 0 .. maxim - 1.
+        EXPECT_EQ(r.cossos.load(), c.maxim);
+      }
+    }
+    // A run whose end comes before any wake: no body at all on the pool.
     auto x = fes();
     anell r;
-    r.corre(*x, c.agents, c.fitxes, c.maxim, 1, anell::inici_agents::latents);
-    EXPECT_EQ(r.acabats.load(), r.cossos.load());  // every body returned
-    EXPECT_EQ(r.acabats_.load(), c.agents);
-    EXPECT_GE(r.salts.load(), c.maxim);
-    if (GetParam().treballadors == 0) {
-      EXPECT_EQ(r.cossos.load(), c.agents);
-    } else if (c.fitxes == 1) {
-      // One token, agent k handing it to k + 1: the hops reached agents
-      // 0 .. maxim - 1.
-      EXPECT_EQ(r.cossos.load(), c.maxim);
-    }
+    r.inicia_latents(*x, 10, 1, 1, en_tira);
+    r.fi.store(true);
+    x->desperta_tots();
+    x->espera();
+    EXPECT_EQ(r.acabats_.load(), 10);
+    EXPECT_EQ(r.cossos.load(), GetParam().treballadors == 0 ? 10 : 0);
   }
-  // A run whose end comes before any wake: no body at all on the pool.
-  auto x = fes();
-  anell r;
-  r.inicia_latents(*x, 10, 1, 1);
-  r.fi.store(true);
-  x->desperta_tots();
-  x->espera();
-  EXPECT_EQ(r.acabats_.load(), 10);
-  EXPECT_EQ(r.cossos.load(), GetParam().treballadors == 0 ? 10 : 0);
 }
 
 // Agents that count the tokens they take; outside threads hand them tokens
@@ -311,7 +317,7 @@ TEST_P(Contracte, TheEndWakesEveryParkedAgentAndNoBodiesStopAtOnce) {
   { auto buit = fes(); }  // no body ever: the destructor still returns
   auto x = fes();
   anell r;
-  r.agents = agents_prova(100, r.fi);
+  r.fes_agents(100);
   for (int k = 0; k < 100; ++k)
     x->inicia(*r.agents[static_cast<std::size_t>(k)],
               r.cos_agent(k, 1, 1, *x));

@@ -46,7 +46,9 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <new>
 #include <span>
+#include <type_traits>
 #include <stdexcept>
 #include <utility>
 
@@ -58,17 +60,26 @@ namespace execucio {
 // executor first resumes it, and stays suspended at its end until the
 // executor destroys it. An exception must not leave the body (it ends the
 // program): a body catches what it can fail with.
+//
+// A body's frame comes from the general allocator (promise_type). A body
+// may have a promise type of its own, derived from cos::promesa<P>, which
+// std::coroutine_traits names for its signature: that promise's operator
+// new and delete then make its frame elsewhere (see trameliquorvand/node.h,
+// whose frames come from an arena of the run's).
 class cos {
  public:
-  struct promise_type {
+  // What every promise of a body does but make its frame.
+  template <class P>
+  struct promesa {
     cos get_return_object() noexcept {
-      return cos(std::coroutine_handle<promise_type>::from_promise(*this));
+      return cos(std::coroutine_handle<P>::from_promise(static_cast<P&>(*this)));
     }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { std::terminate(); }
   };
+  struct promise_type : promesa<promise_type> {};
 
   cos(cos&& o) noexcept : h_(std::exchange(o.h_, {})) {}
   cos& operator=(cos&&) = delete;
@@ -80,8 +91,10 @@ class cos {
   std::coroutine_handle<> allibera() noexcept { return std::exchange(h_, {}); }
 
  private:
-  explicit cos(std::coroutine_handle<promise_type> h) noexcept : h_(h) {}
-  std::coroutine_handle<promise_type> h_;
+  template <class P>
+  friend struct promesa;
+  explicit cos(std::coroutine_handle<> h) noexcept : h_(h) {}
+  std::coroutine_handle<> h_;
 };
 
 // What an executor runs. The owner of the object keeps it alive until the
@@ -212,6 +225,34 @@ struct inici {
   cos c;
 };
 
+// The agents of one array, for executor::inicia_latents: an executor can
+// keep the array's first agent, its length and its stride instead of a
+// pointer to each agent (8 bytes an agent of a large network).
+class tira_agents {
+ public:
+  // The `nombre` agents of the array that starts at `primer`.
+  template <class T>
+  tira_agents(T* primer, std::size_t nombre)
+      : primer_(reinterpret_cast<std::byte*>(static_cast<agent*>(primer))),
+        nombre_(nombre),
+        pas_(sizeof(T)) {
+    static_assert(std::is_base_of_v<agent, T>);
+  }
+
+  std::size_t size() const { return nombre_; }
+  bool empty() const { return nombre_ == 0; }
+  // REQUIRES: k < size(). Each agent of the array has its agent part at
+  // the same offset in it, so agent k's is k strides past the first's.
+  agent& operator[](std::size_t k) const {
+    return *std::launder(reinterpret_cast<agent*>(primer_ + k * pas_));
+  }
+
+ private:
+  std::byte* primer_;
+  std::size_t nombre_;
+  std::size_t pas_;
+};
+
 class executor {
  public:
   virtual ~executor() = default;
@@ -244,6 +285,13 @@ class executor {
                               std::size_t& iniciats) {
     for (iniciats = 0; iniciats < lot.size(); ++iniciats)
       inicia(*lot[iniciats], lot[iniciats]->fes_cos());
+  }
+
+  // The same for the agents of one array, which an executor may keep as
+  // the array rather than as a list of agents.
+  virtual void inicia_latents(tira_agents lot, std::size_t& iniciats) {
+    for (iniciats = 0; iniciats < lot.size(); ++iniciats)
+      inicia(lot[iniciats], lot[iniciats].fes_cos());
   }
 
   // Work for `a` has been published: makes it runnable if it is parked. Any

@@ -161,6 +161,25 @@ void piscina::inicia_latents(std::span<agent* const> lot,
   iniciats = lot.size();
 }
 
+// Invariant 10, as above.
+void piscina::inicia_latents(tira_agents lot, std::size_t& iniciats) {
+  iniciats = 0;
+  if (lot.empty()) return;
+  for (std::size_t k = 0; k < lot.size(); ++k)
+    lot[k].exec.aparcat.store(1, std::memory_order_relaxed);
+  vius_.fetch_add(static_cast<std::uint32_t>(lot.size()),
+                  std::memory_order_relaxed);
+  try {
+    base::bloqueig l(mutex_agents_);
+    tires_.push_back(lot);
+  } catch (...) {
+    vius_.fetch_sub(static_cast<std::uint32_t>(lot.size()),
+                    std::memory_order_relaxed);
+    throw;
+  }
+  iniciats = lot.size();
+}
+
 int piscina::treballador_actual() const {
   return actual.piscina == this ? static_cast<int>(actual.index) : -1;
 }
@@ -181,8 +200,10 @@ void piscina::desperta_tots() {
   // runs were queued. Queued one by one on this worker, thousands at the
   // end of a run were taken by the others half a queue at a time, each
   // half walked under the queue's lock.
+  std::size_t total = agents_.size();
+  for (const tira_agents& t : tires_) total += t.size();
   const std::size_t tros =
-      std::max<std::size_t>(kMinTrosDespertats, (agents_.size() + n_ - 1) / n_);
+      std::max<std::size_t>(kMinTrosDespertats, (total + n_ - 1) / n_);
   unsigned desti = actual.piscina == this ? actual.index : 0;
   unsigned cues = 0;
   agent* primer = nullptr;
@@ -196,23 +217,31 @@ void piscina::desperta_tots() {
     primer = ultim = nullptr;
     mida = 0;
   };
+  auto desperta_agent = [&](agent& a) {
+    if (!allibera(a)) return;  // Invariant 1.
+    if (!a.exec.cos) {
+      // Invariant 10: never woken, so it has nothing to do but end.
+      a.acabat();
+      ++latents;
+      return;
+    }
+    a.exec.seguent = nullptr;
+    (ultim == nullptr ? primer : ultim->exec.seguent) = &a;
+    ultim = &a;
+    if (++mida == tros) encua_tros();
+  };
+  // Each mark is on a line another worker wrote last: fetched ahead.
   for (std::size_t k = 0; k < agents_.size(); ++k) {
-    // Each mark is on a line another worker wrote last.
     if (k + kAvancPrefetch < agents_.size())
       anuncia_desperta(*agents_[k + kAvancPrefetch]);
-    agent* a = agents_[k];
-    if (!allibera(*a)) continue;  // Invariant 1.
-    if (!a->exec.cos) {
-      // Invariant 10: never woken, so it has nothing to do but end.
-      a->acabat();
-      ++latents;
-      continue;
-    }
-    a->exec.seguent = nullptr;
-    (ultim == nullptr ? primer : ultim->exec.seguent) = a;
-    ultim = a;
-    if (++mida == tros) encua_tros();
+    desperta_agent(*agents_[k]);
   }
+  for (const tira_agents& t : tires_)
+    for (std::size_t k = 0; k < t.size(); ++k) {
+      if (k + kAvancPrefetch < t.size())
+        anuncia_desperta(t[k + kAvancPrefetch]);
+      desperta_agent(t[k]);
+    }
   if (mida != 0) encua_tros();
   // Invariant 4: the runs' sizes were stored before this look.
   for (unsigned c = 0;
@@ -252,6 +281,23 @@ void piscina::espera() {
   base::bloqueig l(mutex_agents_);
   destrueix_cossos(agents_);
   agents_.clear();
+  for (const tira_agents& t : tires_) destrueix_cossos(t);
+  tires_.clear();
+}
+
+void piscina::destrueix_cossos(const tira_agents& agents) {
+  // In the array's order: a frame's address is in its agent, which is read
+  // in order, and the frame, wherever it is, is fetched kAvancPrefetch
+  // agents ahead. The frames of an array started latent come from wherever
+  // its agents' promise makes them (an arena of the run's, for the agents of
+  // trameliquorvand/node.h), not from the allocator whose chunks the order
+  // of addresses lets merge.
+  for (std::size_t k = 0; k < agents.size(); ++k) {
+    if (k + kAvancPrefetch < agents.size())
+      if (const auto c = agents[k + kAvancPrefetch].exec.cos)
+        base::prefetch_escriptura(c.address());
+    destrueix_cos(agents[k]);
+  }
 }
 
 void piscina::destrueix_cossos(std::span<agent* const> agents) {

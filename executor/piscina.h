@@ -98,9 +98,9 @@
 //  9. With one worker nothing is held in a lot (encua queues on the queue
 //     at once) and everything runs in an order fixed by what the bodies do
 //     (see above): the run is a function of its seed.
-// 10. Latent agents (inicia_latents): one is listed in agents_, counted in
-//     vius_ and parked (its mark at 1) before any other thread can reach
-//     it, with no body. The thread that takes its mark either queues it
+// 10. Latent agents (inicia_latents): one is listed in agents_, or its
+//     array in tires_, counted in vius_ and parked (its mark at 1) before
+//     any other thread can reach it, with no body. The thread that takes its mark either queues it
 //     (a wake), and the worker that runs it makes its body before its
 //     first turn (torn), or is desperta_tots() at the end, which ends it
 //     there, without a body or a turn, and takes it out of vius_ once done
@@ -178,6 +178,8 @@ class piscina final : public executor, public capacitat_lots {
   // list of agents cannot grow.
   void inicia_latents(std::span<agent* const> lot,
                       std::size_t& iniciats) override;
+  // The same, the array kept as it is (tires_), with no entry an agent.
+  void inicia_latents(tira_agents lot, std::size_t& iniciats) override;
   void desperta(agent& a) override;
   void desperta_tots() override;
   void executa(const std::function<void()>& feina) override;
@@ -240,6 +242,9 @@ class piscina final : public executor, public capacitat_lots {
   // addresses. REQUIRES: every body has returned and no worker touches the
   // agents (Invariant 6).
   static void destrueix_cossos(std::span<agent* const> agents);
+  // The same for the agents of an array, in its order, each frame fetched
+  // a few agents ahead. REQUIRES: as destrueix_cossos.
+  static void destrueix_cossos(const tira_agents& agents);
 
   // Constant after construction: the workers' state (index n is the
   // driver's queue, shared as the workers' are) and their threads, which
@@ -265,10 +270,12 @@ class piscina final : public executor, public capacitat_lots {
   base::mutex mutex_adormits_;
   std::vector<unsigned> adormits_ GUARDED_BY(mutex_adormits_);
 
-  // Shared, under mutex_agents_: the agents started, which the driver adds
-  // and clears (espera) and desperta_tots() walks from any thread.
+  // Shared, under mutex_agents_: the agents started, listed one by one or
+  // (tires_) as the arrays started latent, which the driver adds and clears
+  // (espera) and desperta_tots() walks from any thread.
   base::mutex mutex_agents_;
   std::vector<agent*> agents_ GUARDED_BY(mutex_agents_);
+  std::vector<tira_agents> tires_ GUARDED_BY(mutex_agents_);
 };
 
 }  // namespace execucio

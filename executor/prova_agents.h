@@ -62,7 +62,12 @@ inline std::vector<std::unique_ptr<agent_prova>> agents_prova(
 // A ring of agents passing tokens on to the next one, or `salt` agents
 // ahead, until `maxim` hand-offs have been made.
 struct anell {
-  std::vector<std::unique_ptr<agent_prova>> agents;
+  // Agent k is *agents[k]; they live in `propis`, or in the array `tira`
+  // when they are started latent as one array (executor::inicia_latents of
+  // a tira_agents).
+  std::vector<agent_prova*> agents;
+  std::vector<std::unique_ptr<agent_prova>> propis;
+  std::unique_ptr<agent_prova[]> tira;
   std::atomic<bool> fi{false};
   std::atomic<long> salts{0};
   std::atomic<int> acabats{0};
@@ -91,9 +96,23 @@ struct anell {
     acabats.fetch_add(1);
   }
 
-  // Starts `n` agents, one by one, all in one lot or all latent, then a
-  // job that hands `fitxes` tokens to agent 0.
-  enum class inici_agents { un_a_un, en_lot, latents };
+  // Makes `n` agents that end with `fi`, in one array when `en_tira`.
+  void fes_agents(int n, bool en_tira = false) {
+    agents.clear();
+    if (en_tira) {
+      tira = std::make_unique<agent_prova[]>(static_cast<std::size_t>(n));
+      for (int k = 0; k < n; ++k) agents.push_back(&tira[static_cast<std::size_t>(k)]);
+    } else {
+      propis = agents_prova(n, fi);
+      for (auto& a : propis) agents.push_back(a.get());
+    }
+    for (agent_prova* a : agents) a->fi = &fi;
+  }
+
+  // Starts `n` agents, one by one, all in one lot, all latent from a list
+  // or all latent as one array, then a job that hands `fitxes` tokens to
+  // agent 0.
+  enum class inici_agents { un_a_un, en_lot, latents, latents_en_tira };
   void corre(executor& x, int n, int fitxes, long maxim, int salt = 1,
              bool en_lot = false) {
     corre(x, n, fitxes, maxim, salt,
@@ -102,9 +121,11 @@ struct anell {
   std::atomic<int> cossos{0};    // bodies made at a first turn
   std::atomic<int> acabats_{0};  // calls of acabat()
 
-  // Creates `n` agents and starts them latent.
-  void inicia_latents(executor& x, int n, long maxim, int salt) {
-    agents = agents_prova(n, fi);
+  // Creates `n` agents and starts them latent, from a list or, when
+  // `en_tira`, as one array.
+  void inicia_latents(executor& x, int n, long maxim, int salt,
+                      bool en_tira = false) {
+    fes_agents(n, en_tira);
     std::vector<agent*> lot;
     for (int k = 0; k < n; ++k) {
       agent_prova& a = *agents[static_cast<std::size_t>(k)];
@@ -116,24 +137,30 @@ struct anell {
       lot.push_back(&a);
     }
     std::size_t iniciats = 0;
-    x.inicia_latents(lot, iniciats);
+    if (en_tira) {
+      x.inicia_latents(tira_agents(tira.get(), lot.size()), iniciats);
+    } else {
+      x.inicia_latents(lot, iniciats);
+    }
     EXPECT_EQ(iniciats, lot.size());
   }
   void corre(executor& x, int n, int fitxes, long maxim, int salt,
              inici_agents com) {
-    if (com == inici_agents::latents) {
-      inicia_latents(x, n, maxim, salt);
+    if (com == inici_agents::latents ||
+        com == inici_agents::latents_en_tira) {
+      inicia_latents(x, n, maxim, salt,
+                     com == inici_agents::latents_en_tira);
     } else if (com == inici_agents::en_lot) {
-      agents = agents_prova(n, fi);
+      fes_agents(n);
       std::vector<inici> lot;
       for (int k = 0; k < n; ++k)
-        lot.push_back({agents[static_cast<std::size_t>(k)].get(),
+        lot.push_back({agents[static_cast<std::size_t>(k)],
                        cos_agent(k, maxim, salt, x)});
       std::size_t iniciats = 0;
       x.inicia_lot(lot, iniciats);
       EXPECT_EQ(iniciats, lot.size());
     } else {
-      agents = agents_prova(n, fi);
+      fes_agents(n);
       for (int k = 0; k < n; ++k)
         x.inicia(*agents[static_cast<std::size_t>(k)],
                  cos_agent(k, maxim, salt, x));

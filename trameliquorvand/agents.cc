@@ -17,12 +17,21 @@ grup_agents::grup_agents(estat_simulacio& sim, const tt& matriu,
                          opcions_executor o)
     : sim_(sim), matriu_(matriu), opcions_(std::move(o)) {}
 
-grup_agents::~grup_agents() {
+grup_agents::~grup_agents() { allibera(); }
+
+void grup_agents::allibera() {
   if (!sim_.acabada()) sim_.acaba();
   espera();
   sim_.vincula(nullptr);
+  // The executor destroys the frames it still holds; then the agents, the
+  // mailboxes' shared part after the mailboxes, the runs left with the
+  // workers after the executor, the frames' arena after the frames.
   executor_.reset();
   destrueix_agents();
+  bustia_comu_.reset();
+  context_.reset();
+  sortides_.reset();
+  marcs_.reset();
 }
 
 void grup_agents::destrueix_agents() {
@@ -55,15 +64,16 @@ void grup_agents::inicia() {
     sortides_ = std::make_unique<sortides>(*executor_, *lots);
     lots->vincula_pendents(*sortides_);
   }
-  // Every agent first, then all started latent in one step: a body (with
-  // its frame) is made only for an agent that gets a message, and on the
-  // pool an agent never woken costs no turn.
-  std::vector<execucio::agent*> lot;
+  // Every agent first, then all started latent in one step, as the array
+  // they live in (no list of them): a body (with its frame) is made only
+  // for an agent that gets a message, and on the pool an agent never woken
+  // costs no turn.
   // The agents past the step under way, created and then started: a
   // failure names the next one, in the same words for either step.
   std::size_t fets = 0;
   try {
     bustia_comu_ = std::make_unique<bustia::comu>(sim_.sortida);
+    marcs_ = std::make_unique<base::arena_blocs>();
     context_ = std::make_unique<context_agents>(context_agents{
         .matriz = matriu_,
         .protocol = sim_.protocol,
@@ -75,7 +85,8 @@ void grup_agents::inicia() {
         .bustia_comu = *bustia_comu_,
         .primer = sim_.part.primer,
         .num_locals = sim_.part.num_agents,
-        .remot = sim_.part.remot});
+        .remot = sim_.part.remot,
+        .marcs = marcs_.get()});
     if (matriu_.num_nodes() != sim_.num_nodes) {
       // The agents would read rows the matrix has not got: the run fails
       // before any is made, as its first agent would have.
@@ -91,14 +102,12 @@ void grup_agents::inicia() {
         ::operator new(n * sizeof(node), std::align_val_t{alignof(node)}));
     context_->agents = agents_;
     sim_.posa_agents(agents_);
-    lot.reserve(n);
     for (std::size_t k = 0; k < n; ++k, ++fets) {
-      node* a = new (&agents_[fets_]) node(*context_);
+      new (&agents_[fets_]) node(*context_);
       ++fets_;
-      lot.push_back(a);
     }
     fets = 0;
-    executor_->inicia_latents(lot, fets);
+    executor_->inicia_latents(execucio::tira_agents(agents_, n), fets);
     sim_.agents_arrencats(sim_.part.num_agents);
     // A run that ended before its agents were listed (no messages, or a
     // stop) woke none of them: they end now. The end's flag is stored

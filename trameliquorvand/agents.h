@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/arena_blocs.h"
 #include "executor/executor.h"
 #include "trameliquorvand/bustia.h"
 #include "trameliquorvand/estat.h"
@@ -57,6 +58,13 @@ class grup_agents {
   // Waits until every agent has ended.
   void espera();
 
+  // What the destructor does, once, whenever the driver calls it: stops
+  // the run unless it has ended, waits for every agent, stops the executor
+  // and frees the agents, their bodies' frames and their mailboxes. The
+  // run's state (its rows of results among it) is left as it is. Later
+  // calls, and the destructor after it, do nothing.
+  void allibera();
+
  private:
   estat_simulacio& sim_;
   const tt& matriu_;
@@ -64,6 +72,9 @@ class grup_agents {
   // Frees the agents made so far, the last first.
   void destrueix_agents();
 
+  // The agents' body frames (node::promesa): freed last, after the
+  // executor has destroyed every frame (allibera).
+  std::unique_ptr<base::arena_blocs> marcs_;
   // What the agents leave with the pool's workers; destroyed after the
   // executor, which has its workers hand it all in.
   std::unique_ptr<sortides> sortides_;

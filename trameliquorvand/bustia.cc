@@ -2,18 +2,23 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 namespace trameliquorvand {
 
 bustia::fred& bustia::fes_fred() {
-  auto nou = std::make_unique<fred>();  // may throw
+  static_assert(alignof(fred) <= base::arena_blocs::kAlineacio,
+                "the cold part is a block of the arena");
+  fred* nou = new (comu_->freds.reserva(sizeof(fred))) fred();  // may throw
   fred* esperat = nullptr;
   // Release: whoever loads the pointer sees the part made. A loser of the
-  // race uses the winner's and frees its own.
-  if (fred_.compare_exchange_strong(esperat, nou.get(),
-                                    std::memory_order_acq_rel,
+  // race uses the winner's and destroys its own, whose block stays unused
+  // until the arena goes: one for each thread that lost (the owner's first
+  // look against hand-offs from outside the agents), a few in a run.
+  if (fred_.compare_exchange_strong(esperat, nou, std::memory_order_acq_rel,
                                     std::memory_order_acquire))
-    return *nou.release();
+    return *nou;
+  nou->~fred();
   return *esperat;
 }
 

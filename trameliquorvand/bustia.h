@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 
+#include "base/arena_blocs.h"
 #include "base/prefetch.h"
 #include "base/sincronitzacio.h"
 #include "tad_llista/reserva_blocs.h"
@@ -47,7 +48,8 @@ namespace trameliquorvand {
 // pointer: its list, its reserves of entries and of indexes (its cold part,
 // class fred) are made by the first call that needs them, a hand-off from
 // outside the agents or its owner's first look at a message, whichever
-// comes first (one compare-and-swap decides; the loser frees its copy). A
+// comes first (one compare-and-swap decides; the loser destroys its copy,
+// whose block stays unused in the run's arena until the run ends). A
 // network of many nodes has most of its mailboxes idle for most of a run.
 class bustia {
  public:
@@ -57,12 +59,13 @@ class bustia {
   using entrada = llista_missatge::node;
   static constexpr std::size_t kEntradesPerBloc = 64;
 
-  // What the mailboxes of a run share: where their lists' warnings go, and
-  // the entries for hand-offs from outside the agents. It must outlive
-  // every mailbox made with it: its entries end in their lists and
-  // reserves.
+  // What the mailboxes of a run share: where their lists' warnings go, the
+  // entries for hand-offs from outside the agents, and the arena their cold
+  // parts are made in. It must outlive every mailbox made with it: its
+  // entries end in their lists and reserves, and their cold parts are its
+  // blocks.
   // Thread safety: `avisos` as the lists write it; `externes` under
-  // `mutex_externs`, any thread.
+  // `mutex_externs`, any thread; `freds` any thread (base/arena_blocs.h).
   struct comu {
     explicit comu(std::ostream& a) : avisos(a) {}
     comu(const comu&) = delete;
@@ -71,11 +74,15 @@ class bustia {
     base::mutex mutex_externs;
     tad_llista::reserva_blocs<entrada, kEntradesPerBloc> externes
         GUARDED_BY(mutex_externs);
+    base::arena_blocs freds;
   };
 
   // The "Error relacionat amb memoria" lines of the list go to c.avisos.
   explicit bustia(comu& c) : comu_(&c) {}
-  ~bustia() { delete fred_.load(std::memory_order_acquire); }
+  // The cold part's block goes back with comu's arena.
+  ~bustia() {
+    if (fred* f = fred_.load(std::memory_order_acquire)) f->~fred();
+  }
 
   bustia(const bustia&) = delete;
   bustia& operator=(const bustia&) = delete;
@@ -214,8 +221,9 @@ class bustia {
   struct fred;
   void acull(fred& f, entrada* n, missatge& e, bool& pres);
 
-  // The cold part: made once, by the first call that needs it (freda),
-  // and freed with the mailbox.
+  // The cold part: made once, by the first call that needs it (freda), in
+  // a block of comu's arena (40 bytes, not a 48-byte chunk), and destroyed
+  // with the mailbox.
   // Its list and its indexes are made by the owner when first needed: the
   // list when two messages arrive at once, the indexes at the owner's
   // first run of kMinIndex or more on a pool of several workers. Most

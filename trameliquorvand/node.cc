@@ -22,6 +22,10 @@ thread_local bool node::pres_ = false;
 
 node::calent::calent(const context_agents& c) : random(c.sim.random) {}
 
+void* node::promesa::operator new(std::size_t mida, node& agent) {
+  return agent.ctx_.marcs->reserva(mida);  // may throw std::bad_alloc
+}
+
 execucio::cos node::fes_cos() {
   try {
     return cos();
@@ -45,7 +49,7 @@ bool node::agafa::await_resume() noexcept {
   }
   // The executor resumes a parked agent only once its intake holds a
   // message (or the run has ended), and only its own body empties it.
-  if (!pres && !n.bustia_.pren(actual_)) {
+  if (!pres && !n.pren(actual_)) {
     n.sense_missatge();
     return false;
   }
@@ -53,12 +57,15 @@ bool node::agafa::await_resume() noexcept {
 }
 
 execucio::cos node::cos() {
-  // In the frame: one heap block for the body and the private state.
+  // In the frame: one block of the run's arena (promesa) for the body and
+  // the private state.
   // Started latent, the body is made at the agent's first message, so is
   // the state; a thread per agent makes both at the start. Whatever can
   // fail runs in protegit, outside the coroutine, and the message handled
   // is the thread's (actual_): GCC keeps every local of a coroutine in its
   // frame, so the frame holds only the state and the awaiter.
+  static_assert(alignof(calent) <= base::arena_blocs::kAlineacio,
+                "the frame is a block of the arena");
   calent c(ctx_);
   if (protegit(&node::comenca, c)) {
     while (co_await agafa{*this} && protegit(&node::torn, c)) {
@@ -111,6 +118,19 @@ void node::falla_agent(const std::exception& err) noexcept {
   retinguts_ = {};
   ctx_.sim.falla("el node " + std::to_string(id()) + " ha fallat: " +
                  err.what());
+}
+
+bool node::pren(missatge& e) noexcept {
+  try {
+    return bustia_.pren(e);
+  } catch (const std::bad_alloc&) {
+    retinguts_ = {};
+    try {
+      ctx_.sim.falla(base::frases::sense_memoria_node(id()));
+    } catch (...) {  // the run is failed by whatever failed first
+    }
+    return false;
+  }
 }
 
 void node::sense_missatge() noexcept {

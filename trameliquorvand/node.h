@@ -39,6 +39,7 @@
 #include <span>
 #include <vector>
 
+#include "base/arena_blocs.h"
 #include "executor/executor.h"
 #include "trameliquorvand/bustia.h"
 #include "trameliquorvand/comptabilitat.h"
@@ -94,6 +95,9 @@ struct context_agents {
   std::int32_t num_locals = 0;
   sortida_remota* remot = nullptr;
   node* agents = nullptr;
+  // Where the agents' bodies make their frames (node::promesa); it must
+  // outlive every frame. Not null once agents are made with the context.
+  base::arena_blocs* marcs = nullptr;
 };
 
 // An agent is the executor's bookkeeping, its mailbox's head and the run's
@@ -150,6 +154,17 @@ class alignas(64) node final : public execucio::agent {
   // cannot be had is recorded in the run as the agent's failure.
   execucio::cos fes_cos() override;
 
+  // The promise of cos() (std::coroutine_traits below): its frame is a
+  // block of the run's arena (context_agents::marcs), of one size for
+  // every agent, with no chunk header and no rounding but to 8 bytes. At
+  // most one a node: a body is made once. The block goes back with the
+  // whole arena, after the executor has destroyed every frame, so the
+  // frame's delete gives nothing back.
+  struct promesa : execucio::cos::promesa<promesa> {
+    static void* operator new(std::size_t mida, node& agent);
+    static void operator delete(void*, std::size_t) noexcept {}
+  };
+
  private:
   // The agent's private state, in its body's frame (made with the body:
   // at the first message of an agent started latent), touched only by its
@@ -198,7 +213,7 @@ class alignas(64) node final : public execucio::agent {
   struct agafa {
     node& n;
     bool await_ready() {
-      pres_ = n.bustia_.pren(actual_);
+      pres_ = n.pren(actual_);
       // Nothing is held back by the agent while it waits.
       if (!pres_) n.deixa_tandes();
       return pres_ || n.ctx_.sim.acabada();
@@ -228,6 +243,11 @@ class alignas(64) node final : public execucio::agent {
   // (the message of a program error; otherwise as the agent's failure)
   // and returns false.
   bool protegit(void (node::*f)(calent&), calent& c) noexcept;
+  // bustia::pren, from the coroutine's own code (the awaiter), where an
+  // exception would end the program: a cold part or a list that cannot be
+  // had is recorded in the run as the agent's memory failure, which ends
+  // the run, and the agent takes no message.
+  bool pren(missatge& e) noexcept;
   // Records `err` as the agent's failure; the same for a resumption that
   // found no message.
   void falla_agent(const std::exception& err) noexcept;
@@ -304,5 +324,12 @@ class sortides final : public execucio::pendents {
 };
 
 }  // namespace trameliquorvand
+
+// An agent's body (node::cos, whose one parameter is the agent) has its
+// frame made by node::promesa.
+template <>
+struct std::coroutine_traits<execucio::cos, trameliquorvand::node&> {
+  using promise_type = trameliquorvand::node::promesa;
+};
 
 #endif  // TRAMELIQUORVAND_NODE_H_

@@ -53,13 +53,18 @@ void reserva(const parametres_simulacio& p, std::string_view que) {
   if (p.abans_de_reservar) p.abans_de_reservar(que);
 }
 
-// What the network costs per node while the run holds it: its offset in the
-// lists, its agent, its row of results, its entry in the start's lot and
-// the agent's thread handle. The edges come on top as they are read.
-constexpr std::size_t kBytesPerNode = sizeof(std::int64_t) + sizeof(node) +
-                                      sizeof(resultat) +
-                                      sizeof(execucio::agent*) +
-                                      sizeof(execucio::fil);
+// What a run holds per node while its agents live, nearly all of them
+// with a message: the agent, its body's frame, its mailbox's cold part,
+// its row of results, its offset in the lists and the allocator's slack
+// beside them. Taken from the whole process as measured (docs/performance.md,
+// "Bytes a node": 291 bytes a node on a 10^6-node network with 3 edges a
+// node), less its 6 neighbour entries of 4 bytes, which come on top as the
+// edges are read: the frame's size is the compiler's, and the slack no
+// sizeof shows. A thread per agent adds its handle (its stack is asked for
+// when the thread starts).
+constexpr std::size_t kBytesMesuratsPerNode = 291 - 6 * sizeof(std::int32_t);
+constexpr std::size_t kBytesPerNode =
+    kBytesMesuratsPerNode + sizeof(execucio::fil);
 
 // A network whose nodes cannot fit is refused before its lists are made
 // (base/memoria.h).
@@ -268,6 +273,10 @@ void executa(const parametres_simulacio& p, std::ostream& consola,
   repartit.espera_fi();
   agents.espera();
   repartit.acaba();
+  // The agents, their frames and mailboxes go before the rows are put in
+  // the report's order: the order's tree (16 bytes a node) would otherwise
+  // come on top of them, the run's peak of memory.
+  agents.allibera();
   if (auto error = sim.error()) {
     r.motiu = std::move(*error);
     return;

@@ -1,0 +1,103 @@
+#include "base/arena_blocs.h"
+
+#include <new>
+
+namespace base {
+namespace {
+
+std::byte* blocs_de(void* llesca, std::size_t cap) {
+  return static_cast<std::byte*>(llesca) + cap;
+}
+
+// Invariant 4: ids are never given twice (64 bits do not wrap).
+std::atomic<std::uint64_t> seguent_id{1};
+
+// A thread's current run of one arena: the next block and how many are
+// left. id 0 names no arena.
+struct tros_fil {
+  std::uint64_t arena = 0;
+  std::byte* seguent = nullptr;
+  std::size_t queden = 0;
+};
+thread_local tros_fil trossos[arena_blocs::kTrossosPerFil];
+// The slot a thread's next new run goes to when no slot is empty.
+thread_local std::size_t proper_reemplacat = 0;
+
+// This thread's slot for arena `id`: the one that holds its run, else an
+// empty one, else the next in turn.
+tros_fil& tros_de(std::uint64_t id) {
+  tros_fil* buit = nullptr;
+  for (tros_fil& t : trossos) {
+    if (t.arena == id) return t;
+    if (buit == nullptr && t.queden == 0) buit = &t;
+  }
+  if (buit != nullptr) return *buit;
+  proper_reemplacat = (proper_reemplacat + 1) % arena_blocs::kTrossosPerFil;
+  return trossos[proper_reemplacat];
+}
+
+}  // namespace
+
+arena_blocs::arena_blocs()
+    : id_(seguent_id.fetch_add(1, std::memory_order_relaxed)) {}
+
+arena_blocs::~arena_blocs() {
+  // Invariant 1: every slab is in the chain from the newest.
+  for (llesca* l = actual_.load(std::memory_order_acquire); l != nullptr;) {
+    llesca* anterior = l->anterior;
+    l->~llesca();
+    ::operator delete(l);
+    l = anterior;
+  }
+}
+
+void* arena_blocs::reserva(std::size_t mida) {
+  tros_fil& t = tros_de(id_);
+  if (t.arena == id_ && t.queden > 0) {
+    // Invariant 3: this thread's run came after mida_ was written.
+    if (mida > mida_) throw std::bad_alloc();
+    std::byte* b = t.seguent;
+    t.seguent += mida_;
+    --t.queden;
+    return b;
+  }
+  std::byte* b = tros(mida);
+  t = {id_, b + mida_, kBlocsPerTros - 1};
+  return b;
+}
+
+std::byte* arena_blocs::tros(std::size_t mida) {
+  for (;;) {
+    llesca* l = actual_.load(std::memory_order_acquire);
+    if (l == nullptr) {
+      if (std::byte* b = llesca_nova(nullptr, mida)) return b;
+      continue;
+    }
+    // Invariant 3: mida_ was written before the slab was published.
+    if (mida > mida_) throw std::bad_alloc();
+    // Invariant 2: this run is the caller's alone.
+    const std::size_t k =
+        l->usats.fetch_add(kBlocsPerTros, std::memory_order_relaxed);
+    if (k < kBlocsPerLlesca) return blocs_de(l, kCap) + k * mida_;
+    if (std::byte* b = llesca_nova(l, mida)) return b;
+  }
+}
+
+std::byte* arena_blocs::llesca_nova(llesca* plena, std::size_t mida) {
+  base::bloqueig bl(mutex_);
+  // Another thread made the next slab while this one waited: take from it.
+  if (actual_.load(std::memory_order_relaxed) != plena) return nullptr;
+  if (plena == nullptr) {
+    mida_ = (mida + kAlineacio - 1) / kAlineacio * kAlineacio;  // Invariant 3
+  } else if (mida > mida_) {
+    throw std::bad_alloc();
+  }
+  void* memoria = ::operator new(kCap + kBlocsPerLlesca * mida_);  // may throw
+  // Invariant 2: the first run goes to this caller.
+  llesca* l = new (memoria) llesca{plena, {kBlocsPerTros}};
+  num_llesques_.fetch_add(1, std::memory_order_relaxed);
+  actual_.store(l, std::memory_order_release);  // Invariant 1
+  return blocs_de(l, kCap);
+}
+
+}  // namespace base

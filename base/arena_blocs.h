@@ -1,0 +1,121 @@
+// Blocks of one size for many threads, with no header and no rounding but to
+// 8 bytes: cut one after the other from slabs made as they are needed, and
+// given back only all at once, when the arena is destroyed. For what a run
+// makes at most once per node (an agent's body frame, its mailbox's cold
+// part), millions of small blocks that live until the run ends: from the
+// general allocator each would carry a chunk header and its rounding, and
+// the allocator's own slack beside them.
+//
+// A block handed out is never reused while the arena lives, so the memory it
+// holds is bounded by the blocks asked for: use it only where that count is
+// (one per node of the run, say). A slab is 4,096 blocks; the system gives
+// its pages as they are first written, so a slab half used holds the pages
+// of its half.
+//
+// Each thread takes its blocks from a run of kBlocsPerTros of its own, cut
+// from the newest slab with one atomic add: the blocks one thread asks for
+// lie together, so that objects of agents that run on different workers
+// share no cache line (a frame written at every hop beside another
+// worker's would bounce between them), and a block costs one atomic add in
+// kBlocsPerTros. A thread's run left unfinished is not used by another:
+// at most kBlocsPerTros - 1 blocks a thread an arena go unused.
+//
+// Thread safety: reserva() from any thread, lock-free but when a slab runs
+// out, when the thread that finds it so makes the next one under mutex_
+// (the others that found it so wait for that lock, then take from the new
+// slab). Each thread's current runs are its own (thread_local: the runs of
+// the last kTrossosPerFil arenas it took from). The destructor: the owner, once no
+// block is in use.
+//
+// Invariants:
+//  1. actual_ is null or the newest slab, published (release) after its
+//     header and mida_ were written; every slab is in the chain from
+//     actual_ (each names the one before it), which only mutex_'s holder
+//     extends and the destructor frees.
+//  2. A slab's `usats` counts the blocks taken from it in runs, one
+//     fetch_add of kBlocsPerTros a run; the run that starts at index k <
+//     kBlocsPerLlesca is given to that caller alone. Counts past the end
+//     are only ever compared, never used.
+//  3. mida_ is written once, by the first reserva(), under mutex_ before
+//     the first slab is published, and never after.
+//  4. id_ is this arena's alone among every arena the process makes, so a
+//     thread's slot holds a run of this arena only if it names id_ (a slot
+//     left by an arena since destroyed names an id no arena has).
+#ifndef BASE_ARENA_BLOCS_H_
+#define BASE_ARENA_BLOCS_H_
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "base/sincronitzacio.h"
+
+namespace base {
+
+class arena_blocs {
+ public:
+  // Blocks of a slab, and the alignment of every block.
+  static constexpr std::size_t kBlocsPerLlesca = 4096;
+  static constexpr std::size_t kAlineacio = 8;
+  // Blocks of a thread's run, and the arenas whose runs a thread keeps at
+  // once.
+  static constexpr std::size_t kBlocsPerTros = 32;
+  static constexpr std::size_t kTrossosPerFil = 4;
+  static_assert(kBlocsPerLlesca % kBlocsPerTros == 0);
+
+  arena_blocs();
+  // REQUIRES: no block is in use (whatever was built in one is destroyed).
+  ~arena_blocs();
+
+  arena_blocs(const arena_blocs&) = delete;
+  arena_blocs& operator=(const arena_blocs&) = delete;
+
+  // A block of at least `mida` bytes, aligned to kAlineacio, that no other
+  // call returns. The first call fixes the block's size (mida rounded up to
+  // kAlineacio); a later call asking for more throws std::bad_alloc, as a
+  // slab the system refuses does.
+  // REQUIRES: mida > 0; what the block holds needs no alignment beyond
+  // kAlineacio.
+  void* reserva(std::size_t mida);
+
+  // The size every block has, 0 before the first reserva(). Any thread.
+  std::size_t mida_bloc() const {
+    const llesca* l = actual_.load(std::memory_order_acquire);
+    return l == nullptr ? 0 : mida_;
+  }
+
+  // Slabs made so far. Any thread.
+  std::size_t llesques() const {
+    return num_llesques_.load(std::memory_order_relaxed);
+  }
+
+ private:
+  struct llesca {
+    llesca* anterior;
+    std::atomic<std::size_t> usats;  // Invariant 2.
+  };
+  // The blocks start past the header, at kAlineacio.
+  static constexpr std::size_t kCap =
+      (sizeof(llesca) + kAlineacio - 1) / kAlineacio * kAlineacio;
+
+  // A run of kBlocsPerTros blocks of at least `mida` for the caller.
+  std::byte* tros(std::size_t mida);
+  // Makes the next slab, of blocks of `mida` when it is the first, when
+  // `plena` is still the newest, and returns the run the caller gets: the
+  // first of the slab it made, or nullptr to try the newest again.
+  std::byte* llesca_nova(llesca* plena, std::size_t mida) EXCLUDES(mutex_);
+
+  // Invariant 4.
+  const std::uint64_t id_;
+
+  // Invariant 1.
+  std::atomic<llesca*> actual_{nullptr};
+  std::atomic<std::size_t> num_llesques_{0};
+  // Invariant 3: constant once actual_ is not null.
+  std::size_t mida_ = 0;
+  base::mutex mutex_;
+};
+
+}  // namespace base
+
+#endif  // BASE_ARENA_BLOCS_H_

@@ -1,0 +1,114 @@
+// The arena of blocks of one size: the size the first request fixes, blocks
+// that never overlap across slabs, a larger request refused, and blocks
+// taken from many threads at once, each given to one caller, each thread's
+// lying together in runs of its own.
+#include "base/arena_blocs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace base {
+namespace {
+
+// Fills `n` blocks of `mida` with `marca`, then checks that each still holds
+// it: a block that overlapped another, or ran past its slab, would not.
+void omple_i_comprova(const std::vector<void*>& blocs, std::size_t mida,
+                      unsigned char marca) {
+  for (void* b : blocs) std::memset(b, marca, mida);
+  for (void* b : blocs) {
+    const auto* p = static_cast<const unsigned char*>(b);
+    ASSERT_TRUE(std::all_of(p, p + mida, [&](unsigned char c) {
+      return c == marca;
+    }));
+  }
+}
+
+TEST(ArenaBlocs, TheFirstRequestFixesTheSizeAndBlocksNeverOverlap) {
+  struct cas {
+    std::size_t demanat, bloc;
+  };
+  const cas casos[] = {{1, 8}, {8, 8}, {40, 40}, {44, 48}, {104, 104}};
+  for (const cas& c : casos) {
+    arena_blocs a;
+    EXPECT_EQ(a.mida_bloc(), 0u);
+    // Two full slabs and one block of a third.
+    const std::size_t n = 2 * arena_blocs::kBlocsPerLlesca + 1;
+    std::vector<void*> blocs;
+    for (std::size_t k = 0; k < n; ++k) blocs.push_back(a.reserva(c.demanat));
+    EXPECT_EQ(a.mida_bloc(), c.bloc) << c.demanat;
+    EXPECT_EQ(a.llesques(), 3u) << c.demanat;
+    for (void* b : blocs)
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(b) % arena_blocs::kAlineacio,
+                0u);
+    std::vector<void*> ordenats = blocs;
+    std::sort(ordenats.begin(), ordenats.end());
+    ASSERT_EQ(std::adjacent_find(ordenats.begin(), ordenats.end()),
+              ordenats.end());
+    // Within a slab one block follows the other, with no header between.
+    EXPECT_EQ(static_cast<char*>(blocs[1]) - static_cast<char*>(blocs[0]),
+              static_cast<std::ptrdiff_t>(c.bloc));
+    omple_i_comprova(blocs, c.bloc, 0x5a);
+  }
+}
+
+TEST(ArenaBlocs, ALargerRequestIsRefusedAndASmallerOneServed) {
+  arena_blocs a;
+  a.reserva(40);
+  EXPECT_THROW(a.reserva(41), std::bad_alloc);
+  EXPECT_NE(a.reserva(16), nullptr);
+  EXPECT_EQ(a.mida_bloc(), 40u);
+}
+
+TEST(ArenaBlocs, ManyThreadsEachGetBlocksOfTheirOwn) {
+  constexpr unsigned kFils = 4;
+  constexpr std::size_t kPerFil = 3 * arena_blocs::kBlocsPerLlesca;
+  constexpr std::size_t kMida = 24;
+  arena_blocs a;
+  std::vector<std::vector<void*>> blocs(kFils);
+  std::vector<std::thread> fils;
+  for (unsigned f = 0; f < kFils; ++f)
+    fils.emplace_back([&, f] {
+      // Another arena taken from in between keeps its own runs.
+      arena_blocs altra;
+      for (std::size_t k = 0; k < kPerFil; ++k) {
+        void* b = a.reserva(kMida);
+        std::memset(b, static_cast<int>(f + 1), kMida);
+        blocs[f].push_back(b);
+        altra.reserva(kMida);
+      }
+    });
+  for (std::thread& t : fils) t.join();
+  std::vector<void*> tots;
+  for (unsigned f = 0; f < kFils; ++f) {
+    for (void* b : blocs[f]) {
+      const auto* p = static_cast<const unsigned char*>(b);
+      ASSERT_TRUE(std::all_of(p, p + kMida, [&](unsigned char c) {
+        return c == f + 1;
+      })) << "thread " << f;
+    }
+    // Within a run a thread's blocks follow one another: no other
+    // thread's block lies between two of them.
+    for (std::size_t k = 0; k + 1 < kPerFil; ++k) {
+      if (k % arena_blocs::kBlocsPerTros == arena_blocs::kBlocsPerTros - 1)
+        continue;
+      ASSERT_EQ(static_cast<char*>(blocs[f][k + 1]) -
+                    static_cast<char*>(blocs[f][k]),
+                static_cast<std::ptrdiff_t>(kMida))
+          << "thread " << f << ", block " << k;
+    }
+    tots.insert(tots.end(), blocs[f].begin(), blocs[f].end());
+  }
+  std::sort(tots.begin(), tots.end());
+  EXPECT_EQ(std::adjacent_find(tots.begin(), tots.end()), tots.end());
+  // Every slab but the last is full: no thread started a slab needlessly.
+  EXPECT_EQ(a.llesques(), kFils * kPerFil / arena_blocs::kBlocsPerLlesca);
+}
+
+}  // namespace
+}  // namespace base

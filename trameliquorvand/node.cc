@@ -145,7 +145,8 @@ void node::processa(calent& c, missatge& e) {
                          .de = id(),
                          .a = id(),
                          .lliurat = true,
-                         .origen = d.origen});
+                         .origen = d.origen,
+                         .salts = e.dist_max});
       // The run's last delivery ends the run, whoever makes it; the driver
       // writes the report once every agent has ended.
       lliura(sim, id(), e, fila(), c.rar_fet().lliuraments);
@@ -158,7 +159,8 @@ void node::processa(calent& c, missatge& e) {
                          .de = id(),
                          .a = d.seguent,
                          .origen = d.origen,
-                         .passa = d.compta_pas});
+                         .passa = d.compta_pas,
+                         .salts = e.dist_max});
       {
         // Outside this process's part only in a run spread over processes.
         const auto k = static_cast<std::uint32_t>(d.seguent - ctx_.primer);
@@ -191,7 +193,8 @@ void node::perd(calent& c, const missatge& e, bool origen) {
                           .de = id(),
                           .a = id(),
                           .perdut = true,
-                          .origen = origen});
+                          .origen = origen,
+                          .salts = e.dist_max});
   trameliquorvand::perd(ctx_.sim, id(), e, c.rar_fet().lliuraments);
 }
 

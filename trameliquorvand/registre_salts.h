@@ -25,6 +25,10 @@ struct salt_registrat {
   bool perdut = false;   // dropped at `de`, which is then also `a` (hop limit)
   bool origen = false;   // counted at `de` as originated (MIS ORIGEN)
   bool passa = false;    // counted at `de` as passing on (MIS INTERMEDIARI)
+  // The hand-offs the message has made, this one included: for a delivery
+  // or a loss, all it made (its distance), so a recorder that wants only
+  // each message's end needs no other event.
+  std::int64_t salts = 0;
 };
 
 class registre_salts {

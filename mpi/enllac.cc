@@ -93,11 +93,8 @@ void enllac::passa(t::missatge& e, std::int32_t a) {
       .desti = e.desti,
       .marques = static_cast<std::uint32_t>(marques.size()) << 1 | e.origen};
   // The record is this process's: it goes back to the pool here, one that
-  // names the message too (esborra_marques keeps those): the receiver makes
-  // its own.
-  t::esborra_marques(e);
-  t::torna_rec(t::rec_de(e));
-  t::posa_rec(e, t::kSenseRec);
+  // names the message too; the receiver makes its own.
+  t::deixa_rec(e);
   sortida& s = *sortides_[static_cast<std::size_t>(propietari(a))];
   base::bloqueig l(s.mutex);
   afegeix(s.passa, r);

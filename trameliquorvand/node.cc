@@ -150,6 +150,7 @@ void node::processa(calent& c, missatge& e) {
       // The run's last delivery ends the run, whoever makes it; the driver
       // writes the report once every agent has ended.
       lliura(sim, id(), e, fila(), c.rar_fet().lliuraments);
+      deixa_rec(e);
       return;
     case decisio::accio::passa:
       if (d.compta_pas && ++c.passos == 0)
@@ -187,7 +188,7 @@ void node::processa(calent& c, missatge& e) {
   }
 }
 
-void node::perd(calent& c, const missatge& e, bool origen) {
+void node::perd(calent& c, missatge& e, bool origen) {
   if (ctx_.sim.salts != nullptr)
     ctx_.sim.salts->salt({.missatge = numero_missatge(e),
                           .de = id(),
@@ -196,6 +197,7 @@ void node::perd(calent& c, const missatge& e, bool origen) {
                           .origen = origen,
                           .salts = e.dist_max});
   trameliquorvand::perd(ctx_.sim, id(), e, c.rar_fet().lliuraments);
+  deixa_rec(e);
 }
 
 void node::envia(calent&, const missatge& e, node& desti) {

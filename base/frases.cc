@@ -184,9 +184,4 @@ std::string treball_mpi_aturat() {
          "fallat o s'ha aturat el treball): no s'ha escrit cap resultat";
 }
 
-std::string repartit_sense_registre_missatges() {
-  return "no es pot fer amb --repartit: el registre de cada missatge el "
-         "porta el proces de cada salt, i nomes es veu el del rang 0";
-}
-
 }  // namespace base::frases

@@ -96,10 +96,6 @@ std::string sense_memoria_remots(int rang);
 // The job was ended from outside (mpirun's SIGTERM: another process died,
 // or the job was stopped).
 std::string treball_mpi_aturat();
-// experimenta_mpi --repartit given --csv-missatges: each message's record is
-// kept by the process whose agent makes the hop, and only rank 0's would
-// be seen.
-std::string repartit_sense_registre_missatges();
 
 }  // namespace base::frases
 

@@ -27,6 +27,9 @@ struct capcalera_execucio {
   std::uint64_t llavor = 0;
   std::int64_t limit_salts = 0;
   std::int64_t num_veins = 0;  // the lists' length, every row's together
+  // 1: the run records its hops (parametres_simulacio::salts), so each
+  // message's number travels with it (enllac.h).
+  std::int32_t numera_missatges = 0;
 };
 
 // Rank 0 sends h, the others receive it.

@@ -66,12 +66,14 @@ void marques_de(const t::missatge& e, std::vector<std::int32_t>& m) {
 }  // namespace
 
 enllac::enllac(MPI_Comm comm, int rang, int mida,
-               std::vector<std::int32_t> primers, std::int32_t num_nodes)
+               std::vector<std::int32_t> primers, std::int32_t num_nodes,
+               bool numerats)
     : comm_(comm),
       rang_(rang),
       mida_(mida),
       primers_(std::move(primers)),
-      num_nodes_(num_nodes) {
+      num_nodes_(num_nodes),
+      numerats_(numerats) {
   sortides_.reserve(static_cast<std::size_t>(mida_));
   for (int r = 0; r < mida_; ++r) sortides_.push_back(std::make_unique<sortida>());
 }
@@ -83,25 +85,30 @@ int enllac::propietari(std::int32_t id) const { return bloc_de(primers_, id); }
 void enllac::passa(t::missatge& e, std::int32_t a) {
   thread_local std::vector<std::int32_t> marques;
   marques_de(e, marques);
+  const std::int32_t numero = numerats_ ? t::numero_missatge(e) : 0;
   const registre_passa r{
       .salts = e.dist_max,
       .a = a,
       .font = e.font,
       .desti = e.desti,
       .marques = static_cast<std::uint32_t>(marques.size()) << 1 | e.origen};
-  // The record is this process's: it goes back to the pool here.
-  t::esborra_marques(e);
+  // The record is this process's: it goes back to the pool here, one that
+  // names the message too; the receiver makes its own.
+  t::deixa_rec(e);
   sortida& s = *sortides_[static_cast<std::size_t>(propietari(a))];
   base::bloqueig l(s.mutex);
   afegeix(s.passa, r);
+  if (numerats_) afegeix(s.passa, numero);
   for (std::int32_t k : marques) afegeix(s.passa, k);
   ++s.num_passa;
 }
 
-void enllac::lliura(std::int32_t id, std::int64_t distancia, bool perdut) {
+void enllac::lliura(std::int32_t id, std::int64_t distancia,
+                    std::int32_t missatge, bool perdut) {
   sortida& s = *sortides_[0];
   base::bloqueig l(s.mutex);
   afegeix(s.lliura, registre_lliura{id, perdut ? 1 : 0, distancia});
+  if (numerats_) afegeix(s.lliura, missatge);
   ++s.num_lliura;
 }
 
@@ -217,6 +224,7 @@ void enllac::rep_passades(const std::vector<char>& bytes) {
   std::size_t on = 0;
   while (on < bytes.size()) {
     const auto r = llegeix<registre_passa>(bytes, on);
+    const std::int32_t numero = numerats_ ? llegeix<std::int32_t>(bytes, on) : 0;
     t::missatge m;
     m.dist_max = r.salts;
     m.font = r.font;
@@ -225,6 +233,8 @@ void enllac::rep_passades(const std::vector<char>& bytes) {
     const std::uint32_t num_marques = r.marques >> 1;
     // Once the run is over what still comes goes nowhere.
     const bool viu = !sim_->acabada();
+    // Named as generated: its record from the start, its marks in it.
+    if (viu && numero != 0) t::posa_rec(m, t::obte_rec(num_nodes_, numero));
     for (std::uint32_t k = 0; k < num_marques; ++k) {
       const auto marca = llegeix<std::int32_t>(bytes, on);
       if (viu) t::marca(m, marca, num_nodes_);
@@ -240,10 +250,21 @@ void enllac::rep_lliurades(const std::vector<char>& bytes) {
   std::size_t on = 0;
   while (on < bytes.size()) {
     const auto r = llegeix<registre_lliura>(bytes, on);
+    const std::int32_t numero = numerats_ ? llegeix<std::int32_t>(bytes, on) : 0;
     if (sim_->acabada()) continue;
+    const bool perdut = r.perdut != 0;
+    // The recorder hears of the end before its accounting, as from a node
+    // here: the run's last one ends the run.
+    if (numero != 0 && sim_->salts != nullptr)
+      sim_->salts->salt({.missatge = numero,
+                         .de = r.id,
+                         .a = r.id,
+                         .lliurat = !perdut,
+                         .perdut = perdut,
+                         .salts = r.distancia});
     t::missatge m;
     m.dist_max = r.distancia;
-    if (r.perdut != 0)
+    if (perdut)
       t::perd(*sim_, r.id, m, pendents_);
     else
       t::lliura(*sim_, r.id, m, comptadors_, pendents_);

@@ -12,6 +12,15 @@
 //  - kLliura: deliveries and losses for rank 0, 16 bytes each (node 4, loss
 //    flag 4, hops 8), made there as a delivery of its own (comptabilitat.h),
 //    the trace line and the monitor's figures with it.
+//  When the run records its hops (`numerats`, the same in every process),
+//  each kPassa record carries the message's number too (4 bytes after the
+//  24, before the marks), so the receiver names the message as the sender
+//  did, and so does each kLliura record (4 bytes after the 16): rank 0 then
+//  tells its recorder (registre_salts.h) the message's end, its number and
+//  hops, as one of its own nodes would (but for how that node counted the
+//  message, origen and passa, which stay false). Only the ends cross: a
+//  recorder there sees the hand-offs of rank 0's own nodes alone. A run
+//  that does not record sends neither number.
 //  - kError (to rank 0): a failure here, its line; rank 0 fails the run.
 //  - kAtura (rank 0 to all): the run is over; every process ends it.
 //  - kFi (from each process but rank 0 to every other): it sends nothing
@@ -61,9 +70,10 @@ struct estadistiques_enllac {
 class enllac final : public trameliquorvand::sortida_remota {
  public:
   // The link of process `rang` of `mida` in `comm`, whose nodes are dealt
-  // in the blocks `primers` (particio.h).
+  // in the blocks `primers` (particio.h); `numerats`: the run records its
+  // hops, and its messages' numbers travel (above).
   enllac(MPI_Comm comm, int rang, int mida, std::vector<std::int32_t> primers,
-         std::int32_t num_nodes);
+         std::int32_t num_nodes, bool numerats);
   // Joins the thread if acaba() was not called (the run must be over).
   ~enllac() override;
 
@@ -71,7 +81,8 @@ class enllac final : public trameliquorvand::sortida_remota {
   enllac& operator=(const enllac&) = delete;
 
   void passa(trameliquorvand::missatge& e, std::int32_t a) override;
-  void lliura(std::int32_t id, std::int64_t distancia, bool perdut) override;
+  void lliura(std::int32_t id, std::int64_t distancia, std::int32_t missatge,
+              bool perdut) override;
 
   // The process holding node id.
   int propietari(std::int32_t id) const;
@@ -122,6 +133,7 @@ class enllac final : public trameliquorvand::sortida_remota {
   const int mida_;
   const std::vector<std::int32_t> primers_;
   const std::int32_t num_nodes_;
+  const bool numerats_;
   std::vector<std::unique_ptr<sortida>> sortides_;  // one per process
 
   // The thread's own, from comenca() on.

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "base/frases.h"
 #include "mpi/entorn.h"
 #include "mpi/escombrat_repartit.h"
 #include "mpi/repartit.h"
@@ -60,17 +59,8 @@ bool error_del_llancador_es_terminal() {
 constexpr const char* kOpcioRepartit = "--repartit";
 
 // The sweep with each run spread over every rank: rank 0's side.
-// Refuses --csv-missatges (base/frases.h says why) as experimenta refuses
-// an argument: one line, status 2, no file touched.
 int escombrat_repartit(MPI_Comm comm, int mida,
                        const std::vector<std::string>& arguments) {
-  if (std::find(arguments.begin(), arguments.end(), "--csv-missatges") !=
-      arguments.end()) {
-    std::cerr << experimenta::kNomPrograma << ": --csv-missatges: "
-              << base::frases::repartit_sense_registre_missatges() << '\n';
-    trameliquorvand_mpi::acaba_repartides(comm, mida);
-    return 2;
-  }
   experimenta::context c = experimenta::context_del_proces();
   c.barra_progres = c.barra_progres || error_del_llancador_es_terminal();
   c.executor = [comm, mida](const experimenta::ordre&) {

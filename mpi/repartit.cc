@@ -99,14 +99,16 @@ t::part_simulacio repartiment_arrel::comparteix(
                              .num_missatges = p.num_missatges,
                              .llavor = p.llavor,
                              .limit_salts = p.limit_salts,
-                             .num_veins = matriu.total_uns()};
+                             .num_veins = matriu.total_uns(),
+                             .numera_missatges = p.salts != nullptr ? 1 : 0};
   difon_capcalera(comm_, h);
   fase_ = fase::compartida;
   difon_llistes(comm_, h, &matriu);
   std::vector<std::int32_t> primers = blocs_per_graus(graus_de(matriu), mida_);
   const std::int32_t propis = primers[1] - 1;
   enllac_ = std::make_unique<enllac>(comm_, 0, mida_, std::move(primers),
-                                     matriu.num_nodes());
+                                     matriu.num_nodes(),
+                                     h.numera_missatges != 0);
   return {.primer = 1,
           .num_agents = propis,
           .primera_fila = 1,
@@ -124,11 +126,18 @@ void repartiment_arrel::comenca(t::estat_simulacio& sim) {
 
 void repartiment_arrel::injecta(t::estat_simulacio& sim,
                                 const t::missatges_generats& g) {
+  std::int32_t numero = 0;
   for (const t::ruta_missatge& r : g.taula_generats) {
     if (sim.acabada()) break;
     t::missatge mis;
     mis.font = r.font;
     mis.desti = r.desti;
+    // Named by its number, as generador.h's injecta names it; one for
+    // another process gives its record back in passa, the number going
+    // with it.
+    ++numero;
+    if (sim.salts != nullptr)
+      t::posa_rec(mis, t::obte_rec(sim.num_nodes, numero));
     if (enllac_->propietari(r.font) == 0)
       sim.p(r.font).rep(mis);
     else
@@ -185,7 +194,7 @@ std::optional<estadistiques_enllac> executa_secundari(MPI_Comm comm, int rang,
   l = {};
   aleatori::generador random(llavor_del_rang(h.llavor, rang));
   std::ostream sense_consola(nullptr);
-  enllac e(comm, rang, mida, primers, h.num_nodes);
+  enllac e(comm, rang, mida, primers, h.num_nodes, h.numera_missatges != 0);
   t::estat_simulacio sim(h.num_missatges, h.num_nodes, h.protocol, random,
                          sense_consola, nullptr, h.limit_salts,
                          {.primer = primer,

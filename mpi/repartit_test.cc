@@ -149,8 +149,9 @@ std::string prova_sessio(MPI_Comm comm, int mida, const cas& c,
 }
 
 // Rank 0: a run under a hop limit on a network where some messages cannot
-// arrive, through the run API: every message delivered or lost, the rows'
-// sums the totals.
+// arrive, through the run API, recording its hops: every message delivered
+// or lost, the rows' sums the totals, and each message's end, wherever it
+// was made, told once to rank 0's recorder with its hand-offs.
 std::string prova_limit(MPI_Comm comm, int mida) {
   llegir_fitxer::sistema_memoria f;
   f.posa("x.net", t::prova::text_xarxa(
@@ -164,9 +165,28 @@ std::string prova_limit(MPI_Comm comm, int mida) {
   p.limit_salts = 40;
   p.treballadors = kTreballadors;
   p.repartit = &repartit;
+  t::prova::recull_salts salts;
+  p.salts = &salts;
   const t::resum_execucio r = t::simula(p);
   repartit.tanca();
   if (r.resultat != t::resum_execucio::estat::ok) return "limit: " + r.motiu;
+  std::vector<int> fins(301, 0);
+  std::int64_t lliurats = 0;
+  std::int64_t suma = 0;
+  for (const t::salt_registrat& s : salts.tots()) {
+    if (!s.lliurat && !s.perdut) continue;
+    if (s.missatge < 1 || s.missatge > 300 ||
+        ++fins[static_cast<std::size_t>(s.missatge)] > 1)
+      return "limit: an end of message " + std::to_string(s.missatge);
+    if (s.perdut && s.salts != 40)
+      return "limit: message " + std::to_string(s.missatge) + " lost after " +
+             std::to_string(s.salts) + " hand-offs";
+    if (s.lliurat) ++lliurats, suma += s.salts;
+  }
+  if (std::count(fins.begin() + 1, fins.end(), 1) != 300 ||
+      lliurats != r.lliurats || suma != r.salts)
+    return "limit: the recorder has " + std::to_string(lliurats) +
+           " deliveries of " + std::to_string(suma) + " hand-offs";
   if (r.lliurats + r.perduts != 300 || r.perduts == 0 || r.circulant != 0)
     return "limit: delivered " + std::to_string(r.lliurats) + " lost " +
            std::to_string(r.perduts);

@@ -146,7 +146,7 @@ void lliura_al_monitor(estat_simulacio& sim, std::int32_t id,
                        const missatge& e,
                        std::unique_ptr<std::deque<peticio_lliurament>>& cua) {
   if (sim.part.lliuraments_fora)
-    sim.part.remot->lliura(id, e.dist_max, false);
+    sim.part.remot->lliura(id, e.dist_max, numero_missatge(e), false);
   else
     encua(sim, id, e, false, cua);
 }
@@ -168,7 +168,7 @@ void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
 void perd(estat_simulacio& sim, std::int32_t id, const missatge& e,
           lliuraments_pendents& pendents) {
   if (sim.part.lliuraments_fora)
-    sim.part.remot->lliura(id, e.dist_max, true);
+    sim.part.remot->lliura(id, e.dist_max, numero_missatge(e), true);
   else
     encua(sim, id, e, true, pendents.cua_);
 }

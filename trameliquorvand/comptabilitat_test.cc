@@ -152,18 +152,21 @@ TEST_F(Comptabilitat, DeliveriesAtTheSameMomentAreAllMadeOnce) {
 // Spread over processes, a process without the monitor sends each delivery
 // and loss to the one that keeps it, whichever way the node counts it: one
 // queued at the local monitor is never counted by the run, which then never
-// ends.
+// ends. The message's number goes with it when its record names it, so the
+// monitor's process can record the message's end.
 class LliuramentsFora : public sortida_remota {
  public:
   struct crida {
     std::int32_t id;
     std::int64_t distancia;
+    std::int32_t missatge;
     bool perdut;
     bool operator==(const crida&) const = default;
   };
   void passa(missatge&, std::int32_t) override { ADD_FAILURE(); }
-  void lliura(std::int32_t id, std::int64_t distancia, bool perdut) override {
-    crides.push_back({id, distancia, perdut});
+  void lliura(std::int32_t id, std::int64_t distancia, std::int32_t missatge,
+              bool perdut) override {
+    crides.push_back({id, distancia, missatge, perdut});
   }
   std::vector<crida> crides;
 };
@@ -173,11 +176,15 @@ TEST(ComptabilitatRepartida, DeliveriesAndLossesGoToTheMonitorsProcess) {
   const struct {
     via v;
     std::int64_t distancia;
+    std::int32_t numero;  // the number its record holds; 0: no record
     LliuramentsFora::crida esperada;
   } casos[] = {
-      {via::comptadors, 3, {2, 3, false}},
-      {via::fila, 4, {2, 4, false}},
-      {via::perdua, 5, {2, 5, true}},
+      {via::comptadors, 3, 0, {2, 3, 0, false}},
+      {via::fila, 4, 0, {2, 4, 0, false}},
+      {via::perdua, 5, 0, {2, 5, 0, true}},
+      {via::comptadors, 3, 7, {2, 3, 7, false}},
+      {via::fila, 4, 1, {2, 4, 1, false}},
+      {via::perdua, 5, 9, {2, 5, 9, true}},
   };
   for (const auto& cas : casos) {
     SCOPED_TRACE(static_cast<int>(cas.v));
@@ -193,6 +200,7 @@ TEST(ComptabilitatRepartida, DeliveriesAndLossesGoToTheMonitorsProcess) {
                          .lliuraments_fora = true});
     missatge e;
     e.dist_max = cas.distancia;
+    if (cas.numero != 0) posa_rec(e, obte_rec(3, cas.numero));
     comptadors_node c;
     lliuraments_pendents p;
     switch (cas.v) {
@@ -209,6 +217,7 @@ TEST(ComptabilitatRepartida, DeliveriesAndLossesGoToTheMonitorsProcess) {
         break;
     }
     EXPECT_EQ(fora.crides, std::vector<LliuramentsFora::crida>{cas.esperada});
+    torna_rec(rec_de(e));
     // Nothing reached the monitor here: no trace line, the run goes on.
     EXPECT_EQ(sortida.str(), "");
     EXPECT_EQ(dades::get_mis_rebuts(sim.dades), 0);

@@ -146,6 +146,17 @@ void marca(missatge& e, std::int32_t k, std::int32_t num_nodes);
 // Sets every element of e's route record to 0; its record goes back to the
 // pool unless it holds the message's number.
 void esborra_marques(missatge& e);
+// For a message whose route ends here (delivered, lost, or handed to
+// another process, which makes its own): no marks, and its record, the one
+// that names it too, back to the pool. Without this a run that names its
+// messages would keep a record per message for good.
+inline void deixa_rec(missatge& e) {
+  e.primera_marca = 0;
+  if (const tr r = rec_de(e); r != kSenseRec) {
+    torna_rec(r);
+    posa_rec(e, kSenseRec);
+  }
+}
 
 inline constexpr std::array<char, 20> kInfo = {'h', ' ', ' ', ' ', ' ', ' ', ' ',
                                                ' ', ' ', ' ', ' ', ' ', ' ', ' ',

@@ -195,7 +195,17 @@ TEST(TaulaRec, MarksBeyondWhatTheMessageHoldsGoToTheRecord) {
   EXPECT_EQ(numero_missatge(numerat), 42);
   EXPECT_EQ(marcat(numerat, 4), 0);
   EXPECT_EQ(marcat(numerat, 3), 0);
-  torna_rec(r);
+  // Its route over, the record goes back all the same: this thread's pool
+  // hands out the record it was last given first.
+  marca(numerat, 2, 5);
+  deixa_rec(numerat);
+  EXPECT_EQ(rec_de(numerat), kSenseRec);
+  EXPECT_EQ(numero_missatge(numerat), 0);
+  EXPECT_EQ(marcat(numerat, 2), 0);
+  const tr altre = obte_rec(5);
+  EXPECT_EQ(altre, r) << "the record was not given back";
+  EXPECT_EQ(taula_de(altre).missatge(), 0);
+  torna_rec(altre);
 }
 
 TEST(TaulaRec, ASingleNodeRecord) {

@@ -165,10 +165,12 @@ void node::processa(calent& c, missatge& e) {
                          .de = id(),
                          .a = id(),
                          .lliurat = true,
-                         .origen = d.origen});
+                         .origen = d.origen,
+                         .salts = e.dist_max});
       // The run's last delivery ends the run, whoever makes it; the driver
       // writes the report once every agent has ended.
       lliura(sim, id(), e, fila(), c.rar_fet().lliuraments);
+      deixa_rec(e);
       return;
     case decisio::accio::passa:
       if (d.compta_pas && ++c.passos == 0)
@@ -178,7 +180,8 @@ void node::processa(calent& c, missatge& e) {
                          .de = id(),
                          .a = d.seguent,
                          .origen = d.origen,
-                         .passa = d.compta_pas});
+                         .passa = d.compta_pas,
+                         .salts = e.dist_max});
       {
         // Outside this process's part only in a run spread over processes.
         const auto k = static_cast<std::uint32_t>(d.seguent - ctx_.primer);
@@ -205,14 +208,16 @@ void node::processa(calent& c, missatge& e) {
   }
 }
 
-void node::perd(calent& c, const missatge& e, bool origen) {
+void node::perd(calent& c, missatge& e, bool origen) {
   if (ctx_.sim.salts != nullptr)
     ctx_.sim.salts->salt({.missatge = numero_missatge(e),
                           .de = id(),
                           .a = id(),
                           .perdut = true,
-                          .origen = origen});
+                          .origen = origen,
+                          .salts = e.dist_max});
   trameliquorvand::perd(ctx_.sim, id(), e, c.rar_fet().lliuraments);
+  deixa_rec(e);
 }
 
 void node::envia(calent&, const missatge& e, node& desti) {

@@ -254,7 +254,7 @@ class alignas(64) node final : public execucio::agent {
   void sense_missatge() noexcept;
   // Drops e here at the run's hop limit, recording the loss (`origen`: the
   // routing counted e as originated here on this visit).
-  void perd(calent& c, const missatge& e, bool origen);
+  void perd(calent& c, missatge& e, bool origen);
   // Hands e on to `desti`, to itself at once and to another agent held back
   // with the agent's other hand-offs to it, so that a run of them costs the
   // receiver's intake one compare-and-swap.

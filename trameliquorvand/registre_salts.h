@@ -6,6 +6,12 @@
 // once; an implementation must lock what it keeps. Within one message the
 // calls come in the order of its route: each hand-off is recorded before the
 // message reaches the next node.
+//
+// Spread over processes (repartiment.h), the recorder is the process's that
+// holds the dialogue: it hears its own agents' hand-offs and every
+// message's end. The ends made in other processes reach it from its link
+// thread, with their number and hand-offs (`salts`) but not how that node
+// counted them (origen and passa false).
 #ifndef TRAMELIQUORVAND_REGISTRE_SALTS_H_
 #define TRAMELIQUORVAND_REGISTRE_SALTS_H_
 
@@ -25,6 +31,10 @@ struct salt_registrat {
   bool perdut = false;   // dropped at `de`, which is then also `a` (hop limit)
   bool origen = false;   // counted at `de` as originated (MIS ORIGEN)
   bool passa = false;    // counted at `de` as passing on (MIS INTERMEDIARI)
+  // The hand-offs the message has made, this one included: for a delivery
+  // or a loss, all it made (its distance), so a recorder that wants only
+  // each message's end needs no other event.
+  std::int64_t salts = 0;
 };
 
 class registre_salts {

@@ -85,6 +85,9 @@ TEST(RegistreSalts, EachMessageWalksTheEdgesFromItsSourceToOneDelivery) {
       for (std::size_t i = 0; i + 1 < cami.size(); ++i) {
         ASSERT_FALSE(cami[i].lliurat) << "message " << m << " event " << i;
         ASSERT_EQ(cami[i].de, on) << "message " << m << " event " << i;
+        // Each hand-off says how many the message has made, itself too.
+        ASSERT_EQ(cami[i].salts, static_cast<std::int64_t>(i) + 1)
+            << "message " << m << " event " << i;
         ASSERT_TRUE(veins.count({cami[i].de, cami[i].a}))
             << "message " << m << ": " << cami[i].de << " -> " << cami[i].a;
         on = cami[i].a;
@@ -95,6 +98,7 @@ TEST(RegistreSalts, EachMessageWalksTheEdgesFromItsSourceToOneDelivery) {
       EXPECT_EQ(fi.a, desti) << "message " << m;
       EXPECT_EQ(on, desti) << "message " << m;
       const auto salts = static_cast<std::int64_t>(cami.size()) - 1;
+      EXPECT_EQ(fi.salts, salts) << "message " << m;
       suma += salts;
       maxima = std::max(maxima, salts);
     }

@@ -32,9 +32,11 @@ class sortida_remota {
   // here, and e must not be used after the call.
   virtual void passa(missatge& e, std::int32_t a) = 0;
   // A delivery at node `id` after `distancia` hand-offs (perdut: a loss at
-  // the hop limit), for the process that keeps the monitor.
+  // the hop limit), for the process that keeps the monitor. `missatge` is
+  // the message's number when the run records its hops (registre_salts.h),
+  // so that process's recorder is told the message's end; 0 otherwise.
   virtual void lliura(std::int32_t id, std::int64_t distancia,
-                      bool perdut) = 0;
+                      std::int32_t missatge, bool perdut) = 0;
 };
 
 // The agents and rows one process holds. The default: all of them.

@@ -22,13 +22,14 @@ registre_missatges::registre_missatges(std::int32_t missatges)
       lliurat_(static_cast<std::size_t>(missatges), 0) {}
 
 void registre_missatges::salt(const trameliquorvand::salt_registrat& s) {
+  // A message's end says all it made: the hand-offs before it need no lock,
+  // and a run spread over processes reports only the ends made elsewhere.
+  if (!s.lliurat && !s.perdut) return;
   const auto i = static_cast<std::size_t>(s.missatge - 1);
   base::bloqueig l(mutex_);
   if (i >= salts_.size()) return;
-  if (s.lliurat)
-    lliurat_[i] = 1;
-  else if (!s.perdut)
-    ++salts_[i];
+  salts_[i] = s.salts;
+  lliurat_[i] = s.lliurat ? 1 : 0;
 }
 
 std::vector<desti_missatge> registre_missatges::missatges(

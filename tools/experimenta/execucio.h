@@ -29,9 +29,10 @@ struct desti_missatge {
   std::int64_t salts = 0;   // the hand-offs it made
 };
 
-// The hops of a run, kept per message: hand-offs counted, and the
-// delivery or the loss. Owner: the run; its agents call salt() under
-// mutex_.
+// The end of each message of a run: delivered or lost, and the hand-offs
+// it made, from the delivery's or the loss's event (the hand-offs' own are
+// not needed). Owner: the run; its agents (and, spread over processes, the
+// link that brings the others' ends) call salt(), which locks mutex_.
 class registre_missatges : public trameliquorvand::registre_salts {
  public:
   explicit registre_missatges(std::int32_t missatges);

@@ -246,7 +246,7 @@ void enllac::rep_lliurades(const std::vector<char>& bytes) {
     if (r.perdut != 0)
       t::perd(*sim_, r.id, m, pendents_);
     else
-      t::lliura(*sim_, r.id, m, comptadors_, pendents_);
+      t::lliura_de_fora(*sim_, r.id, m, pendents_);
   }
 }
 

@@ -133,9 +133,9 @@ class enllac final : public trameliquorvand::sortida_remota {
   bool atura_rebuda_ = false;   // not rank 0: rank 0 said the run is over
   bool error_enviat_ = false;
   int finals_rebuts_ = 0;
-  // Rank 0: the deliveries the other processes reported, made here.
+  // Rank 0: the deliveries the other processes reported (and counted in
+  // their rows), made here.
   trameliquorvand::lliuraments_pendents pendents_;
-  trameliquorvand::comptadors_node comptadors_;
   estadistiques_enllac estad_;
 };
 

@@ -41,6 +41,8 @@
 #include <vector>
 
 #include "base/sincronitzacio.h"
+#include "mpi/porta.h"
+#include "trameliquorvand/bustia.h"
 #include "trameliquorvand/comptabilitat.h"
 #include "trameliquorvand/estat.h"
 #include "trameliquorvand/missatge.h"
@@ -72,6 +74,11 @@ class enllac final : public trameliquorvand::sortida_remota {
 
   void passa(trameliquorvand::missatge& e, std::int32_t a) override;
   void lliura(std::int32_t id, std::int64_t distancia, bool perdut) override;
+  // Starts the gateways (porta.h) the arrivals go in through, one per
+  // worker of `executor`'s pool (one on an executor without workers).
+  // Before comenca().
+  void inicia_agents(trameliquorvand::estat_simulacio& sim,
+                     execucio::executor& executor) override;
 
   // The process holding node id.
   int propietari(std::int32_t id) const;
@@ -110,9 +117,12 @@ class enllac final : public trameliquorvand::sortida_remota {
   // anything was.
   bool envia_sortides();
   bool rep_arribats();
-  void tracta(int font, int etiqueta, const std::vector<char>& bytes);
-  void rep_passades(const std::vector<char>& bytes);
+  void tracta(int font, int etiqueta, std::vector<char>& bytes);
+  // A kPassa batch, to a gateway (moved there) or, with none, into the
+  // agents here.
+  void rep_passades(std::vector<char>& bytes);
   void rep_lliurades(const std::vector<char>& bytes);
+
   void envia(int desti, int etiqueta, std::vector<char> bytes);
   void completa_enviaments();
   void avisa_final();
@@ -129,6 +139,13 @@ class enllac final : public trameliquorvand::sortida_remota {
   std::thread fil_;
   std::vector<std::unique_ptr<enviament>> en_curs_;
   std::vector<char> rebut_;
+  // The entries the arrivals go in (bustia::lot_externes): the run's, from
+  // comenca() on, and never used once the thread has ended.
+  trameliquorvand::bustia::lot_externes externes_;
+  // The gateways, made by the driver before the thread starts, and which
+  // takes the next batch.
+  std::vector<std::unique_ptr<porta>> portes_;
+  std::size_t seguent_porta_ = 0;
   bool final_enviat_ = false;   // kAtura (rank 0) or kFi sent
   bool atura_rebuda_ = false;   // not rank 0: rank 0 said the run is over
   bool error_enviat_ = false;

@@ -87,6 +87,31 @@ class bustia {
   // look takes the whole intake, this message with it.
   bool posa(const missatge& e);
 
+  // Entries for hand-offs from outside the agents, taken from
+  // comu::externes kPresesPerLot at a time under one lock instead of one a
+  // hand-off: for a thread that makes many of them, the link of a run
+  // spread over processes (repartiment.h), whose every arrival is one.
+  // Belongs to one thread, and to the one run whose mailboxes it was used
+  // with; it must not be used after that run's `comu` is gone. Entries
+  // still in it when it is dropped stay unused in the blocks they came
+  // from, which the run frees as ever.
+  class lot_externes {
+   public:
+    static constexpr int kPresesPerLot = 64;
+    // A free entry of c's, a new lot taken first when this one is empty:
+    // the entries ceded on this thread (cedeix_entrada) and not yet handed
+    // in, if any, else a lot from comu::externes. Throws std::bad_alloc,
+    // changing nothing, when no block can be had.
+    entrada* obte(comu& c);
+
+   private:
+    entrada* cap_ = nullptr;  // linked through `seguent`
+  };
+
+  // As posa(e), the intake entry taken from `lot`. On the thread that owns
+  // lot.
+  bool posa(const missatge& e, lot_externes& lot);
+
   // As posa(e), with the intake entry taken from `remitent`, the mailbox of
   // the agent making the hand-off. Only in remitent's owner's body.
   bool posa(const missatge& e, bustia& remitent) {

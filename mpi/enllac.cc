@@ -42,12 +42,11 @@ void marques_de(const t::missatge& e, std::vector<std::int32_t>& m) {
 }  // namespace
 
 enllac::enllac(MPI_Comm comm, int rang, int mida,
-               std::vector<std::int32_t> primers, std::int32_t num_nodes)
+               std::vector<std::int32_t> primers)
     : comm_(comm),
       rang_(rang),
       mida_(mida),
-      primers_(std::move(primers)),
-      num_nodes_(num_nodes) {
+      primers_(std::move(primers)) {
   sortides_.reserve(static_cast<std::size_t>(mida_));
   for (int r = 0; r < mida_; ++r) sortides_.push_back(std::make_unique<sortida>());
 }

@@ -64,8 +64,7 @@ class enllac final : public trameliquorvand::sortida_remota {
  public:
   // The link of process `rang` of `mida` in `comm`, whose nodes are dealt
   // in the blocks `primers` (particio.h).
-  enllac(MPI_Comm comm, int rang, int mida, std::vector<std::int32_t> primers,
-         std::int32_t num_nodes);
+  enllac(MPI_Comm comm, int rang, int mida, std::vector<std::int32_t> primers);
   // Joins the thread if acaba() was not called (the run must be over).
   ~enllac() override;
 
@@ -131,7 +130,6 @@ class enllac final : public trameliquorvand::sortida_remota {
   const int rang_;
   const int mida_;
   const std::vector<std::int32_t> primers_;
-  const std::int32_t num_nodes_;
   std::vector<std::unique_ptr<sortida>> sortides_;  // one per process
 
   // The thread's own, from comenca() on.

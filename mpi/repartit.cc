@@ -105,8 +105,7 @@ t::part_simulacio repartiment_arrel::comparteix(
   difon_llistes(comm_, h, &matriu);
   std::vector<std::int32_t> primers = blocs_per_graus(graus_de(matriu), mida_);
   const std::int32_t propis = primers[1] - 1;
-  enllac_ = std::make_unique<enllac>(comm_, 0, mida_, std::move(primers),
-                                     matriu.num_nodes());
+  enllac_ = std::make_unique<enllac>(comm_, 0, mida_, std::move(primers));
   return {.primer = 1,
           .num_agents = propis,
           .primera_fila = 1,
@@ -185,7 +184,7 @@ std::optional<estadistiques_enllac> executa_secundari(MPI_Comm comm, int rang,
   l = {};
   aleatori::generador random(llavor_del_rang(h.llavor, rang));
   std::ostream sense_consola(nullptr);
-  enllac e(comm, rang, mida, primers, h.num_nodes);
+  enllac e(comm, rang, mida, primers);
   t::estat_simulacio sim(h.num_missatges, h.num_nodes, h.protocol, random,
                          sense_consola, nullptr, h.limit_salts,
                          {.primer = primer,

@@ -7,8 +7,9 @@
 // the bytes little-endian as the processes' own (one machine type):
 //  - kPassa: hand-offs, each 24 bytes (hops 8, receiver 4, source 4,
 //    destination 4, origin flag and mark count 4) and 4 bytes per protocol 2
-//    mark; it arrives in the receiver's mailbox as a hand-off from outside
-//    the agents (bustia::posa), its marks in a route record of that process.
+//    mark; the receiving process's thread leaves each batch with one of its
+//    gateways (porta.h), agents of its pool that hand each record in to its
+//    receiver's mailbox, its marks in a route record of that process.
 //  - kLliura: deliveries and losses for rank 0, 16 bytes each (node 4, loss
 //    flag 4, hops 8), made there as a delivery of its own (comptabilitat.h),
 //    the trace line and the monitor's figures with it.
@@ -26,9 +27,12 @@
 // that long before it is sent.
 //
 // Thread safety: passa() and lliura() from any agent's body; each
-// destination's batches are under its own lock. comenca() and acaba() on
-// the driver's thread, which calls no MPI between them: the link's thread
-// is then the only one that does (MPI_THREAD_SERIALIZED is enough).
+// destination's batches are under its own lock. inicia_agents(), comenca()
+// and acaba() on the driver's thread, which calls no MPI between comenca()
+// and acaba(): the link's thread is then the only one that does
+// (MPI_THREAD_SERIALIZED is enough). The gateways are made before the
+// thread starts and read only by it after; each one's batches are under
+// its own lock (porta.h).
 #ifndef MPI_ENLLAC_H_
 #define MPI_ENLLAC_H_
 

@@ -30,7 +30,7 @@ namespace trameliquorvand_mpi {
 // of `sim`, their entries taken from `externes`. The records are dropped
 // once the run is over. Throws std::bad_alloc when a mark or an entry
 // cannot be had.
-// REQUIRES: the thread owns `externes`.
+// REQUIRES: the caller owns `externes`.
 void lliura_passades(trameliquorvand::estat_simulacio& sim,
                      const std::vector<char>& bytes,
                      trameliquorvand::bustia::lot_externes& externes);

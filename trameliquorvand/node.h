@@ -127,7 +127,7 @@ class alignas(64) node final : public execucio::agent {
   }
 
   // The same from outside the agents, the intake entry taken from `lot`
-  // (bustia::lot_externes), on the thread that owns it.
+  // (bustia::lot_externes), by lot's owner.
   void rep(const missatge& e, bustia::lot_externes& lot) {
     if (bustia_.posa(e, lot)) ctx_.executor.desperta(*this);
   }

@@ -254,12 +254,13 @@ void BM_Lliura(benchmark::State& st) {
   // As the run's: queued deliveries may be made after this thread's loop,
   // so each thread's queue outlives every repetition.
   static std::vector<trameliquorvand::lliuraments_pendents> pendents(16);
-  trameliquorvand::comptadors_node comptadors;
   missatge m;
   m.dist_max = 7;
   const std::int32_t id = static_cast<std::int32_t>(st.thread_index()) + 1;
+  // Each thread counts in its own node's row, as an agent does.
+  trameliquorvand::resultat& fila = c.sim.llista_resultats(id);
   for (auto _ : st)
-    trameliquorvand::lliura(c.sim, id, m, comptadors, pendents[id - 1]);
+    trameliquorvand::lliura(c.sim, id, m, fila, pendents[id - 1]);
   st.SetItemsProcessed(st.iterations());
 }
 BENCHMARK(BM_Lliura)->Threads(1)->Threads(4)->Threads(15)->UseRealTime();

@@ -9,6 +9,7 @@
 #include "base/frases.h"
 #include "mpi/espera.h"
 #include "mpi/particio.h"
+#include "mpi/registre_passa.h"
 #include "trameliquorvand/node.h"
 
 namespace trameliquorvand_mpi {
@@ -17,16 +18,6 @@ namespace {
 namespace t = trameliquorvand;
 namespace frases = base::frases;
 
-// A hand-off as it travels, followed by its marks.
-struct registre_passa {
-  std::int64_t salts;
-  std::int32_t a;
-  std::int32_t font;
-  std::int32_t desti;
-  std::uint32_t marques;  // the mark count << 1 | the origin flag
-};
-static_assert(sizeof(registre_passa) == 24);
-
 // A delivery (or a loss) for rank 0.
 struct registre_lliura {
   std::int32_t id;
@@ -34,21 +25,6 @@ struct registre_lliura {
   std::int64_t distancia;
 };
 static_assert(sizeof(registre_lliura) == 16);
-
-template <typename T>
-void afegeix(std::vector<char>& v, const T& x) {
-  const std::size_t n = v.size();
-  v.resize(n + sizeof x);
-  std::memcpy(v.data() + n, &x, sizeof x);
-}
-
-template <typename T>
-T llegeix(const std::vector<char>& v, std::size_t& on) {
-  T x;
-  std::memcpy(&x, v.data() + on, sizeof x);
-  on += sizeof x;
-  return x;
-}
 
 // e's marks, the first first (marca puts it back there).
 void marques_de(const t::missatge& e, std::vector<std::int32_t>& m) {
@@ -66,13 +42,11 @@ void marques_de(const t::missatge& e, std::vector<std::int32_t>& m) {
 }  // namespace
 
 enllac::enllac(MPI_Comm comm, int rang, int mida,
-               std::vector<std::int32_t> primers, std::int32_t num_nodes,
-               bool numerats)
+               std::vector<std::int32_t> primers, bool numerats)
     : comm_(comm),
       rang_(rang),
       mida_(mida),
       primers_(std::move(primers)),
-      num_nodes_(num_nodes),
       numerats_(numerats) {
   sortides_.reserve(static_cast<std::size_t>(mida_));
   for (int r = 0; r < mida_; ++r) sortides_.push_back(std::make_unique<sortida>());
@@ -196,7 +170,7 @@ bool enllac::rep_arribats() {
   return feina;
 }
 
-void enllac::tracta(int, int etiqueta, const std::vector<char>& bytes) {
+void enllac::tracta(int, int etiqueta, std::vector<char>& bytes) {
   switch (etiqueta) {
     case kPassa:
       rep_passades(bytes);
@@ -220,30 +194,26 @@ void enllac::tracta(int, int etiqueta, const std::vector<char>& bytes) {
   }
 }
 
-void enllac::rep_passades(const std::vector<char>& bytes) {
-  std::size_t on = 0;
-  while (on < bytes.size()) {
-    const auto r = llegeix<registre_passa>(bytes, on);
-    const std::int32_t numero = numerats_ ? llegeix<std::int32_t>(bytes, on) : 0;
-    t::missatge m;
-    m.dist_max = r.salts;
-    m.font = r.font;
-    m.desti = r.desti;
-    m.origen = r.marques & 1u;
-    const std::uint32_t num_marques = r.marques >> 1;
-    // Once the run is over what still comes goes nowhere.
-    const bool viu = !sim_->acabada();
-    // Named as generated: its record from the start, its marks in it.
-    if (viu && numero != 0) t::posa_rec(m, t::obte_rec(num_nodes_, numero));
-    for (std::uint32_t k = 0; k < num_marques; ++k) {
-      const auto marca = llegeix<std::int32_t>(bytes, on);
-      if (viu) t::marca(m, marca, num_nodes_);
-    }
-    if (viu)
-      sim_->p(r.a).rep(m);
-    else
-      t::esborra_marques(m);
+void enllac::inicia_agents(t::estat_simulacio& sim,
+                           execucio::executor& executor) {
+  const execucio::capacitat_lots* const lots = executor.lots();
+  const unsigned n = lots != nullptr ? lots->num_treballadors() : 1;
+  portes_.reserve(n);
+  for (unsigned k = 0; k < n; ++k) {
+    portes_.push_back(std::make_unique<porta>(sim, executor, rang_, numerats_));
+    executor.inicia(*portes_.back(), portes_.back()->cos());
   }
+}
+
+void enllac::rep_passades(std::vector<char>& bytes) {
+  if (portes_.empty()) {
+    lliura_passades(*sim_, bytes, externes_, numerats_);
+    return;
+  }
+  // The gateways in turn, a batch each.
+  porta& p = *portes_[seguent_porta_];
+  seguent_porta_ = (seguent_porta_ + 1) % portes_.size();
+  p.deixa(std::move(bytes));
 }
 
 void enllac::rep_lliurades(const std::vector<char>& bytes) {
@@ -267,7 +237,7 @@ void enllac::rep_lliurades(const std::vector<char>& bytes) {
     if (perdut)
       t::perd(*sim_, r.id, m, pendents_);
     else
-      t::lliura(*sim_, r.id, m, comptadors_, pendents_);
+      t::lliura_de_fora(*sim_, r.id, m, pendents_);
   }
 }
 

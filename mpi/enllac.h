@@ -7,8 +7,9 @@
 // the bytes little-endian as the processes' own (one machine type):
 //  - kPassa: hand-offs, each 24 bytes (hops 8, receiver 4, source 4,
 //    destination 4, origin flag and mark count 4) and 4 bytes per protocol 2
-//    mark; it arrives in the receiver's mailbox as a hand-off from outside
-//    the agents (bustia::posa), its marks in a route record of that process.
+//    mark; the receiving process's thread leaves each batch with one of its
+//    gateways (porta.h), agents of its pool that hand each record in to its
+//    receiver's mailbox, its marks in a route record of that process.
 //  - kLliura: deliveries and losses for rank 0, 16 bytes each (node 4, loss
 //    flag 4, hops 8), made there as a delivery of its own (comptabilitat.h),
 //    the trace line and the monitor's figures with it.
@@ -35,9 +36,12 @@
 // that long before it is sent.
 //
 // Thread safety: passa() and lliura() from any agent's body; each
-// destination's batches are under its own lock. comenca() and acaba() on
-// the driver's thread, which calls no MPI between them: the link's thread
-// is then the only one that does (MPI_THREAD_SERIALIZED is enough).
+// destination's batches are under its own lock. inicia_agents(), comenca()
+// and acaba() on the driver's thread, which calls no MPI between comenca()
+// and acaba(): the link's thread is then the only one that does
+// (MPI_THREAD_SERIALIZED is enough). The gateways are made before the
+// thread starts and read only by it after; each one's batches are under
+// its own lock (porta.h).
 #ifndef MPI_ENLLAC_H_
 #define MPI_ENLLAC_H_
 
@@ -50,6 +54,8 @@
 #include <vector>
 
 #include "base/sincronitzacio.h"
+#include "mpi/porta.h"
+#include "trameliquorvand/bustia.h"
 #include "trameliquorvand/comptabilitat.h"
 #include "trameliquorvand/estat.h"
 #include "trameliquorvand/missatge.h"
@@ -73,7 +79,7 @@ class enllac final : public trameliquorvand::sortida_remota {
   // in the blocks `primers` (particio.h); `numerats`: the run records its
   // hops, and its messages' numbers travel (above).
   enllac(MPI_Comm comm, int rang, int mida, std::vector<std::int32_t> primers,
-         std::int32_t num_nodes, bool numerats);
+         bool numerats);
   // Joins the thread if acaba() was not called (the run must be over).
   ~enllac() override;
 
@@ -83,6 +89,11 @@ class enllac final : public trameliquorvand::sortida_remota {
   void passa(trameliquorvand::missatge& e, std::int32_t a) override;
   void lliura(std::int32_t id, std::int64_t distancia, std::int32_t missatge,
               bool perdut) override;
+  // Starts the gateways (porta.h) the arrivals go in through, one per
+  // worker of `executor`'s pool (one on an executor without workers).
+  // Before comenca().
+  void inicia_agents(trameliquorvand::estat_simulacio& sim,
+                     execucio::executor& executor) override;
 
   // The process holding node id.
   int propietari(std::int32_t id) const;
@@ -121,9 +132,12 @@ class enllac final : public trameliquorvand::sortida_remota {
   // anything was.
   bool envia_sortides();
   bool rep_arribats();
-  void tracta(int font, int etiqueta, const std::vector<char>& bytes);
-  void rep_passades(const std::vector<char>& bytes);
+  void tracta(int font, int etiqueta, std::vector<char>& bytes);
+  // A kPassa batch, to a gateway (moved there) or, with none, into the
+  // agents here.
+  void rep_passades(std::vector<char>& bytes);
   void rep_lliurades(const std::vector<char>& bytes);
+
   void envia(int desti, int etiqueta, std::vector<char> bytes);
   void completa_enviaments();
   void avisa_final();
@@ -132,7 +146,6 @@ class enllac final : public trameliquorvand::sortida_remota {
   const int rang_;
   const int mida_;
   const std::vector<std::int32_t> primers_;
-  const std::int32_t num_nodes_;
   const bool numerats_;
   std::vector<std::unique_ptr<sortida>> sortides_;  // one per process
 
@@ -141,13 +154,20 @@ class enllac final : public trameliquorvand::sortida_remota {
   std::thread fil_;
   std::vector<std::unique_ptr<enviament>> en_curs_;
   std::vector<char> rebut_;
+  // The entries the arrivals go in (bustia::lot_externes): the run's, from
+  // comenca() on, and never used once the thread has ended.
+  trameliquorvand::bustia::lot_externes externes_;
+  // The gateways, made by the driver before the thread starts, and which
+  // takes the next batch.
+  std::vector<std::unique_ptr<porta>> portes_;
+  std::size_t seguent_porta_ = 0;
   bool final_enviat_ = false;   // kAtura (rank 0) or kFi sent
   bool atura_rebuda_ = false;   // not rank 0: rank 0 said the run is over
   bool error_enviat_ = false;
   int finals_rebuts_ = 0;
-  // Rank 0: the deliveries the other processes reported, made here.
+  // Rank 0: the deliveries the other processes reported (and counted in
+  // their rows), made here.
   trameliquorvand::lliuraments_pendents pendents_;
-  trameliquorvand::comptadors_node comptadors_;
   estadistiques_enllac estad_;
 };
 

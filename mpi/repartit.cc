@@ -107,7 +107,6 @@ t::part_simulacio repartiment_arrel::comparteix(
   std::vector<std::int32_t> primers = blocs_per_graus(graus_de(matriu), mida_);
   const std::int32_t propis = primers[1] - 1;
   enllac_ = std::make_unique<enllac>(comm_, 0, mida_, std::move(primers),
-                                     matriu.num_nodes(),
                                      h.numera_missatges != 0);
   return {.primer = 1,
           .num_agents = propis,
@@ -194,7 +193,7 @@ std::optional<estadistiques_enllac> executa_secundari(MPI_Comm comm, int rang,
   l = {};
   aleatori::generador random(llavor_del_rang(h.llavor, rang));
   std::ostream sense_consola(nullptr);
-  enllac e(comm, rang, mida, primers, h.num_nodes, h.numera_missatges != 0);
+  enllac e(comm, rang, mida, primers, h.numera_missatges != 0);
   t::estat_simulacio sim(h.num_missatges, h.num_nodes, h.protocol, random,
                          sense_consola, nullptr, h.limit_salts,
                          {.primer = primer,

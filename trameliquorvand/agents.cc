@@ -109,6 +109,10 @@ void grup_agents::inicia() {
     fets = 0;
     executor_->inicia_latents(execucio::tira_agents(agents_, n), fets);
     sim_.agents_arrencats(sim_.part.num_agents);
+    // Spread over processes: the seam's own agents (the gateways the
+    // arrivals from other processes go in through), after this part's.
+    if (sim_.part.remot != nullptr)
+      sim_.part.remot->inicia_agents(sim_, *executor_);
     // A run that ended before its agents were listed (no messages, or a
     // stop) woke none of them: they end now. The end's flag is stored
     // before its wake looks for agents, so one of the two finds them.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace trameliquorvand {
 
@@ -30,6 +31,14 @@ bool bustia::posa(const missatge& e) {
     base::bloqueig l(comu_->mutex_externs);
     n = comu_->externes.obte();
   }
+  copiar_missatge(e, n->info);
+  return empeny(n, n);
+}
+
+bool bustia::posa(const missatge& e, lot_externes& lot) {
+  // The receiver's list takes the entry in: its cold part first.
+  freda();
+  entrada* n = lot.obte(*comu_);
   copiar_missatge(e, n->info);
   return empeny(n, n);
 }
@@ -63,6 +72,35 @@ void bustia::cedeix_entrada() {
     c.cap = s;
   }
   c.num = 0;
+}
+
+bustia::entrada* bustia::lot_externes::obte(comu& c) {
+  if (cap_ == nullptr) {
+    cedides& t = cedides_del_fil;
+    if (t.comu == &c && t.cap != nullptr) {
+      // The entries agents running on this thread ceded and not yet handed
+      // in: last written here, still in this processor's cache, where the
+      // shared ones were written on other processors.
+      cap_ = std::exchange(t.cap, nullptr);
+      t.num = 0;
+    } else {
+      base::bloqueig l(c.mutex_externs);
+      // At least one, a new block if none is free; then only free ones, so
+      // that a lot never makes blocks the arrivals may not need.
+      int n = 0;
+      do {
+        entrada* e = c.externes.obte();
+        e->seguent = cap_;
+        cap_ = e;
+      } while (++n < kPresesPerLot && !c.externes.buida());
+    }
+  }
+  entrada* e = cap_;
+  cap_ = e->seguent;
+  // The next one may have been ceded on another processor: its line is
+  // fetched while this one is filled.
+  if (cap_ != nullptr) base::prefetch_escriptura(cap_);
+  return e;
 }
 
 bool bustia::posa_indexs(entrada* cap, entrada* cua, int mida,

@@ -94,6 +94,31 @@ class bustia {
   // look takes the whole intake, this message with it.
   bool posa(const missatge& e);
 
+  // Entries for hand-offs from outside the agents, taken from
+  // comu::externes kPresesPerLot at a time under one lock instead of one a
+  // hand-off: for whoever makes many of them, the gateways of a run spread
+  // over processes (mpi/porta.h), whose every arrival is one. Belongs to
+  // one owner, a thread or an agent's body (which runs on one thread at a
+  // time, executor.h), and to the one run whose mailboxes it was used
+  // with; it must not be used after that run's `comu` is gone. Entries
+  // still in it when it is dropped stay unused in the blocks they came
+  // from, which the run frees as ever.
+  class lot_externes {
+   public:
+    static constexpr int kPresesPerLot = 64;
+    // A free entry of c's, a new lot taken first when this one is empty:
+    // the entries ceded on this thread (cedeix_entrada) and not yet handed
+    // in, if any, else a lot from comu::externes. Throws std::bad_alloc,
+    // changing nothing, when no block can be had.
+    entrada* obte(comu& c);
+
+   private:
+    entrada* cap_ = nullptr;  // linked through `seguent`
+  };
+
+  // As posa(e), the intake entry taken from `lot`. By lot's owner.
+  bool posa(const missatge& e, lot_externes& lot);
+
   // As posa(e), with the intake entry taken from `remitent`, the mailbox of
   // the agent making the hand-off. Only in remitent's owner's body.
   bool posa(const missatge& e, bustia& remitent) {
@@ -140,9 +165,10 @@ class bustia {
   // message to another process calls it: the arrivals from other processes
   // take those entries, and without it every arrival would take a new one.
   // The entries wait on the calling thread, kCedidesPerLot at a time, and
-  // go in under one lock; the last ones of a run wait there, unused, until
-  // the thread ends (a run's agents cede them only on its own workers,
-  // which end with it).
+  // go in under one lock, unless a lot_externes used on that thread takes
+  // them first; the last ones of a run wait there, unused, until the thread
+  // ends (a run's agents cede them only on its own workers, which end with
+  // it).
   static constexpr int kCedidesPerLot = 64;
   void cedeix_entrada();
 

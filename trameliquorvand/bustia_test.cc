@@ -147,6 +147,52 @@ TEST(Bustia, TakesInTheOrderOfTheListsCursorRule) {
 }
 
 
+// Arrivals from outside the agents through a lot of entries (the link of a
+// run spread over processes): the entries ceded on the thread are used
+// before the shared ones, and every message is taken as posa() hands it.
+TEST(Bustia, AnArrivalsLotUsesTheEntriesCededOnItsThreadFirst) {
+  std::ostringstream avisos;
+  bustia::comu comu(avisos);
+  bustia b(comu);
+  bustia cedent(comu);
+  bustia remitent(comu);
+  // The ceding agent empties a lot's worth of entries an agent handed it
+  // (none of the shared ones) and cedes 10 of them: fewer than a lot, so
+  // they wait on this thread.
+  missatge e;
+  for (std::int32_t k = 0; k < bustia::kCedidesPerLot; ++k) {
+    e.font = k;
+    cedent.posa(e, remitent);
+    ASSERT_TRUE(cedent.pren(e));
+  }
+  auto externes_buides = [&] {
+    base::bloqueig l(comu.mutex_externs);
+    return comu.externes.buida();
+  };
+  for (int k = 0; k < 10; ++k) cedent.cedeix_entrada();
+  ASSERT_TRUE(externes_buides());
+  bustia::lot_externes lot;
+  std::vector<std::int32_t> esperat, pres;
+  for (std::int32_t k = 0; k < 10; ++k) {
+    e.font = 100 + k;
+    EXPECT_EQ(b.posa(e, lot), k == 0);
+    esperat.push_back(e.font);
+  }
+  // Had the lot not taken the 10, ceding the rest would fill a lot on
+  // this thread, which goes to the shared entries.
+  for (int k = 10; k < bustia::kCedidesPerLot; ++k) cedent.cedeix_entrada();
+  EXPECT_TRUE(externes_buides()) << "the ceded entries were not used";
+  // Past them, lots from the shared entries, more than one block of them.
+  for (std::int32_t k = 0; k < 150; ++k) {
+    e.font = 200 + k;
+    b.posa(e, lot);
+    esperat.push_back(e.font);
+  }
+  while (b.pren(e)) pres.push_back(e.font);
+  EXPECT_EQ(pres, esperat);
+  EXPECT_EQ(avisos.str(), "");
+}
+
 // Senders on threads of their own, each the owner of a mailbox whose entries
 // and indexes it hands its runs in with, as agents on other workers do,
 // and one more thread handing in single messages from outside the agents;

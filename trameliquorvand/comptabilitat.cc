@@ -11,13 +11,6 @@
 
 namespace trameliquorvand {
 
-void publica(estat_simulacio& sim, std::int32_t id, const comptadors_node& c) {
-  resultat& fila = sim.llista_resultats(id);
-  fila.mis_origen = c.mis_origen;
-  fila.mis_intermediari = c.mis_inter;
-  fila.mis_desti = c.mis_desti;
-}
-
 // How deliveries are made. All of a run's deliveries are one sequence
 // under the delivery lock. An agent delivering pushes a request onto the
 // run's lock-free stack and, if the lock is free, takes it and makes every
@@ -138,10 +131,10 @@ void encua(estat_simulacio& sim, std::int32_t id, const missatge& e,
 }
 
 // A delivery at node id goes to the monitor: here, or, spread over
-// processes, the one of the process that keeps it. Both overloads of
-// lliura go through here, so that neither can miss the seam: a delivery
-// queued here in a process without the monitor is never counted by the
-// run, which then never ends.
+// processes, the one of the process that keeps it. lliura and
+// lliura_de_fora go through here, so that neither can miss the seam: a
+// delivery queued here in a process without the monitor is never counted
+// by the run, which then never ends.
 void lliura_al_monitor(estat_simulacio& sim, std::int32_t id,
                        const missatge& e,
                        std::unique_ptr<std::deque<peticio_lliurament>>& cua) {
@@ -154,15 +147,14 @@ void lliura_al_monitor(estat_simulacio& sim, std::int32_t id,
 }  // namespace
 
 void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
-            comptadors_node& c, lliuraments_pendents& pendents) {
-  lliura_al_monitor(sim, id, e, pendents.cua_);
-  ++c.mis_desti;
-}
-
-void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
             resultat& fila, lliuraments_pendents& pendents) {
   lliura_al_monitor(sim, id, e, pendents.cua_);
   ++fila.mis_desti;
+}
+
+void lliura_de_fora(estat_simulacio& sim, std::int32_t id, const missatge& e,
+                    lliuraments_pendents& pendents) {
+  lliura_al_monitor(sim, id, e, pendents.cua_);
 }
 
 void perd(estat_simulacio& sim, std::int32_t id, const missatge& e,

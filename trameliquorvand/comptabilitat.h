@@ -1,10 +1,11 @@
 // The accounting a node does while it processes a message: origins and
-// hand-offs in its own counters, and deliveries, which also update the
-// statistics monitor and print the trace line (and, under a hop limit,
-// losses, which only leave the circulating count). The counters reach the node's
-// row of the results table once, when its agent ends (publica): a write per
-// hop to a table that every processor writes would cost a cache miss a hop,
-// and only the report, after every agent has ended, reads the rows.
+// deliveries in its row of the results table, deliveries also in the
+// statistics monitor with the trace line (and, under a hop limit, losses,
+// which only leave the circulating count). Its hand-offs passed on are
+// counted in its agent's frame and reach the row once, when the agent ends
+// (node.h): a write per hop to a table that every processor writes would
+// cost a cache miss a hop, and only the report, after every agent has
+// ended, reads the rows.
 //
 // Thread safety: each function is called by the node's own agent only.
 // Deliveries are made one at a time under the run's delivery lock, each
@@ -27,13 +28,6 @@
 namespace trameliquorvand {
 
 inline constexpr char kTraca[] = "REP UN MISSATGE PER A ELL";
-
-// A node's own counters.
-struct comptadors_node {
-  std::int64_t mis_origen = 0;
-  std::int64_t mis_inter = 0;
-  std::int64_t mis_desti = 0;
-};
 
 // A delivery, or a loss at the hop limit, queued to be made
 // (comptabilitat.cc says how). 24 bytes: when the deliveries come faster
@@ -58,9 +52,9 @@ class lliuraments_pendents {
 
  private:
   friend void lliura(estat_simulacio&, std::int32_t, const missatge&,
-                     comptadors_node&, lliuraments_pendents&);
-  friend void lliura(estat_simulacio&, std::int32_t, const missatge&,
                      resultat&, lliuraments_pendents&);
+  friend void lliura_de_fora(estat_simulacio&, std::int32_t, const missatge&,
+                             lliuraments_pendents&);
   friend void perd(estat_simulacio&, std::int32_t, const missatge&,
                    lliuraments_pendents&);
   // Oldest first; they are made in that order. Elements never move. Made
@@ -69,28 +63,26 @@ class lliuraments_pendents {
   std::unique_ptr<std::deque<peticio_lliurament>> cua_;
 };
 
-inline void compta_origen(comptadors_node& c) { ++c.mis_origen; }
-inline void compta_pas(comptadors_node& c) { ++c.mis_inter; }
-// The same counted straight in the node's row, which its agent alone
-// writes while the run lasts.
+// An origin counted in the node's row, which its agent alone writes while
+// the run lasts.
 inline void compta_origen(resultat& fila) { ++fila.mis_origen; }
-inline void compta_pas(resultat& fila) { ++fila.mis_intermediari; }
 
-// Writes the counts of origins, hand-offs and deliveries into row id.
-void publica(estat_simulacio& sim, std::int32_t id, const comptadors_node& c);
-
-// Delivers e at node id: counts it in c and queues the delivery, which is
-// made (the monitor, the trace line; for the run's last message, the record
-// of it and the run's end) by this thread now or by the one holding the
-// delivery lock. Throws std::bad_alloc when it cannot be queued.
+// Delivers e at node id: counts it in the node's row `fila` and queues the
+// delivery, which is made (the monitor, the trace line; for the run's last
+// message, the record of it and the run's end) by this thread now or by
+// the one holding the delivery lock. Throws std::bad_alloc when it cannot
+// be queued.
 // REQUIRES: `pendents` outlives every delivery queued in it: it is the
 // node's, which lives until every agent of the run has ended.
 void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
-            comptadors_node& c, lliuraments_pendents& pendents);
-
-// The same, counted in the node's row `fila`.
-void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
             resultat& fila, lliuraments_pendents& pendents);
+
+// A delivery at node id made by another process of a run spread over
+// several (repartiment.h), whose row of the node counted it: queued here as
+// lliura queues it, counted in no row. The process that keeps the monitor.
+// REQUIRES: as lliura.
+void lliura_de_fora(estat_simulacio& sim, std::int32_t id, const missatge& e,
+                    lliuraments_pendents& pendents);
 
 // Drops e at node id (the run's hop limit): queued like a delivery, it
 // leaves the circulating count and counts as lost, with no trace line and

@@ -37,7 +37,7 @@ class Comptabilitat : public ::testing::Test {
 
 TEST_F(Comptabilitat, FirstDeliveryOfFive) {
   estat_simulacio& sim = nou(5, 7);
-  comptadors_node c;
+  resultat& c = sim.llista_resultats(7);
   lliuraments_pendents p;
   lliura(sim, 7, amb_distancia(3), c, p);  // no other thread: made at once
   EXPECT_EQ(dades::get_mis_circulant(sim.dades), 4);
@@ -53,7 +53,7 @@ TEST_F(Comptabilitat, FirstDeliveryOfFive) {
 
 TEST_F(Comptabilitat, TheLastDeliveryRecordsItselfAndEndsTheRun) {
   estat_simulacio& sim = nou(3, 12);
-  comptadors_node c;
+  resultat& c = sim.llista_resultats(12);
   lliuraments_pendents p;
   lliura(sim, 12, amb_distancia(2), c, p);
   lliura(sim, 12, amb_distancia(0), c, p);
@@ -77,26 +77,25 @@ TEST_F(Comptabilitat, TheLastDeliveryRecordsItselfAndEndsTheRun) {
   EXPECT_EQ(sortida_.str(), traca + traca + traca);
 }
 
-TEST_F(Comptabilitat, CountsReachOnlyTheNodesOwnRowWhenPublished) {
+// A delivery another process made and counted in its own row of the node:
+// made here at the monitor, with its trace line, and counted in no row.
+TEST_F(Comptabilitat, ADeliveryFromAnotherProcessIsMadeButNotCountedInARow) {
   estat_simulacio& sim = nou(2, 3);
-  comptadors_node c;
   lliuraments_pendents p;
-  compta_origen(c);
-  compta_pas(c);
-  compta_pas(c);
-  lliura(sim, 2, amb_distancia(1), c, p);
-  EXPECT_EQ(sim.llista_resultats(2).mis_intermediari, 0) << "before publica";
-  publica(sim, 2, c);
-  EXPECT_EQ(sim.llista_resultats(2).mis_origen, 1);
-  EXPECT_EQ(sim.llista_resultats(2).mis_desti, 1);
-  EXPECT_EQ(sim.llista_resultats(2).mis_intermediari, 2);
-  EXPECT_EQ(sim.llista_resultats(1).mis_intermediari, 0);
-  EXPECT_EQ(sim.llista_resultats(3).mis_origen, 0);
+  lliura_de_fora(sim, 2, amb_distancia(4), p);
+  EXPECT_EQ(dades::get_mis_rebuts(sim.dades), 1);
+  EXPECT_EQ(dades::get_distancia_maxima(sim.dades), 4);
+  EXPECT_EQ(sortida_.str(), "REP UN MISSATGE PER A ELL          2\n");
+  for (std::int32_t k = 1; k <= 3; ++k)
+    EXPECT_EQ(sim.llista_resultats(k).mis_desti, 0) << k;
+  lliura_de_fora(sim, 3, amb_distancia(1), p);  // the last one ends the run
+  EXPECT_TRUE(sim.acabada());
+  EXPECT_EQ(sim.darrer(), 3);
 }
 
 TEST_F(Comptabilitat, DistancesBeyond32BitsAccumulateWithoutWrapping) {
   estat_simulacio& sim = nou(2, 1);
-  comptadors_node c;
+  resultat& c = sim.llista_resultats(1);
   lliuraments_pendents p;
   lliura(sim, 1, amb_distancia(2'000'000'000), c, p);
   lliura(sim, 1, amb_distancia(2'000'000'000), c, p);
@@ -116,7 +115,7 @@ TEST_F(Comptabilitat, DeliveriesAtTheSameMomentAreAllMadeOnce) {
   std::vector<lliuraments_pendents> pendents(kFils);
   for (int f = 0; f < kFils; ++f)
     fils.emplace_back([&, f] {
-      comptadors_node c;
+      resultat& c = sim.llista_resultats(f + 1);  // only this thread's
       sortida.arrive_and_wait();
       for (int i = 0; i < kPerFil; ++i)
         lliura(sim, f + 1, amb_distancia(f), c, pendents[f]);
@@ -150,10 +149,10 @@ TEST_F(Comptabilitat, DeliveriesAtTheSameMomentAreAllMadeOnce) {
 }
 
 // Spread over processes, a process without the monitor sends each delivery
-// and loss to the one that keeps it, whichever way the node counts it: one
-// queued at the local monitor is never counted by the run, which then never
-// ends. The message's number goes with it when its record names it, so the
-// monitor's process can record the message's end.
+// and loss to the one that keeps it: one queued at the local monitor is
+// never counted by the run, which then never ends. The message's number
+// goes with it when its record names it, so the monitor's process can
+// record the message's end.
 class LliuramentsFora : public sortida_remota {
  public:
   struct crida {
@@ -172,17 +171,15 @@ class LliuramentsFora : public sortida_remota {
 };
 
 TEST(ComptabilitatRepartida, DeliveriesAndLossesGoToTheMonitorsProcess) {
-  enum class via { comptadors, fila, perdua };
+  enum class via { fila, perdua };
   const struct {
     via v;
     std::int64_t distancia;
     std::int32_t numero;  // the number its record holds; 0: no record
     LliuramentsFora::crida esperada;
   } casos[] = {
-      {via::comptadors, 3, 0, {2, 3, 0, false}},
       {via::fila, 4, 0, {2, 4, 0, false}},
       {via::perdua, 5, 0, {2, 5, 0, true}},
-      {via::comptadors, 3, 7, {2, 3, 7, false}},
       {via::fila, 4, 1, {2, 4, 1, false}},
       {via::perdua, 5, 9, {2, 5, 9, true}},
   };
@@ -201,13 +198,8 @@ TEST(ComptabilitatRepartida, DeliveriesAndLossesGoToTheMonitorsProcess) {
     missatge e;
     e.dist_max = cas.distancia;
     if (cas.numero != 0) posa_rec(e, obte_rec(3, cas.numero));
-    comptadors_node c;
     lliuraments_pendents p;
     switch (cas.v) {
-      case via::comptadors:
-        lliura(sim, 2, e, c, p);
-        EXPECT_EQ(c.mis_desti, 1);
-        break;
       case via::fila:
         lliura(sim, 2, e, sim.llista_resultats(2), p);
         EXPECT_EQ(sim.llista_resultats(2).mis_desti, 1);

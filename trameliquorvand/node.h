@@ -130,6 +130,12 @@ class alignas(64) node final : public execucio::agent {
     if (bustia_.posa(e)) ctx_.executor.desperta(*this);
   }
 
+  // The same from outside the agents, the intake entry taken from `lot`
+  // (bustia::lot_externes), by lot's owner.
+  void rep(const missatge& e, bustia::lot_externes& lot) {
+    if (bustia_.posa(e, lot)) ctx_.executor.desperta(*this);
+  }
+
   // The same from the agent `remitent`, in remitent's own body.
   void rep(const missatge& e, node& remitent) {
     if (bustia_.posa(e, remitent.bustia_)) ctx_.executor.desperta(*this);

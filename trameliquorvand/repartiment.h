@@ -11,6 +11,10 @@
 
 #include <cstdint>
 
+namespace execucio {
+class executor;
+}  // namespace execucio
+
 namespace trameliquorvand {
 
 class estat_simulacio;
@@ -37,6 +41,15 @@ class sortida_remota {
   // so that process's recorder is told the message's end; 0 otherwise.
   virtual void lliura(std::int32_t id, std::int64_t distancia,
                       std::int32_t missatge, bool perdut) = 0;
+  // This process's agents of `sim` are started on `executor`: agents of
+  // the seam's own may be started there too, which the run's end wakes and
+  // espera() waits for as the others. By default none. The driver, before
+  // any hand-off; throws what executor::inicia throws.
+  virtual void inicia_agents(estat_simulacio& sim,
+                             execucio::executor& executor) {
+    (void)sim;
+    (void)executor;
+  }
 };
 
 // The agents and rows one process holds. The default: all of them.

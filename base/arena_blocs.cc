@@ -87,11 +87,9 @@ std::byte* arena_blocs::llesca_nova(llesca* plena, std::size_t mida) {
   base::bloqueig bl(mutex_);
   // Another thread made the next slab while this one waited: take from it.
   if (actual_.load(std::memory_order_relaxed) != plena) return nullptr;
-  if (plena == nullptr) {
+  // A later slab's blocks are mida_'s: tros() refused a larger mida.
+  if (plena == nullptr)
     mida_ = (mida + kAlineacio - 1) / kAlineacio * kAlineacio;  // Invariant 3
-  } else if (mida > mida_) {
-    throw std::bad_alloc();
-  }
   void* memoria = ::operator new(kCap + kBlocsPerLlesca * mida_);  // may throw
   // Invariant 2: the first run goes to this caller.
   llesca* l = new (memoria) llesca{plena, {kBlocsPerTros}};

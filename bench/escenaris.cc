@@ -300,18 +300,17 @@ int fill_real(const escenari& e, trameliquorvand::tipus_executor executor) {
     std::cerr << e.nom << ": " << *error << "\n";
     return 1;
   }
-  std::int64_t s_origen = 0, s_desti = 0;
+  std::int64_t s_origen = 0, s_desti = 0, passos = 0;
   for (const trameliquorvand::resultat& f : r.nodes) {
     s_origen += f.mis_origen;
     s_desti += f.mis_desti;
+    passos += f.mis_intermediari;
   }
   const std::int64_t files = static_cast<std::int64_t>(r.nodes.size());
   // Every hand-off raises its message's hop count, but the outcome adds up
   // only the delivered messages' counts. Under protocol 1 every hand-off is
   // counted as a pass, so the rows give the lost messages' hops too (under a
   // hop limit nearly all of them).
-  std::int64_t passos = 0;
-  for (const trameliquorvand::resultat& f : r.nodes) passos += f.mis_intermediari;
   const std::int64_t hops = e.protocol == 1 ? passos : r.salts;
   if (files != x.nodes || s_origen != e.missatges ||
       s_desti + r.perduts != e.missatges) {

@@ -204,9 +204,7 @@ class mesurador final : public t::repartiment, public t::registre_salts {
 
  private:
   void fes(const t::tt& matriu) {
-    std::vector<std::int32_t> graus(static_cast<std::size_t>(matriu.num_nodes()));
-    for (std::size_t k = 0; k < graus.size(); ++k)
-      graus[k] = matriu.uns(static_cast<std::int32_t>(k + 1));
+    const std::vector<std::int32_t> graus = m::graus_de(matriu);
     for (int n : parts_) {
       for (int veins = 0; veins < 2; ++veins) {
         particio p;

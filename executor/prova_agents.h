@@ -101,12 +101,14 @@ struct anell {
     agents.clear();
     if (en_tira) {
       tira = std::make_unique<agent_prova[]>(static_cast<std::size_t>(n));
-      for (int k = 0; k < n; ++k) agents.push_back(&tira[static_cast<std::size_t>(k)]);
+      for (int k = 0; k < n; ++k) {
+        tira[static_cast<std::size_t>(k)].fi = &fi;
+        agents.push_back(&tira[static_cast<std::size_t>(k)]);
+      }
     } else {
-      propis = agents_prova(n, fi);
+      propis = agents_prova(n, fi);  // each one's fi set
       for (auto& a : propis) agents.push_back(a.get());
     }
-    for (agent_prova* a : agents) a->fi = &fi;
   }
 
   // Starts `n` agents, one by one, all in one lot, all latent from a list

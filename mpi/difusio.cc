@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "mpi/espera.h"
+#include "mpi/particio.h"
 
 namespace trameliquorvand_mpi {
 namespace {
@@ -34,11 +35,10 @@ llistes difon_llistes(MPI_Comm comm, const capcalera_execucio& h,
   const auto n = static_cast<std::size_t>(h.num_nodes);
   const auto e = static_cast<std::size_t>(h.num_veins);
   if (m != nullptr) {
-    // Rank 0 sends from its own matrix; the degrees are made for the send.
-    std::vector<std::int32_t> graus(n);
-    for (std::size_t k = 0; k < n; ++k)
-      graus[k] = m->uns(static_cast<std::int32_t>(k + 1));
-    difon_enters(comm, graus.data(), n);
+    // Rank 0 sends from its own matrix, the degrees made for the send and
+    // kept for the caller.
+    l.graus = graus_de(*m);
+    difon_enters(comm, l.graus.data(), n);
     if (e > 0)
       difon_enters(comm, const_cast<std::int32_t*>(m->veins(1).data()), e);
     return l;

@@ -38,7 +38,7 @@ capcalera_execucio difon_capcalera(MPI_Comm comm, capcalera_execucio h);
 // Rank 0 sends the lists of m; every other process receives them into its
 // own copy, which it returns. The degrees go first (4 bytes a node), then
 // the rows one after the other (4 bytes an entry), in pieces whose counts
-// fit an int. Rank 0 returns an empty optional's worth: nullptr.
+// fit an int. Rank 0 returns the degrees it sent and no neighbours.
 // REQUIRES: rank 0 passes the closed matrix h was made from; the others
 // pass nullptr and the header they received.
 struct llistes {

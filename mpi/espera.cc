@@ -2,12 +2,14 @@
 
 namespace trameliquorvand_mpi {
 
-void espera(MPI_Request& r) {
-  espera_fins([&r] {
-    int fet = 0;
-    MPI_Test(&r, &fet, MPI_STATUS_IGNORE);
-    return fet != 0;
-  });
+void espera(MPI_Request& r, int maxim) {
+  espera_fins(
+      [&r] {
+        int fet = 0;
+        MPI_Test(&r, &fet, MPI_STATUS_IGNORE);
+        return fet != 0;
+      },
+      maxim);
 }
 
 }  // namespace trameliquorvand_mpi

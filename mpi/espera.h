@@ -45,8 +45,9 @@ void espera_fins(F fet, int maxim = pausa::kMaxMicros) {
   while (!fet()) p.dorm();
 }
 
-// Returns once the request r has completed, testing it between sleeps.
-void espera(MPI_Request& r);
+// Returns once the request r has completed, testing it between sleeps of
+// at most `maxim` microseconds.
+void espera(MPI_Request& r, int maxim = pausa::kMaxMicros);
 
 }  // namespace trameliquorvand_mpi
 

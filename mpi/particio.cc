@@ -219,6 +219,13 @@ class propagacio {
 
 }  // namespace
 
+std::vector<std::int32_t> graus_de(const trameliquorvand::tt& m) {
+  std::vector<std::int32_t> g(static_cast<std::size_t>(m.num_nodes()));
+  for (std::size_t k = 0; k < g.size(); ++k)
+    g[k] = m.uns(static_cast<std::int32_t>(k + 1));
+  return g;
+}
+
 std::vector<std::int32_t> blocs_per_graus(std::span<const std::int32_t> graus,
                                           int parts) {
   const auto n = static_cast<std::int32_t>(graus.size());

@@ -24,6 +24,10 @@
 
 namespace trameliquorvand_mpi {
 
+// The degrees of m's nodes: element k - 1 is node k's (what
+// blocs_per_graus takes).
+std::vector<std::int32_t> graus_de(const trameliquorvand::tt& m);
+
 // The first node of each of `parts` blocks, then the network's node count
 // plus one: block r is nodes primers[r]..primers[r + 1] - 1, possibly none.
 // graus[k - 1] is node k's degree. Every block weighs less than an even

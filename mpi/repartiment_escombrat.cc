@@ -33,13 +33,7 @@ void envia(const std::string& bytes, int desti, int etiqueta) {
   MPI_Request peticio;
   MPI_Isend(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, desti,
             etiqueta, MPI_COMM_WORLD, &peticio);
-  espera_fins(
-      [&] {
-        int fet = 0;
-        MPI_Test(&peticio, &fet, MPI_STATUS_IGNORE);
-        return fet != 0;
-      },
-      kPausaMaxima);
+  espera(peticio, kPausaMaxima);
 }
 
 // The message `estat` announced (MPI_Iprobe), received whole.

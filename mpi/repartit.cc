@@ -1,17 +1,15 @@
 #include "mpi/repartit.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <new>
 #include <ostream>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/error.h"
 #include "base/frases.h"
 #include "base/splitmix64.h"
+#include "executor/piscina.h"
 #include "mpi/espera.h"
 #include "mpi/particio.h"
 #include "random/random.h"
@@ -58,13 +56,6 @@ void reuneix_files(MPI_Comm comm, int rang, int mida,
   MPI_Type_free(&fila);
 }
 
-std::vector<std::int32_t> graus_de(const t::tt& m) {
-  std::vector<std::int32_t> g(static_cast<std::size_t>(m.num_nodes()));
-  for (std::size_t k = 0; k < g.size(); ++k)
-    g[k] = m.uns(static_cast<std::int32_t>(k + 1));
-  return g;
-}
-
 }  // namespace
 
 std::uint64_t llavor_del_rang(std::uint64_t llavor, int rang) {
@@ -79,10 +70,7 @@ unsigned treballadors_per_proces(MPI_Comm comm) {
   int veins = 1;
   MPI_Comm_size(local, &veins);
   MPI_Comm_free(&local);
-  unsigned usables = std::max(1u, std::thread::hardware_concurrency());
-  cpu_set_t s;
-  if (sched_getaffinity(0, sizeof s, &s) == 0)
-    usables = static_cast<unsigned>(std::max(1, CPU_COUNT(&s)));
+  const unsigned usables = execucio::processadors_disponibles();
   return std::max(1u, usables / static_cast<unsigned>(std::max(1, veins)));
 }
 
@@ -103,8 +91,8 @@ t::part_simulacio repartiment_arrel::comparteix(
                              .numera_missatges = p.salts != nullptr ? 1 : 0};
   difon_capcalera(comm_, h);
   fase_ = fase::compartida;
-  difon_llistes(comm_, h, &matriu);
-  std::vector<std::int32_t> primers = blocs_per_graus(graus_de(matriu), mida_);
+  std::vector<std::int32_t> primers =
+      blocs_per_graus(difon_llistes(comm_, h, &matriu).graus, mida_);
   const std::int32_t propis = primers[1] - 1;
   enllac_ = std::make_unique<enllac>(comm_, 0, mida_, std::move(primers),
                                      h.numera_missatges != 0);

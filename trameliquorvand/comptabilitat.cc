@@ -130,39 +130,36 @@ void encua(estat_simulacio& sim, std::int32_t id, const missatge& e,
   if (acaba) sim.acaba();
 }
 
-// A delivery at node id goes to the monitor: here, or, spread over
-// processes, the one of the process that keeps it. lliura and
-// lliura_de_fora go through here, so that neither can miss the seam: a
-// delivery queued here in a process without the monitor is never counted
+// A delivery (perdut: a loss) at node id goes to the monitor: here, or,
+// spread over processes, the one of the process that keeps it. lliura,
+// lliura_de_fora and perd go through here, so that none can miss the seam:
+// a delivery queued here in a process without the monitor is never counted
 // by the run, which then never ends.
 void lliura_al_monitor(estat_simulacio& sim, std::int32_t id,
-                       const missatge& e,
+                       const missatge& e, bool perdut,
                        std::unique_ptr<std::deque<peticio_lliurament>>& cua) {
   if (sim.part.lliuraments_fora)
-    sim.part.remot->lliura(id, e.dist_max, numero_missatge(e), false);
+    sim.part.remot->lliura(id, e.dist_max, numero_missatge(e), perdut);
   else
-    encua(sim, id, e, false, cua);
+    encua(sim, id, e, perdut, cua);
 }
 
 }  // namespace
 
 void lliura(estat_simulacio& sim, std::int32_t id, const missatge& e,
             resultat& fila, lliuraments_pendents& pendents) {
-  lliura_al_monitor(sim, id, e, pendents.cua_);
+  lliura_al_monitor(sim, id, e, false, pendents.cua_);
   ++fila.mis_desti;
 }
 
 void lliura_de_fora(estat_simulacio& sim, std::int32_t id, const missatge& e,
                     lliuraments_pendents& pendents) {
-  lliura_al_monitor(sim, id, e, pendents.cua_);
+  lliura_al_monitor(sim, id, e, false, pendents.cua_);
 }
 
 void perd(estat_simulacio& sim, std::int32_t id, const missatge& e,
           lliuraments_pendents& pendents) {
-  if (sim.part.lliuraments_fora)
-    sim.part.remot->lliura(id, e.dist_max, numero_missatge(e), true);
-  else
-    encua(sim, id, e, true, pendents.cua_);
+  lliura_al_monitor(sim, id, e, true, pendents.cua_);
 }
 
 }  // namespace trameliquorvand

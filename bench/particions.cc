@@ -181,9 +181,6 @@ class mesurador final : public t::repartiment, public t::registre_salts {
     return {};
   }
   void comenca(t::estat_simulacio&) override {}
-  void injecta(t::estat_simulacio& sim, const t::missatges_generats& g) override {
-    t::injecta(sim, const_cast<t::missatges_generats&>(g));
-  }
   void espera_fi(t::estat_simulacio&) override {}
   void acaba(t::estat_simulacio&) override {}
 

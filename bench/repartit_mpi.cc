@@ -71,9 +71,6 @@ class nomes_temps final : public t::repartiment {
     return {};
   }
   void comenca(t::estat_simulacio&) override { inici_ = std::chrono::steady_clock::now(); }
-  void injecta(t::estat_simulacio& sim, const t::missatges_generats& g) override {
-    t::injecta(sim, const_cast<t::missatges_generats&>(g));
-  }
   void espera_fi(t::estat_simulacio&) override {}
   void acaba(t::estat_simulacio&) override {
     segons = std::chrono::duration<double>(std::chrono::steady_clock::now() - inici_).count();

@@ -111,27 +111,6 @@ void repartiment_arrel::comenca(t::estat_simulacio& sim) {
   enllac_->comenca(sim);
 }
 
-void repartiment_arrel::injecta(t::estat_simulacio& sim,
-                                const t::missatges_generats& g) {
-  std::int32_t numero = 0;
-  for (const t::ruta_missatge& r : g.taula_generats) {
-    if (sim.acabada()) break;
-    t::missatge mis;
-    mis.font = r.font;
-    mis.desti = r.desti;
-    // Named by its number, as generador.h's injecta names it; one for
-    // another process gives its record back in passa, the number going
-    // with it.
-    ++numero;
-    if (sim.salts != nullptr)
-      t::posa_rec(mis, t::obte_rec(sim.num_nodes, numero));
-    if (enllac_->propietari(r.font) == 0)
-      sim.p(r.font).rep(mis);
-    else
-      enllac_->passa(mis, r.font);
-  }
-}
-
 void repartiment_arrel::espera_fi(t::estat_simulacio&) {
   // The link's thread ends once the run has ended everywhere.
   enllac_->acaba();

@@ -56,8 +56,6 @@ class repartiment_arrel final : public trameliquorvand::repartiment {
       const trameliquorvand::tt& matriu,
       const trameliquorvand::parametres_simulacio& p) override;
   void comenca(trameliquorvand::estat_simulacio& sim) override;
-  void injecta(trameliquorvand::estat_simulacio& sim,
-               const trameliquorvand::missatges_generats& g) override;
   void espera_fi(trameliquorvand::estat_simulacio& sim) override;
   void acaba(trameliquorvand::estat_simulacio& sim) override;
 

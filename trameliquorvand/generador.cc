@@ -1,5 +1,6 @@
 #include "trameliquorvand/generador.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -64,7 +65,13 @@ void injecta(estat_simulacio& sim, missatges_generats& g) {
     // its route record holds from the start.
     ++numero;
     if (sim.salts != nullptr) posa_rec(mis, obte_rec(sim.num_nodes, numero));
-    sim.p(mis.font).rep(mis);
+    // Spread over processes, a source held elsewhere gets it through the
+    // seam (its record, if any, given back there), as a hand-off would.
+    const auto k = static_cast<std::uint32_t>(mis.font - sim.part.primer);
+    if (k >= static_cast<std::uint32_t>(sim.part.num_agents))
+      sim.part.remot->passa(mis, mis.font);
+    else
+      sim.p(mis.font).rep(mis);
   }
 }
 

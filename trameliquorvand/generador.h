@@ -28,8 +28,9 @@ struct missatges_generats {
 void genera(estat_simulacio& sim, missatges_generats& g,
             const std::function<void()>& abans = {});
 
-// Hands every message to its source node in generation order; stops early if
-// the run has been stopped.
+// Hands every message to its source node in generation order, through the
+// part's seam (sim.part.remot) when another process holds the source; stops
+// early if the run has been stopped.
 void injecta(estat_simulacio& sim, missatges_generats& g);
 
 }  // namespace trameliquorvand

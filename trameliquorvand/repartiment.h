@@ -85,9 +85,6 @@ class repartiment {
   // The messages are made and the run is not refused: the others start,
   // and the hand-offs between processes begin.
   virtual void comenca(estat_simulacio& sim) = 0;
-  // In place of injecta (generador.h): each message to its source's
-  // process, in the order made.
-  virtual void injecta(estat_simulacio& sim, const missatges_generats& g) = 0;
   // The driver is about to wait for its agents: waits, without holding a
   // processor, for the run to end in every process (the executor's own
   // wait wakes at every agent that starts).

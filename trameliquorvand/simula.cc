@@ -264,12 +264,7 @@ void executa(const parametres_simulacio& p, std::ostream& consola,
   repartit_en_marxa repartit(p.repartit, sim);
   // Where the agents run, after their start-up turns: with one worker the
   // hand-offs then come in an order the schedule fixes.
-  agents.executa([&] {
-    if (p.repartit != nullptr)
-      p.repartit->injecta(sim, g);
-    else
-      injecta(sim, g);
-  });
+  agents.executa([&] { injecta(sim, g); });
   repartit.espera_fi();
   agents.espera();
   repartit.acaba();

@@ -5,10 +5,8 @@
 #include <mpi.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -24,6 +22,7 @@
 #include "mpi/repartit.h"
 #include "random/random.h"
 #include "trameliquorvand/opcions.h"
+#include "trameliquorvand/proces.h"
 #include "trameliquorvand/trameliquorvand.h"
 
 namespace {
@@ -62,26 +61,10 @@ void avisa_si_s_atura() {
   ::sigaction(SIGTERM, &sa, nullptr);
 }
 
-std::chrono::nanoseconds hora_del_dia() {
-  const auto ara = std::chrono::system_clock::now();
-  const std::time_t s = std::chrono::system_clock::to_time_t(ara);
-  const std::tm local = *std::localtime(&s);
-  const auto fraccio = ara - std::chrono::floor<std::chrono::seconds>(ara);
-  return std::chrono::hours(local.tm_hour) +
-         std::chrono::minutes(local.tm_min) +
-         std::chrono::seconds(local.tm_sec) +
-         std::chrono::duration_cast<std::chrono::nanoseconds>(fraccio);
-}
-
 // Rank 0: the console program's session, its run spread over the job.
 int sessio(MPI_Comm comm, int mida, unsigned treballadors,
            std::uint64_t llavor) {
-  std::ios::sync_with_stdio(false);
-  static char bufer[1 << 20];
-  if (isatty(STDOUT_FILENO) == 1)
-    std::cout << std::unitbuf;
-  else
-    std::cout.rdbuf()->pubsetbuf(bufer, sizeof bufer);
+  t::prepara_sortida_estandard();
   llegir_fitxer::sistema_disc fitxers(".");
   m::repartiment_arrel repartit(comm, mida);
   const t::entorn env{.entrada = std::cin,
@@ -130,7 +113,7 @@ int main(int argc, char** argv) {
   if (mpi.es_arrel()) {
     const auto llavor = std::get<t::opcions_programa>(opcions).llavor;
     estat = sessio(comm, mpi.mida(), treballadors,
-                   llavor ? *llavor : aleatori::llavor_de_hora(hora_del_dia()));
+                   llavor ? *llavor : aleatori::llavor_de_hora(t::hora_del_dia()));
   } else {
     m::executa_secundari(comm, mpi.rang(), mpi.mida(), treballadors);
   }

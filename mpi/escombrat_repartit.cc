@@ -8,16 +8,10 @@
 namespace trameliquorvand_mpi {
 
 void executor_repartit::comenca(const experimenta::peticio_execucio& p) {
-  repartiment_arrel arrel(comm_, mida_);
-  try {
-    feta_.emplace(p.index, experimenta::executa_peticio(p, &arrel));
-  } catch (...) {
-    // simula ends a run it leaves by an exception (acaba), so the arrel is
-    // before comenca or past acaba here (invariant 1).
-    arrel.acaba_execucio();
-    throw;
-  }
-  arrel.acaba_execucio();
+  feta_.emplace(p.index,
+                executa_amb_arrel(comm_, mida_, [&](repartiment_arrel& a) {
+                  return experimenta::executa_peticio(p, &a);
+                }));
 }
 
 std::optional<std::pair<std::size_t, experimenta::resultat_execucio>>

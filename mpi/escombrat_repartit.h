@@ -24,11 +24,32 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
+#include "mpi/repartit.h"
 #include "tools/experimenta/executors.h"
 
 namespace trameliquorvand_mpi {
+
+// Rank 0: f(arrel) with a repartiment_arrel of its own for one run, which
+// ends (acaba_execucio) whichever way f leaves, an exception passed on
+// after it (invariant 1: simula ends a run it leaves by an exception, so
+// the arrel is then before comenca or past acaba).
+template <typename F>
+std::invoke_result_t<F&, repartiment_arrel&> executa_amb_arrel(MPI_Comm comm,
+                                                               int mida, F f) {
+  repartiment_arrel arrel(comm, mida);
+  std::optional<std::invoke_result_t<F&, repartiment_arrel&>> r;
+  try {
+    r.emplace(f(arrel));
+  } catch (...) {
+    arrel.acaba_execucio();
+    throw;
+  }
+  arrel.acaba_execucio();
+  return std::move(*r);
+}
 
 // Rank 0's executor: one place; each run, whole on comenca, spread over the
 // `mida` processes of `comm`. REQUIRES: the others in serveix_repartides.

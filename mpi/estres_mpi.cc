@@ -103,22 +103,9 @@ comprovacio::execucio com_el_programa(const experimenta::resultat_execucio& r,
 // runs (escombrat_repartit.h, invariant 1): the refusal comes after the
 // network is shared, and the others are told the run does not go ahead.
 comprovacio::execucio sessio(MPI_Comm comm, int mida, const estres::cas& c) {
-  m::repartiment_arrel arrel(comm, mida);
-  comprovacio::execucio r;
-  try {
-    r = trameliquorvand::prova::executa(
-        c.entrada, c.fitxer, c.llavor, [&](trameliquorvand::entorn& env) {
-          env.executor = trameliquorvand::tipus_executor::piscina;
-          env.treballadors = c.treballadors;
-          env.abans_de_reservar = estres::refusa_memoria(c);
-          env.repartit = &arrel;
-        });
-  } catch (...) {
-    arrel.acaba_execucio();
-    throw;
-  }
-  arrel.acaba_execucio();
-  return r;
+  return m::executa_amb_arrel(comm, mida, [&](m::repartiment_arrel& a) {
+    return estres::executa_cas(c, &a);
+  });
 }
 
 // Rank 0: the loop, each case one run spread over the job; then the

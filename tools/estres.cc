@@ -21,22 +21,6 @@
 #include <iostream>
 
 #include "tools/estres/bucle.h"
-#include "trameliquorvand/prova/execucio.h"
-
-namespace {
-
-// The console program in-process on the case's answers and network file,
-// its k-th message's memory refused when the case says so.
-comprovacio::execucio executa(const estres::cas& c) {
-  return trameliquorvand::prova::executa(
-      c.entrada, c.fitxer, c.llavor, [&c](trameliquorvand::entorn& env) {
-        env.executor = c.executor;
-        env.treballadors = c.treballadors;
-        env.abans_de_reservar = estres::refusa_memoria(c);
-      });
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const auto o = estres::llegeix_opcions(argc, argv);
@@ -48,5 +32,7 @@ int main(int argc, char** argv) {
                                .casos = {},
                                .ambit = {},
                                .com = {},
-                               .executa = executa});
+                               .executa = [](const estres::cas& c) {
+                                 return estres::executa_cas(c);
+                               }});
 }

@@ -143,6 +143,17 @@ comprovacio::execucio executa_amb_termini(
   return r;
 }
 
+comprovacio::execucio executa_cas(const cas& c,
+                                  trameliquorvand::repartiment* repartit) {
+  return trameliquorvand::prova::executa(
+      c.entrada, c.fitxer, c.llavor, [&](trameliquorvand::entorn& env) {
+        env.executor = c.executor;
+        env.treballadors = c.treballadors;
+        env.abans_de_reservar = refusa_memoria(c);
+        env.repartit = repartit;
+      });
+}
+
 std::optional<std::string> comprova_fallada(const cas& c,
                                             const comprovacio::execucio& r) {
   const std::string esperat =

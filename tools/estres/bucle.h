@@ -18,6 +18,7 @@
 
 #include "fuzz/comprovacio.h"
 #include "tools/estres/casos.h"
+#include "trameliquorvand/repartiment.h"
 
 namespace estres {
 
@@ -47,6 +48,13 @@ std::string us(const std::string& programa);
 comprovacio::execucio executa_amb_termini(
     std::function<comprovacio::execucio()> cos, std::chrono::seconds termini,
     bool& acabada);
+
+// The console program in-process on the case's answers and network file,
+// its k-th message's memory refused when the case says so; its run spread
+// over processes through `repartit` when given (repartiment.h).
+comprovacio::execucio executa_cas(const cas& c,
+                                  trameliquorvand::repartiment* repartit =
+                                      nullptr);
 
 // A run whose k-th message could not be had: that error alone, the k - 1
 // messages before it printed, nothing handed on, no results file.

@@ -1,12 +1,9 @@
 #include "mpi/enllac.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 #include <utility>
 
-#include "base/error.h"
-#include "base/frases.h"
 #include "mpi/espera.h"
 #include "mpi/particio.h"
 #include "mpi/registre_passa.h"
@@ -16,7 +13,6 @@ namespace trameliquorvand_mpi {
 namespace {
 
 namespace t = trameliquorvand;
-namespace frases = base::frases;
 
 // A delivery (or a loss) for rank 0.
 struct registre_lliura {
@@ -99,14 +95,10 @@ void enllac::bucle() {
   pausa p(kMaxPausaMicros);
   for (;;) {
     bool feina = false;
-    try {
+    falla_la_simulacio_si_cal(*sim_, rang_, [&] {
       if (!final_enviat_) feina = envia_sortides();
       feina = rep_arribats() || feina;
-    } catch (const std::bad_alloc&) {
-      sim_->falla(frases::sense_memoria_remots(rang_));
-    } catch (const base::error_programa& e) {
-      sim_->falla(e.what());
-    }
+    });
     completa_enviaments();
     avisa_final();
     if (final_enviat_ && finals_rebuts_ == mida_ - 1 && en_curs_.empty())

@@ -1,10 +1,7 @@
 #include "mpi/porta.h"
 
-#include <new>
 #include <utility>
 
-#include "base/error.h"
-#include "base/frases.h"
 #include "base/prefetch.h"
 #include "mpi/registre_passa.h"
 #include "trameliquorvand/node.h"
@@ -95,19 +92,12 @@ bool porta::torn() noexcept {
     presos_.swap(deixats_);
     hi_ha_.store(false, std::memory_order_seq_cst);
   }
-  try {
-    for (const std::vector<char>& b : presos_) lliura_passades(sim_, b, externes_, numerats_);
-  } catch (const std::bad_alloc&) {
-    presos_.clear();
-    sim_.falla(base::frases::sense_memoria_remots(rang_));
-    return false;
-  } catch (const base::error_programa& e) {
-    presos_.clear();
-    sim_.falla(e.what());
-    return false;
-  }
+  const bool fet = falla_la_simulacio_si_cal(sim_, rang_, [this] {
+    for (const std::vector<char>& b : presos_)
+      lliura_passades(sim_, b, externes_, numerats_);
+  });
   presos_.clear();
-  return true;
+  return fet;
 }
 
 }  // namespace trameliquorvand_mpi

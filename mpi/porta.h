@@ -17,14 +17,35 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <vector>
 
+#include "base/error.h"
+#include "base/frases.h"
 #include "base/sincronitzacio.h"
 #include "executor/executor.h"
 #include "trameliquorvand/bustia.h"
 #include "trameliquorvand/estat.h"
 
 namespace trameliquorvand_mpi {
+
+// Runs f(); a failure in it (no memory, or the program's own error) fails
+// `sim`'s run with its line, `rang` naming this process in a memory one.
+// False when it failed. The link's thread and the gateways share it, so
+// that a failure there and here ends the run alike.
+template <typename F>
+bool falla_la_simulacio_si_cal(trameliquorvand::estat_simulacio& sim, int rang,
+                               F f) {
+  try {
+    f();
+    return true;
+  } catch (const std::bad_alloc&) {
+    sim.falla(base::frases::sense_memoria_remots(rang));
+  } catch (const base::error_programa& e) {
+    sim.falla(e.what());
+  }
+  return false;
+}
 
 // The hand-offs of a kPassa batch (enllac.h's wire format) into the agents
 // of `sim`, their entries taken from `externes`; `numerats`: each record

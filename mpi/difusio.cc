@@ -50,6 +50,14 @@ llistes difon_llistes(MPI_Comm comm, const capcalera_execucio& h,
   return l;
 }
 
+std::vector<std::int32_t> difon_particio(MPI_Comm comm,
+                                         const capcalera_execucio& h,
+                                         std::vector<std::int32_t> part) {
+  part.resize(static_cast<std::size_t>(h.num_nodes));
+  difon_enters(comm, part.data(), part.size());
+  return part;
+}
+
 bool difon_endavant(MPI_Comm comm, bool endavant) {
   std::int32_t v = endavant ? 1 : 0;
   MPI_Request r;

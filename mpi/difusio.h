@@ -1,7 +1,7 @@
 // What the process holding the dialogue sends every other process before a
 // run spread over them, and in what order: a header (whether there is a run,
-// and its parameters), then the network's lists, then whether the run goes
-// ahead (not when it was refused or failed before its first hand-off). Every
+// and its parameters), then the network's lists, then the part of every
+// node (particio.h), then whether the run goes ahead (not when it was refused or failed before its first hand-off). Every
 // step is a broadcast from rank 0, waited on without holding a processor
 // (espera.h): the others wait here while rank 0's dialogue waits for a
 // person.
@@ -47,6 +47,13 @@ struct llistes {
 };
 llistes difon_llistes(MPI_Comm comm, const capcalera_execucio& h,
                       const trameliquorvand::tt* m);
+
+// Rank 0 sends the part of every node (4 bytes a node), the others
+// receive it; each returns it.
+// REQUIRES: rank 0 passes h.num_nodes parts, the others nothing.
+std::vector<std::int32_t> difon_particio(MPI_Comm comm,
+                                         const capcalera_execucio& h,
+                                         std::vector<std::int32_t> part);
 
 // Rank 0 sends whether the run goes ahead, the others receive it.
 bool difon_endavant(MPI_Comm comm, bool endavant);

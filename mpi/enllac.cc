@@ -38,19 +38,22 @@ void marques_de(const t::missatge& e, std::vector<std::int32_t>& m) {
 }  // namespace
 
 enllac::enllac(MPI_Comm comm, int rang, int mida,
-               std::vector<std::int32_t> primers, bool numerats)
-    : comm_(comm),
-      rang_(rang),
+               const mapa_proces& mapa, bool numerats)
+    : rang_(rang),
       mida_(mida),
-      primers_(std::move(primers)),
+      mapa_(mapa),
       numerats_(numerats) {
   sortides_.reserve(static_cast<std::size_t>(mida_));
   for (int r = 0; r < mida_; ++r) sortides_.push_back(std::make_unique<sortida>());
+  MPI_Request r;
+  MPI_Comm_idup(comm, &comm_, &r);
+  espera(r);
 }
 
-enllac::~enllac() { acaba(); }
-
-int enllac::propietari(std::int32_t id) const { return bloc_de(primers_, id); }
+enllac::~enllac() {
+  acaba();
+  MPI_Comm_free(&comm_);
+}
 
 void enllac::passa(t::missatge& e, std::int32_t a) {
   thread_local std::vector<std::int32_t> marques;
@@ -65,7 +68,7 @@ void enllac::passa(t::missatge& e, std::int32_t a) {
   // The record is this process's: it goes back to the pool here, one that
   // names the message too; the receiver makes its own.
   t::deixa_rec(e);
-  sortida& s = *sortides_[static_cast<std::size_t>(propietari(a))];
+  sortida& s = *sortides_[static_cast<std::size_t>(mapa_.proces_de(a, rang_))];
   base::bloqueig l(s.mutex);
   afegeix(s.passa, r);
   if (numerats_) afegeix(s.passa, numero);

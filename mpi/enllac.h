@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "base/sincronitzacio.h"
+#include "mpi/particio.h"
 #include "mpi/porta.h"
 #include "trameliquorvand/bustia.h"
 #include "trameliquorvand/comptabilitat.h"
@@ -76,11 +77,16 @@ struct estadistiques_enllac {
 class enllac final : public trameliquorvand::sortida_remota {
  public:
   // The link of process `rang` of `mida` in `comm`, whose nodes are dealt
-  // in the blocks `primers` (particio.h); `numerats`: the run records its
-  // hops, and its messages' numbers travel (above).
-  enllac(MPI_Comm comm, int rang, int mida, std::vector<std::int32_t> primers,
+  // as `mapa` says (particio.h), which must outlive the link; `numerats`:
+  // the run records its hops, and its messages' numbers travel (above).
+  // A collective over `comm`: the link talks on a duplicate of its own,
+  // made here and freed by the destructor, since its thread takes whatever
+  // comes, any tag, and must not take the driver's messages (the rows at
+  // the run's end are sent while rank 0's thread may still wait).
+  enllac(MPI_Comm comm, int rang, int mida, const mapa_proces& mapa,
          bool numerats);
-  // Joins the thread if acaba() was not called (the run must be over).
+  // Joins the thread if acaba() was not called (the run must be over), and
+  // frees the link's communicator.
   ~enllac() override;
 
   enllac(const enllac&) = delete;
@@ -95,9 +101,6 @@ class enllac final : public trameliquorvand::sortida_remota {
   void inicia_agents(trameliquorvand::estat_simulacio& sim,
                      execucio::executor& executor) override;
 
-  // The process holding node id.
-  int propietari(std::int32_t id) const;
-  const std::vector<std::int32_t>& primers() const { return primers_; }
 
   // Starts the thread for the run `sim`, which must outlive acaba().
   void comenca(trameliquorvand::estat_simulacio& sim);
@@ -145,7 +148,7 @@ class enllac final : public trameliquorvand::sortida_remota {
   MPI_Comm comm_;
   const int rang_;
   const int mida_;
-  const std::vector<std::int32_t> primers_;
+  const mapa_proces& mapa_;
   const bool numerats_;
   std::vector<std::unique_ptr<sortida>> sortides_;  // one per process
 

@@ -1,6 +1,7 @@
 #include "mpi/particio.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace trameliquorvand_mpi {
 
@@ -277,6 +278,29 @@ std::vector<std::int32_t> particio_de_blocs(
     part.insert(part.end(), static_cast<std::size_t>(primers[r + 1] - primers[r]),
                 static_cast<std::int32_t>(r));
   return part;
+}
+
+std::vector<std::int32_t> particio(const t::tt& m, int parts,
+                                   tipus_particio tipus) {
+  if (tipus == tipus_particio::veins) return particio_per_veins(m, parts);
+  return particio_de_blocs(blocs_per_graus(graus_de(m), parts));
+}
+
+mapa_proces mapa_del_proces(std::vector<std::int32_t> part, int rang) {
+  mapa_proces r;
+  std::int32_t propis = 0;
+  for (std::int32_t& p : part) {
+    if (p == rang) {
+      p = propis++;
+    } else {
+      p = -1 - p;
+    }
+  }
+  r.nodes.reserve(static_cast<std::size_t>(propis));
+  for (std::size_t k = 0; k < part.size(); ++k)
+    if (part[k] >= 0) r.nodes.push_back(static_cast<std::int32_t>(k) + 1);
+  r.lloc = std::move(part);
+  return r;
 }
 
 mesura_particio mesura(const t::tt& m, std::span<const std::int32_t> part,

@@ -3,11 +3,14 @@
 // still counts), and every part holds about the same share of that load, so
 // of the edges and of the hops. Two ways:
 //
-// - blocs_per_graus: blocks of consecutive numbers, what the run uses (the
-//   seam, trameliquorvand/repartiment.h, gives each process one range).
+// - blocs_per_graus: blocks of consecutive numbers.
 // - particio_per_veins: parts that keep neighbours together, so that fewer
-//   hops cross between processes; any set of nodes per part. Measured
-//   against the blocks by bench/particions (docs/performance.md).
+//   hops cross between processes; any set of nodes per part. What a spread
+//   run uses unless told otherwise: measured against the blocks by
+//   bench/particions and bench/repartit_mpi (docs/performance.md).
+//
+// A process of a spread run holds its part's agents through a mapa_proces
+// (below), made from the part of every node.
 //
 // Every process computes the same parts from the same lists: both depend
 // only on the adjacency lists, never on the order the edges were stored in.
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "trameliquorvand/matriu.h"
+#include "trameliquorvand/repartiment.h"
 
 namespace trameliquorvand_mpi {
 
@@ -79,6 +83,34 @@ std::vector<std::int32_t> particio_per_veins(const trameliquorvand::tt& m,
 // REQUIRES: primers came from blocs_per_graus.
 std::vector<std::int32_t> particio_de_blocs(
     const std::vector<std::int32_t>& primers);
+
+enum class tipus_particio : std::int32_t { blocs, veins };
+
+// The part of every node (element k - 1 node k's) under `tipus`: the blocks
+// of blocs_per_graus or particio_per_veins.
+// REQUIRES: m closed; 1 <= parts <= 2^24.
+std::vector<std::int32_t> particio(const trameliquorvand::tt& m, int parts,
+                                   tipus_particio tipus);
+
+// What process `rang` holds of a partition: lloc[k - 1] is node k's index
+// among its agents, or -1 - r when process r holds it; nodes its own nodes,
+// ascending (what trameliquorvand::mapa_agents reads). 4 bytes a node and 4
+// an own node.
+struct mapa_proces {
+  std::vector<std::int32_t> lloc;
+  std::vector<std::int32_t> nodes;
+
+  trameliquorvand::mapa_agents mapa() const { return {lloc, nodes}; }
+  // The process holding node k.
+  int proces_de(std::int32_t k, int rang) const {
+    const std::int32_t i = lloc[static_cast<std::size_t>(k - 1)];
+    return i >= 0 ? rang : -1 - i;
+  }
+};
+
+// Made in place from the part of every node.
+// REQUIRES: each part in 0..2^31 - 2.
+mapa_proces mapa_del_proces(std::vector<std::int32_t> part, int rang);
 
 // What a partition comes to on a network.
 struct mesura_particio {

@@ -169,5 +169,53 @@ TEST(ParticioPerVeins, MeasuresAndBlocksAgainstTheSameBound) {
   }
 }
 
+// Each process's map of a partition: its own nodes ascending at indexes
+// 0.., every other node naming its process; what the agents and the link
+// read through it (mapa_agents, proces_de). Parts given by hand, an empty
+// one among them.
+TEST(MapaProces, OwnNodesIndexedOthersNamed) {
+  const std::vector<std::int32_t> part = {2, 0, 2, 1, 0, 2};
+  const struct {
+    int rang;
+    std::vector<std::int32_t> lloc, nodes;
+  } casos[] = {
+      {0, {-3, 0, -3, -2, 1, -3}, {2, 5}},
+      {1, {-3, -1, -3, 0, -1, -3}, {4}},
+      {2, {0, -1, 1, -2, -1, 2}, {1, 3, 6}},
+      {3, {-3, -1, -3, -2, -1, -3}, {}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE("rank " + std::to_string(c.rang));
+    const mapa_proces m = mapa_del_proces(part, c.rang);
+    EXPECT_EQ(m.lloc, c.lloc);
+    EXPECT_EQ(m.nodes, c.nodes);
+    const trameliquorvand::mapa_agents a = m.mapa();
+    EXPECT_FALSE(a.tots());
+    EXPECT_EQ(a.num_agents(6), static_cast<std::int32_t>(c.nodes.size()));
+    for (std::int32_t k = 1; k <= 6; ++k) {
+      EXPECT_EQ(m.proces_de(k, c.rang), part[static_cast<std::size_t>(k - 1)]);
+      if (const std::int32_t i = a.index(k); i >= 0) {
+        EXPECT_EQ(a.node(i), k);
+      }
+    }
+  }
+  // Without a map every node is here, node k at k - 1.
+  const trameliquorvand::mapa_agents tots;
+  EXPECT_TRUE(tots.tots());
+  EXPECT_EQ(tots.num_agents(6), 6);
+  EXPECT_EQ(tots.index(4), 3);
+  EXPECT_EQ(tots.node(3), 4);
+}
+
+// particio gives the blocks or the neighbour-keeping parts as asked.
+TEST(Particio, TheKindAsked) {
+  const tt m = matriu(10, dues_cliques());
+  EXPECT_EQ(particio(m, 2, tipus_particio::veins), particio_per_veins(m, 2));
+  EXPECT_EQ(particio(m, 2, tipus_particio::blocs),
+            particio_de_blocs(blocs_per_graus(graus_de(m), 2)));
+  EXPECT_NE(particio(m, 2, tipus_particio::veins),
+            particio(m, 2, tipus_particio::blocs));
+}
+
 }  // namespace
 }  // namespace trameliquorvand_mpi

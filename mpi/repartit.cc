@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <ostream>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -24,35 +25,46 @@ namespace {
 namespace t = trameliquorvand;
 namespace frases = base::frases;
 
-// Brings every process's rows of its block into rank 0's table: rank 0
-// holds every row, each other process its block's.
-void reuneix_files(MPI_Comm comm, int rang, int mida,
-                   const std::vector<std::int32_t>& primers,
+// The tag of a process's rows sent to rank 0 at the run's end. The link
+// (enllac.h) probes for any tag, but on a communicator of its own.
+constexpr int kEtiquetaFiles = 1;
+
+// Brings every process's rows into rank 0's table: rank 0 holds every row,
+// each other process its agents' in the order of their indexes (its nodes
+// ascending), which land at their nodes' places through an indexed type.
+void reuneix_files(MPI_Comm comm, int rang, int mida, const mapa_proces& mapa,
                    t::estat_simulacio& sim) {
   MPI_Datatype fila;
   MPI_Type_contiguous(static_cast<int>(sizeof(t::resultat)), MPI_BYTE, &fila);
   MPI_Type_commit(&fila);
-  std::vector<int> comptes(static_cast<std::size_t>(mida));
-  std::vector<int> desplacaments(static_cast<std::size_t>(mida));
-  for (std::size_t r = 0; r < comptes.size(); ++r) {
-    comptes[r] = primers[r + 1] - primers[r];
-    desplacaments[r] = primers[r] - 1;
-  }
-  t::resultat buit;
-  MPI_Request req;
-  if (rang == 0) {
-    t::resultat* totes = sim.num_nodes > 0 ? &sim.llista_resultats(1) : &buit;
-    MPI_Igatherv(MPI_IN_PLACE, 0, fila, totes, comptes.data(),
-                 desplacaments.data(), fila, 0, comm, &req);
+  if (rang != 0) {
+    const std::span<t::resultat> meves = sim.llista_resultats.files();
+    if (!meves.empty()) {
+      MPI_Request req;
+      MPI_Isend(meves.data(), static_cast<int>(meves.size()), fila, 0,
+                kEtiquetaFiles, comm, &req);
+      espera(req);
+    }
   } else {
-    const int n = comptes[static_cast<std::size_t>(rang)];
-    t::resultat* meves =
-        n > 0 ? &sim.llista_resultats(primers[static_cast<std::size_t>(rang)])
-              : &buit;
-    MPI_Igatherv(meves, n, fila, nullptr, nullptr, nullptr, fila, 0, comm,
-                 &req);
+    // One process at a time: a pass over the map each, and the places of
+    // one process's rows at once (4 bytes a row).
+    const std::span<t::resultat> totes = sim.llista_resultats.files();
+    std::vector<int> llocs;
+    for (int r = 1; r < mida; ++r) {
+      llocs.clear();
+      for (std::size_t k = 0; k < mapa.lloc.size(); ++k)
+        if (mapa.lloc[k] == -1 - r) llocs.push_back(static_cast<int>(k));
+      if (llocs.empty()) continue;
+      MPI_Datatype seves;
+      MPI_Type_create_indexed_block(static_cast<int>(llocs.size()), 1,
+                                    llocs.data(), fila, &seves);
+      MPI_Type_commit(&seves);
+      MPI_Request req;
+      MPI_Irecv(totes.data(), 1, seves, r, kEtiquetaFiles, comm, &req);
+      espera(req);
+      MPI_Type_free(&seves);
+    }
   }
-  espera(req);
   MPI_Type_free(&fila);
 }
 
@@ -74,8 +86,9 @@ unsigned treballadors_per_proces(MPI_Comm comm) {
   return std::max(1u, usables / static_cast<unsigned>(std::max(1, veins)));
 }
 
-repartiment_arrel::repartiment_arrel(MPI_Comm comm, int mida)
-    : comm_(comm), mida_(mida) {}
+repartiment_arrel::repartiment_arrel(MPI_Comm comm, int mida,
+                                     tipus_particio tipus)
+    : comm_(comm), mida_(mida), tipus_(tipus) {}
 
 repartiment_arrel::~repartiment_arrel() = default;
 
@@ -91,15 +104,13 @@ t::part_simulacio repartiment_arrel::comparteix(
                              .numera_missatges = p.salts != nullptr ? 1 : 0};
   difon_capcalera(comm_, h);
   fase_ = fase::compartida;
-  std::vector<std::int32_t> primers =
-      blocs_per_graus(difon_llistes(comm_, h, &matriu).graus, mida_);
-  const std::int32_t propis = primers[1] - 1;
-  enllac_ = std::make_unique<enllac>(comm_, 0, mida_, std::move(primers),
+  difon_llistes(comm_, h, &matriu);
+  mapa_ = mapa_del_proces(
+      difon_particio(comm_, h, particio(matriu, mida_, tipus_)), 0);
+  enllac_ = std::make_unique<enllac>(comm_, 0, mida_, mapa_,
                                      h.numera_missatges != 0);
-  return {.primer = 1,
-          .num_agents = propis,
-          .primera_fila = 1,
-          .num_files = -1,
+  return {.agents = mapa_.mapa(),
+          .totes_les_files = true,
           .remot = enllac_.get(),
           .lliuraments_fora = false};
 }
@@ -121,7 +132,7 @@ void repartiment_arrel::espera_fi(t::estat_simulacio&) {
 
 void repartiment_arrel::acaba(t::estat_simulacio& sim) {
   enllac_->acaba();
-  reuneix_files(comm_, 0, mida_, enllac_->primers(), sim);
+  reuneix_files(comm_, 0, mida_, mapa_, sim);
   fase_ = fase::acabada;
 }
 
@@ -146,10 +157,8 @@ std::optional<estadistiques_enllac> executa_secundari(MPI_Comm comm, int rang,
   const capcalera_execucio h = difon_capcalera(comm, {});
   if (h.hi_ha_execucio == 0) return std::nullopt;
   llistes l = difon_llistes(comm, h, nullptr);
-  const std::vector<std::int32_t> primers = blocs_per_graus(l.graus, mida);
-  const auto r = static_cast<std::size_t>(rang);
-  const std::int32_t primer = primers[r];
-  const std::int32_t propis = primers[r + 1] - primer;
+  const mapa_proces mapa =
+      mapa_del_proces(difon_particio(comm, h, {}), rang);
   std::optional<std::string> error;
   std::optional<t::tt> matriu;
   try {
@@ -160,13 +169,11 @@ std::optional<estadistiques_enllac> executa_secundari(MPI_Comm comm, int rang,
   l = {};
   aleatori::generador random(llavor_del_rang(h.llavor, rang));
   std::ostream sense_consola(nullptr);
-  enllac e(comm, rang, mida, primers, h.numera_missatges != 0);
+  enllac e(comm, rang, mida, mapa, h.numera_missatges != 0);
   t::estat_simulacio sim(h.num_missatges, h.num_nodes, h.protocol, random,
                          sense_consola, nullptr, h.limit_salts,
-                         {.primer = primer,
-                          .num_agents = propis,
-                          .primera_fila = primer,
-                          .num_files = propis,
+                         {.agents = mapa.mapa(),
+                          .totes_les_files = false,
                           .remot = &e,
                           .lliuraments_fora = true});
   {
@@ -182,7 +189,8 @@ std::optional<estadistiques_enllac> executa_secundari(MPI_Comm comm, int rang,
     } catch (const base::error_programa& err) {
       sim.falla(err.what());
     } catch (const std::bad_alloc&) {
-      sim.falla(frases::sense_memoria_node(primer));
+      sim.falla(frases::sense_memoria_node(
+          mapa.nodes.empty() ? 1 : mapa.nodes.front()));
     }
     // Refused, or failed before the first hand-off, on rank 0: no run.
     if (!difon_endavant(comm, false)) return estadistiques_enllac{};
@@ -192,7 +200,7 @@ std::optional<estadistiques_enllac> executa_secundari(MPI_Comm comm, int rang,
     e.acaba();
     if (agents) agents->espera();
   }
-  reuneix_files(comm, rang, mida, primers, sim);
+  reuneix_files(comm, rang, mida, mapa, sim);
   return e.estadistiques();
 }
 

@@ -2,15 +2,15 @@
 // dialogue, reads the network, makes the messages, keeps the monitor (the
 // trace lines and the figures) and writes the report, through the one run
 // API (simula.h) given a repartiment_arrel; every other process runs
-// executa_secundari, which holds the agents of its block of nodes and sends
-// its deliveries to rank 0. Nothing else differs from a run in one process:
+// executa_secundari, which holds the agents of its part of the nodes and
+// sends its deliveries to rank 0. Nothing else differs from a run in one process:
 // the same checks, refusals and texts, all of them rank 0's.
 //
 // What each process holds: the whole adjacency lists (4 bytes a node for
 // the offsets and 4 an entry; rank 0 reads them, the others get them from
-// it, difusio.h) and the agents, mailboxes and rows of its own block only
-// (particio.h); rank 0 also every row for the report and every message as
-// generated. The lists are what routing reads at every hop and what the
+// it, difusio.h), where every node's agent is (4 bytes a node, particio.h's
+// mapa_proces) and the agents, mailboxes and rows of its own part only;
+// rank 0 also every row for the report and every message as generated. The lists are what routing reads at every hop and what the
 // check for impossible runs (analisi.h) walks, which rank 0 makes over the
 // whole network as before; beside the agents (64 bytes a node and their
 // rows, mailboxes and frames) they are small.
@@ -33,6 +33,7 @@
 
 #include "mpi/difusio.h"
 #include "mpi/enllac.h"
+#include "mpi/particio.h"
 #include "trameliquorvand/repartiment.h"
 #include "trameliquorvand/simula.h"
 
@@ -48,8 +49,10 @@ unsigned treballadors_per_proces(MPI_Comm comm);
 
 class repartiment_arrel final : public trameliquorvand::repartiment {
  public:
-  // `comm`: every process of the run; this one is its rank 0.
-  repartiment_arrel(MPI_Comm comm, int mida);
+  // `comm`: every process of the run; this one is its rank 0. The nodes
+  // are dealt by `tipus` (rank 0 makes the parts and sends them).
+  repartiment_arrel(MPI_Comm comm, int mida,
+                    tipus_particio tipus = tipus_particio::veins);
   ~repartiment_arrel() override;
 
   trameliquorvand::part_simulacio comparteix(
@@ -80,7 +83,9 @@ class repartiment_arrel final : public trameliquorvand::repartiment {
   enum class fase { inici, compartida, comencada, acabada };
   MPI_Comm comm_;
   const int mida_;
+  const tipus_particio tipus_;
   fase fase_ = fase::inici;
+  mapa_proces mapa_;  // from comparteix on; outlives the link
   std::unique_ptr<enllac> enllac_;
   std::chrono::steady_clock::time_point inici_;
   double segons_ = 0;

@@ -7,8 +7,10 @@
 // processes take part in each run (executa_secundari) until rank 0 says there
 // is no other.
 //
-// The cases are a table: networks whose nodes fall in every block and across
-// them, a hub on rank 0 with its leaves elsewhere, fewer nodes than
+// The cases are a table, each run under both partitions (particio.h), the
+// degree blocks with seed 1 and the neighbour-keeping parts with seed 2:
+// networks whose edges fall within parts and across them, a hub with its
+// leaves elsewhere, fewer nodes than
 // processes, no messages, a refused run, a network file rank 0 cannot open,
 // and a run under a hop limit (through the run API: the console program has
 // no limit).
@@ -90,7 +92,8 @@ std::string abans_de_traces(const std::string& text) {
 
 // Rank 0: one session spread over the job and the same session in one
 // process. Returns what is wrong, if anything.
-std::string prova_sessio(MPI_Comm comm, int mida, const cas& c,
+std::string prova_sessio(MPI_Comm comm, int mida, m::tipus_particio tipus,
+                         const cas& c,
                          std::uint64_t llavor) {
   const std::string entrada = std::to_string(c.missatges) + "\n" +
                               std::to_string(c.protocol) + "\nx.net\na\nb\n";
@@ -102,7 +105,7 @@ std::string prova_sessio(MPI_Comm comm, int mida, const cas& c,
   };
   llegir_fitxer::sistema_memoria f_rep;
   fitxers(f_rep);
-  m::repartiment_arrel repartit(comm, mida);
+  m::repartiment_arrel repartit(comm, mida, tipus);
   const t::prova::resultat_execucio r =
       t::prova::executa(f_rep, entrada, llavor, [&](t::entorn& e) {
         e.executor = t::tipus_executor::piscina;
@@ -215,10 +218,14 @@ int main(int argc, char** argv) {
   int errors = 0;
   if (mpi.es_arrel()) {
     const std::vector<cas> cs = casos();
-    for (std::uint64_t llavor : {1u, 2u}) {
+    const struct {
+      std::uint64_t llavor;
+      m::tipus_particio tipus;
+    } passades[] = {{1, m::tipus_particio::blocs}, {2, m::tipus_particio::veins}};
+    for (const auto& [llavor, tipus] : passades) {
       for (const cas& c : cs) {
         m::difon_endavant(comm, true);
-        const std::string e = prova_sessio(comm, mpi.mida(), c, llavor);
+        const std::string e = prova_sessio(comm, mpi.mida(), tipus, c, llavor);
         if (!e.empty()) {
           std::cerr << "FAIL " << c.nom << " seed " << llavor << ": " << e << '\n';
           ++errors;

@@ -83,8 +83,7 @@ void grup_agents::inicia() {
         .executor = *executor_,
         .sortides = sortides_.get(),
         .bustia_comu = *bustia_comu_,
-        .primer = sim_.part.primer,
-        .num_locals = sim_.part.num_agents,
+        .mapa = sim_.part.agents,
         .remot = sim_.part.remot,
         .marcs = marcs_.get()});
     if (matriu_.num_nodes() != sim_.num_nodes) {
@@ -96,7 +95,7 @@ void grup_agents::inicia() {
       return;
     }
     // Every agent, or in a run spread over processes this one's part.
-    const auto n = static_cast<std::size_t>(sim_.part.num_agents);
+    const auto n = static_cast<std::size_t>(sim_.num_agents);
     // One array for every agent, instead of a heap block each.
     agents_ = static_cast<node*>(
         ::operator new(n * sizeof(node), std::align_val_t{alignof(node)}));
@@ -108,7 +107,7 @@ void grup_agents::inicia() {
     }
     fets = 0;
     executor_->inicia_latents(execucio::tira_agents(agents_, n), fets);
-    sim_.agents_arrencats(sim_.part.num_agents);
+    sim_.agents_arrencats(sim_.num_agents);
     // Spread over processes: the seam's own agents (the gateways the
     // arrivals from other processes go in through), after this part's.
     if (sim_.part.remot != nullptr)
@@ -118,7 +117,7 @@ void grup_agents::inicia() {
     // before its wake looks for agents, so one of the two finds them.
     if (sim_.acabada()) executor_->desperta_tots();
   } catch (const std::system_error& e) {
-    const auto k = static_cast<std::int32_t>(fets) + 1;
+    const std::int32_t k = numero_agent(fets);
     // No memory for its stack is the agents' memory failure.
     if (e.code() == std::errc::not_enough_memory)
       throw base::error_programa(
@@ -126,9 +125,14 @@ void grup_agents::inicia() {
     throw base::error_programa(
         base::frases::fil_agent_no_iniciat(k, sim_.num_nodes, e.what()));
   } catch (const std::bad_alloc&) {
-    throw base::error_programa(base::frases::sense_memoria_agent(
-        static_cast<std::int32_t>(fets) + 1, sim_.num_nodes));
+    throw base::error_programa(
+        base::frases::sense_memoria_agent(numero_agent(fets), sim_.num_nodes));
   }
+}
+
+std::int32_t grup_agents::numero_agent(std::size_t index) const {
+  const auto i = static_cast<std::int32_t>(index);
+  return i < sim_.num_agents ? sim_.part.agents.node(i) : i + 1;
 }
 
 void grup_agents::executa(const std::function<void()>& feina) {

@@ -71,6 +71,9 @@ class grup_agents {
   const opcions_executor opcions_;  // a copy: callers may pass temporaries
   // Frees the agents made so far, the last first.
   void destrueix_agents();
+  // The number of the agent at `index` of this process's array, for a
+  // failure's line (past the array: index + 1, the next one).
+  std::int32_t numero_agent(std::size_t index) const;
 
   // The agents' body frames (node::promesa): freed last, after the
   // executor has destroyed every frame (allibera).
@@ -79,8 +82,8 @@ class grup_agents {
   // executor, which has its workers hand it all in.
   std::unique_ptr<sortides> sortides_;
   std::unique_ptr<execucio::executor> executor_;
-  // What the agents share, and the array they live in: agent k is
-  // agents_[k - 1], of which the first fets_ are made. Freed after the
+  // What the agents share, and the array they live in: node k's agent is
+  // agents_[part.agents.index(k)], of which the first fets_ are made. Freed after the
   // executor has stopped (the destructor).
   std::unique_ptr<context_agents> context_;
   // What the agents' mailboxes share; freed after the agents.

@@ -188,11 +188,11 @@ TEST(ComptabilitatRepartida, DeliveriesAndLossesGoToTheMonitorsProcess) {
     aleatori::generador random{1};
     std::ostringstream sortida;
     LliuramentsFora fora;
+    // Nodes 2 and 3 here, node 1 on process 0.
+    const std::int32_t lloc[] = {-1, 0, 1}, nodes[] = {2, 3};
     estat_simulacio sim(1, 3, 1, random, sortida, nullptr, 0,
-                        {.primer = 2,
-                         .num_agents = 2,
-                         .primera_fila = 2,
-                         .num_files = 2,
+                        {.agents = mapa_agents(lloc, nodes),
+                         .totes_les_files = false,
                          .remot = &fora,
                          .lliuraments_fora = true});
     missatge e;

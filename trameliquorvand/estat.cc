@@ -5,19 +5,8 @@
 namespace trameliquorvand {
 
 node& directori::operator()(std::int32_t k) const {
-  return agents_[k - primer_];
+  return agents_[mapa_.index(k)];
 }
-
-namespace {
-
-// The part with its counts resolved: -1 is every node.
-part_simulacio resol(part_simulacio part, std::int32_t num_nodes) {
-  if (part.num_agents < 0) part.num_agents = num_nodes;
-  if (part.num_files < 0) part.num_files = num_nodes;
-  return part;
-}
-
-}  // namespace
 
 estat_simulacio::estat_simulacio(std::int32_t num_missatges,
                                  std::int32_t num_nodes, std::int32_t protocol,
@@ -33,10 +22,12 @@ estat_simulacio::estat_simulacio(std::int32_t num_missatges,
       sortida(sortida),
       salts(salts),
       limit_salts(limit_salts),
-      part(resol(part, num_nodes)),
-      llista_resultats(this->part.num_files, this->part.primera_fila),
+      part(part),
+      num_agents(part.agents.num_agents(num_nodes)),
+      llista_resultats(num_nodes,
+                       part.totes_les_files ? mapa_agents{} : part.agents),
       acabada_(num_missatges == 0),
-      pendents_(this->part.num_agents) {
+      pendents_(num_agents) {
   dades::set_mis_circulant(dades, num_missatges);
   dades::set_mis_rebuts(dades, 0);
   dades::set_distancia_maxima(dades, 0);

@@ -47,42 +47,45 @@ struct figures_finals {
   float distancia_mitjana = 0.0f;
 };
 
-// An array of rows indexed 1..N, or, in a run spread over processes,
-// primer..primer + num - 1 (repartiment.h).
+// An array of rows indexed 1..N, or, in a run spread over processes, the
+// rows of this process's agents, node k's at index `mapa.index(k)`
+// (repartiment.h).
 class taula_resultats {
  public:
-  explicit taula_resultats(std::int32_t num_nodes, std::int32_t primer = 1)
-      : files_(static_cast<std::size_t>(num_nodes)), primer_(primer) {}
-  std::int32_t primer() const { return primer_; }
-  std::int32_t ultim() const {
-    return primer_ - 1 + static_cast<std::int32_t>(files_.size());
-  }
-  // REQUIRES: primer() <= k <= ultim().
-  resultat& operator()(std::int32_t k) { return files_[k - primer_]; }
-  const resultat& operator()(std::int32_t k) const { return files_[k - primer_]; }
-  // Rows primer()..ultim() in order.
+  explicit taula_resultats(std::int32_t num_nodes, mapa_agents mapa = {})
+      : files_(static_cast<std::size_t>(mapa.num_agents(num_nodes))),
+        mapa_(mapa) {}
+  std::int32_t ultim() const { return static_cast<std::int32_t>(files_.size()); }
+  // REQUIRES: node k's row is here.
+  resultat& operator()(std::int32_t k) { return files_[fila(k)]; }
+  const resultat& operator()(std::int32_t k) const { return files_[fila(k)]; }
+  // The rows in the order of their indexes (of nodes, with every row).
   std::span<const resultat> files() const { return files_; }
+  std::span<resultat> files() { return files_; }
   // Hands the rows over, leaving none: for the run's outcome, once every
   // agent has ended, instead of a copy of them beside them.
   std::vector<resultat> treu() { return std::move(files_); }
 
  private:
+  std::size_t fila(std::int32_t k) const {
+    return static_cast<std::size_t>(mapa_.index(k));
+  }
   std::vector<resultat> files_;
-  std::int32_t primer_;
+  mapa_agents mapa_;
 };
 
-// The node directory: agent k is element k - primer of the run's array of
-// agents, which the driver owns (agents.h); primer is 1 unless the run is
-// spread over processes (repartiment.h).
+// The node directory: agent k is at index `mapa.index(k)` of the run's
+// array of agents, which the driver owns (agents.h).
 class directori {
  public:
-  // REQUIRES: the array has been set (estat_simulacio::posa_agents).
+  // REQUIRES: the array has been set (estat_simulacio::posa_agents), and
+  // node k's agent is here.
   node& operator()(std::int32_t k) const;
 
  private:
   friend class estat_simulacio;  // sets the array
   node* agents_ = nullptr;
-  std::int32_t primer_ = 1;
+  mapa_agents mapa_;
 };
 
 class estat_simulacio {
@@ -109,8 +112,9 @@ class estat_simulacio {
   // arrives.
   const std::int64_t limit_salts;
   // The agents and rows this process holds (every one unless the run is
-  // spread over processes), with the counts resolved.
+  // spread over processes), and how many agents that is.
   const part_simulacio part;
+  const std::int32_t num_agents;
 
   taula_resultats llista_resultats;
   directori p;
@@ -176,7 +180,7 @@ class estat_simulacio {
   // array is gone. Driver only, before the first message.
   void posa_agents(node* agents) {
     p.agents_ = agents;
-    p.primer_ = part.primer;
+    p.mapa_ = part.agents;
   }
 
   // Start-up bookkeeping: the driver counts the agents started once their

@@ -67,8 +67,7 @@ void injecta(estat_simulacio& sim, missatges_generats& g) {
     if (sim.salts != nullptr) posa_rec(mis, obte_rec(sim.num_nodes, numero));
     // Spread over processes, a source held elsewhere gets it through the
     // seam (its record, if any, given back there), as a hand-off would.
-    const auto k = static_cast<std::uint32_t>(mis.font - sim.part.primer);
-    if (k >= static_cast<std::uint32_t>(sim.part.num_agents))
+    if (sim.part.agents.index(mis.font) < 0)
       sim.part.remot->passa(mis, mis.font);
     else
       sim.p(mis.font).rep(mis);

@@ -184,8 +184,8 @@ void node::processa(calent& c, missatge& e) {
                          .salts = e.dist_max});
       {
         // Outside this process's part only in a run spread over processes.
-        const auto k = static_cast<std::uint32_t>(d.seguent - ctx_.primer);
-        if (k >= static_cast<std::uint32_t>(ctx_.num_locals)) {
+        const std::int32_t k = ctx_.mapa.index(d.seguent);
+        if (k < 0) {
           bustia_.cedeix_entrada();  // for an arrival from elsewhere
           ctx_.remot->passa(e, d.seguent);
           return;

@@ -76,10 +76,9 @@ struct retinguts_torn {
 
 // What every agent of a run shares, constant after construction: one copy
 // for the run instead of a copy per agent. `agents` is the array the agents
-// live in, agent k at agents[k - primer], which an agent's number comes
-// from; primer is 1 and num_locals every node unless the run is spread over
-// processes, when a hand-off to a node outside them goes to `remot`
-// (repartiment.h).
+// live in, node k's agent at agents[mapa.index(k)], which an agent's number
+// comes from; every node's unless the run is spread over processes, when a
+// hand-off to a node held elsewhere goes to `remot` (repartiment.h).
 struct context_agents {
   const tt& matriz;
   std::int32_t protocol;
@@ -91,8 +90,7 @@ struct context_agents {
   execucio::executor& executor;
   class sortides* sortides;  // null: runs are handed in before it waits
   bustia::comu& bustia_comu;  // the mailboxes' shared part
-  std::int32_t primer = 1;
-  std::int32_t num_locals = 0;
+  mapa_agents mapa;
   sortida_remota* remot = nullptr;
   node* agents = nullptr;
   // Where the agents' bodies make their frames (node::promesa); it must
@@ -119,7 +117,7 @@ class alignas(64) node final : public execucio::agent {
 
   // The agent's number, 1..N, from its place in the run's array.
   std::int32_t id() const {
-    return static_cast<std::int32_t>(this - ctx_.agents) + ctx_.primer;
+    return ctx_.mapa.node(static_cast<std::int32_t>(this - ctx_.agents));
   }
 
   // The entry for messages: returns once a copy of e is in the mailbox, and

@@ -10,6 +10,7 @@
 #define TRAMELIQUORVAND_REPARTIMENT_H_
 
 #include <cstdint>
+#include <span>
 
 namespace execucio {
 class executor;
@@ -52,17 +53,53 @@ class sortida_remota {
   }
 };
 
+// Which nodes' agents a process holds, and where each is: by default every
+// node's, node k's at index k - 1. In a run spread over processes, any set
+// of nodes (the parts of mpi/particio.h), through two arrays its maker owns
+// and keeps for as long as the run.
+//
+// Thread safety: constant; read from any thread.
+class mapa_agents {
+ public:
+  mapa_agents() = default;
+  // lloc[k - 1] is node k's index among this process's agents, or -1 - r
+  // when process r holds it; nodes[i] is the node of index i, ascending.
+  // REQUIRES: the two agree; both outlive every copy of the map.
+  mapa_agents(std::span<const std::int32_t> lloc,
+              std::span<const std::int32_t> nodes)
+      : lloc_(lloc.data()),
+        nodes_(nodes.data()),
+        num_(static_cast<std::int32_t>(nodes.size())) {}
+
+  // Every node's agent is here.
+  bool tots() const { return lloc_ == nullptr; }
+  // Node k's index here, or -1 - r when process r holds it.
+  // REQUIRES: 1 <= k <= the network's nodes.
+  std::int32_t index(std::int32_t k) const {
+    return lloc_ == nullptr ? k - 1 : lloc_[k - 1];
+  }
+  // The node of the agent at index i.
+  std::int32_t node(std::int32_t i) const {
+    return nodes_ == nullptr ? i + 1 : nodes_[i];
+  }
+  // The agents here, in a network of num_nodes nodes.
+  std::int32_t num_agents(std::int32_t num_nodes) const {
+    return lloc_ == nullptr ? num_nodes : num_;
+  }
+
+ private:
+  const std::int32_t* lloc_ = nullptr;
+  const std::int32_t* nodes_ = nullptr;
+  std::int32_t num_ = 0;
+};
+
 // The agents and rows one process holds. The default: all of them.
 struct part_simulacio {
-  // The agents of nodes primer..primer + num_agents - 1 (-1: every node).
-  std::int32_t primer = 1;
-  std::int32_t num_agents = -1;
-  // The rows of the results table: nodes primera_fila..primera_fila +
-  // num_files - 1 (-1: every node). The process that writes the report
-  // holds them all, the others only their agents'.
-  std::int32_t primera_fila = 1;
-  std::int32_t num_files = -1;
-  // Null: every hand-off stays here (num_agents is then every node).
+  mapa_agents agents;
+  // The rows of the results table: every node's (the process that writes
+  // the report), or only its agents', in the order of their indexes.
+  bool totes_les_files = true;
+  // Null: every hand-off stays here (`agents` is then every node).
   sortida_remota* remot = nullptr;
   // The deliveries go to `remot` instead of the monitor here.
   bool lliuraments_fora = false;

@@ -4,16 +4,18 @@
 //   mpirun -np R --bind-to none [--mca btl self,vader|self,tcp]
 //     build/bench/repartit_mpi --xarxa FITXER --protocol P --missatges M
 //                              --treballadors W [--llavor S] [--limit L]
-//                              [--sol]
+//                              [--sol] [--particio blocs|veins]
 // (one command line)
 //
 // Each process runs W pool workers. --sol (with -np 1): the run in one
-// process without the seam, timed at the same points. The time is from the
-// hand-offs' start (after the load, the agents and the messages) to the end
-// of rank 0's agents; hops are the run's own count (the delivered messages'
-// distances, and `limit` for each message lost at a hop limit). Rank 0 prints one line: the figures, the link's batches
-// (hand-offs a batch, bytes a hand-off) summed over the processes, and each
-// process's peak resident memory (getrusage, a whole-process figure).
+// process without the seam, timed at the same points. --particio: how the
+// nodes are dealt (mpi/particio.h; the neighbour-keeping parts unless told).
+// The time is from the hand-offs' start (after the load, the agents and the
+// messages) to the end of rank 0's agents; hops are the run's own count (the
+// delivered messages' distances, and `limit` for each message lost at a hop
+// limit). Rank 0 prints one line: the figures, the link's batches (hand-offs
+// a batch, bytes a hand-off) summed over the processes, and each process's
+// peak resident memory (getrusage, a whole-process figure).
 #include <mpi.h>
 #include <sys/resource.h>
 
@@ -46,6 +48,7 @@ struct opcions {
   std::uint64_t llavor = 1;
   std::int64_t limit = 0;
   bool sol = false;
+  m::tipus_particio particio = m::tipus_particio::veins;
 };
 
 opcions llegeix(int argc, char** argv) {
@@ -60,6 +63,9 @@ opcions llegeix(int argc, char** argv) {
     else if (a == "--llavor") o.llavor = std::strtoull(valor(), nullptr, 10);
     else if (a == "--limit") o.limit = std::atoll(valor());
     else if (a == "--sol") o.sol = true;
+    else if (a == "--particio")
+      o.particio = std::string_view(valor()) == "blocs" ? m::tipus_particio::blocs
+                                                        : m::tipus_particio::veins;
   }
   return o;
 }
@@ -106,7 +112,7 @@ int main(int argc, char** argv) {
     p.treballadors = o.treballadors;
     p.limit_salts = o.limit;
     nomes_temps sol;
-    m::repartiment_arrel repartit(comm, mpi.mida());
+    m::repartiment_arrel repartit(comm, mpi.mida(), o.particio);
     p.repartit = o.sol ? static_cast<t::repartiment*>(&sol) : &repartit;
     r = t::simula(p);
     repartit.tanca();

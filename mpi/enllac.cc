@@ -35,6 +35,18 @@ void marques_de(const t::missatge& e, std::vector<std::int32_t>& m) {
   }
 }
 
+// Moves what `de` holds to the end of `a`, leaving `de` empty: the whole
+// vector when `a` has nothing yet.
+void pren(std::vector<char>& a, std::vector<char>& de) {
+  if (de.empty()) return;
+  if (a.empty()) {
+    a.swap(de);
+    return;
+  }
+  a.insert(a.end(), de.begin(), de.end());
+  de.clear();
+}
+
 }  // namespace
 
 enllac::enllac(MPI_Comm comm, int rang, int mida,
@@ -43,8 +55,7 @@ enllac::enllac(MPI_Comm comm, int rang, int mida,
       mida_(mida),
       mapa_(mapa),
       numerats_(numerats) {
-  sortides_.reserve(static_cast<std::size_t>(mida_));
-  for (int r = 0; r < mida_; ++r) sortides_.push_back(std::make_unique<sortida>());
+  fes_sortides(1);
   MPI_Request r;
   MPI_Comm_idup(comm, &comm_, &r);
   espera(r);
@@ -68,7 +79,7 @@ void enllac::passa(t::missatge& e, std::int32_t a) {
   // The record is this process's: it goes back to the pool here, one that
   // names the message too; the receiver makes its own.
   t::deixa_rec(e);
-  sortida& s = *sortides_[static_cast<std::size_t>(mapa_.proces_de(a, rang_))];
+  sortida& s = sortida_cap_a(mapa_.proces_de(a, rang_));
   base::bloqueig l(s.mutex);
   afegeix(s.passa, r);
   if (numerats_) afegeix(s.passa, numero);
@@ -78,11 +89,26 @@ void enllac::passa(t::missatge& e, std::int32_t a) {
 
 void enllac::lliura(std::int32_t id, std::int64_t distancia,
                     std::int32_t missatge, bool perdut) {
-  sortida& s = *sortides_[0];
+  sortida& s = sortida_cap_a(0);
   base::bloqueig l(s.mutex);
   afegeix(s.lliura, registre_lliura{id, perdut ? 1 : 0, distancia});
   if (numerats_) afegeix(s.lliura, missatge);
   ++s.num_lliura;
+}
+
+void enllac::fes_sortides(unsigned franges) {
+  franges_ = franges;
+  sortides_.clear();
+  sortides_.reserve(static_cast<std::size_t>(mida_) * franges_);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(mida_) * franges_; ++k)
+    sortides_.push_back(std::make_unique<sortida>());
+}
+
+enllac::sortida& enllac::sortida_cap_a(int desti) {
+  // Invariant 1 (enllac.h): a worker's own share, or the shared one.
+  const int w = lots_ != nullptr ? lots_->treballador_actual() : -1;
+  return *sortides_[static_cast<std::size_t>(desti) * franges_ +
+                    static_cast<std::size_t>(w + 1)];
 }
 
 void enllac::comenca(t::estat_simulacio& sim) {
@@ -117,17 +143,18 @@ bool enllac::envia_sortides() {
   bool feina = false;
   for (int r = 0; r < mida_; ++r) {
     if (r == rang_) continue;
-    sortida& s = *sortides_[static_cast<std::size_t>(r)];
+    // Every share's, one batch of each kind for the process.
     std::vector<char> passa;
     std::vector<char> lliura;
     std::int64_t num_passa = 0;
     std::int64_t num_lliura = 0;
-    {
+    for (unsigned f = 0; f < franges_; ++f) {
+      sortida& s = *sortides_[static_cast<std::size_t>(r) * franges_ + f];
       base::bloqueig l(s.mutex);
-      passa.swap(s.passa);
-      lliura.swap(s.lliura);
-      std::swap(num_passa, s.num_passa);
-      std::swap(num_lliura, s.num_lliura);
+      pren(passa, s.passa);
+      pren(lliura, s.lliura);
+      num_passa += std::exchange(s.num_passa, 0);
+      num_lliura += std::exchange(s.num_lliura, 0);
     }
     if (!passa.empty()) {
       ++estad_.lots_passa;
@@ -193,6 +220,9 @@ void enllac::inicia_agents(t::estat_simulacio& sim,
                            execucio::executor& executor) {
   const execucio::capacitat_lots* const lots = executor.lots();
   const unsigned n = lots != nullptr ? lots->num_treballadors() : 1;
+  // No hand-off has been made yet: the shares can be laid out anew.
+  lots_ = lots;
+  fes_sortides(n + 1);
   portes_.reserve(n);
   for (unsigned k = 0; k < n; ++k) {
     portes_.push_back(std::make_unique<porta>(sim, executor, rang_, numerats_));

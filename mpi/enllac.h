@@ -35,8 +35,12 @@
 // (espera.h's pausa, at most kMaxPausaMicros), so a hand-off waits at most
 // that long before it is sent.
 //
-// Thread safety: passa() and lliura() from any agent's body; each
-// destination's batches are under its own lock. inicia_agents(), comenca()
+// Thread safety: passa() and lliura() from any agent's body. Invariant 1:
+// each destination's batches are split in shares, one for each worker of
+// the pool and one for every other thread, each under its own lock; a
+// worker appends to its own share, so the pool's workers never wait for
+// one another there, only, briefly, for the link's thread, which takes
+// every share of a destination and sends them as one batch. inicia_agents(), comenca()
 // and acaba() on the driver's thread, which calls no MPI between comenca()
 // and acaba(): the link's thread is then the only one that does
 // (MPI_THREAD_SERIALIZED is enough). The gateways are made before the
@@ -142,6 +146,11 @@ class enllac final : public trameliquorvand::sortida_remota {
   void rep_lliurades(const std::vector<char>& bytes);
 
   void envia(int desti, int etiqueta, std::vector<char> bytes);
+  // Lays out `franges` shares for each destination (invariant 1).
+  // REQUIRES: no hand-off or delivery has been made through the link.
+  void fes_sortides(unsigned franges);
+  // The share of destination `desti` for the calling thread.
+  sortida& sortida_cap_a(int desti);
   void completa_enviaments();
   void avisa_final();
 
@@ -150,7 +159,12 @@ class enllac final : public trameliquorvand::sortida_remota {
   const int mida_;
   const mapa_proces& mapa_;
   const bool numerats_;
-  std::vector<std::unique_ptr<sortida>> sortides_;  // one per process
+  // Destination r's shares at r * franges_ .. r * franges_ + franges_ - 1:
+  // the one for threads outside the pool first, then worker w's at w + 1.
+  // Laid out by the driver before any hand-off.
+  std::vector<std::unique_ptr<sortida>> sortides_;
+  unsigned franges_ = 1;
+  const execucio::capacitat_lots* lots_ = nullptr;  // null: no pool
 
   // The thread's own, from comenca() on.
   trameliquorvand::estat_simulacio* sim_ = nullptr;

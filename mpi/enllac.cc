@@ -79,7 +79,7 @@ void enllac::passa(t::missatge& e, std::int32_t a) {
   // The record is this process's: it goes back to the pool here, one that
   // names the message too; the receiver makes its own.
   t::deixa_rec(e);
-  sortida& s = sortida_cap_a(mapa_.proces_de(a, rang_));
+  sortida& s = sortida_cap_a(mapa_.proces_de(a));
   base::bloqueig l(s.mutex);
   afegeix(s.passa, r);
   if (numerats_) afegeix(s.passa, numero);

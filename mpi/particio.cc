@@ -1,6 +1,7 @@
 #include "mpi/particio.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace trameliquorvand_mpi {
@@ -288,18 +289,18 @@ std::vector<std::int32_t> particio(const t::tt& m, int parts,
 
 mapa_proces mapa_del_proces(std::vector<std::int32_t> part, int rang) {
   mapa_proces r;
-  std::int32_t propis = 0;
-  for (std::int32_t& p : part) {
-    if (p == rang) {
-      p = propis++;
-    } else {
-      p = -1 - p;
-    }
+  r.blocs.resize((part.size() + 63) / 64);
+  for (std::size_t k = 0; k < part.size(); ++k) {
+    if (part[k] != rang) continue;
+    r.blocs[k / 64].propis |= std::uint64_t{1} << (k % 64);
+    r.nodes.push_back(static_cast<std::int32_t>(k) + 1);
   }
-  r.nodes.reserve(static_cast<std::size_t>(propis));
-  for (std::size_t k = 0; k < part.size(); ++k)
-    if (part[k] >= 0) r.nodes.push_back(static_cast<std::int32_t>(k) + 1);
-  r.lloc = std::move(part);
+  std::int32_t abans = 0;
+  for (trameliquorvand::bloc_mapa& b : r.blocs) {
+    b.abans = abans;
+    abans += std::popcount(b.propis);
+  }
+  r.part = std::move(part);
   return r;
 }
 

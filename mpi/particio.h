@@ -92,24 +92,24 @@ enum class tipus_particio : std::int32_t { blocs, veins };
 std::vector<std::int32_t> particio(const trameliquorvand::tt& m, int parts,
                                    tipus_particio tipus);
 
-// What process `rang` holds of a partition: lloc[k - 1] is node k's index
-// among its agents, or -1 - r when process r holds it; nodes its own nodes,
-// ascending (what trameliquorvand::mapa_agents reads). 4 bytes a node and 4
-// an own node.
+// What process `rang` holds of a partition: the part of every node (read
+// on a hand-off to another process, for its destination), the blocks that
+// say which nodes are its own and at what index (trameliquorvand::
+// mapa_agents, read on every hop), and its own nodes ascending. 4 bytes a
+// node, a quarter of a byte a node and 4 bytes an own node.
 struct mapa_proces {
-  std::vector<std::int32_t> lloc;
+  std::vector<std::int32_t> part;
+  std::vector<trameliquorvand::bloc_mapa> blocs;
   std::vector<std::int32_t> nodes;
 
-  trameliquorvand::mapa_agents mapa() const { return {lloc, nodes}; }
+  trameliquorvand::mapa_agents mapa() const { return {blocs, nodes}; }
   // The process holding node k.
-  int proces_de(std::int32_t k, int rang) const {
-    const std::int32_t i = lloc[static_cast<std::size_t>(k - 1)];
-    return i >= 0 ? rang : -1 - i;
+  int proces_de(std::int32_t k) const {
+    return part[static_cast<std::size_t>(k - 1)];
   }
 };
 
-// Made in place from the part of every node.
-// REQUIRES: each part in 0..2^31 - 2.
+// Made from the part of every node, which it keeps.
 mapa_proces mapa_del_proces(std::vector<std::int32_t> part, int rang);
 
 // What a partition comes to on a network.

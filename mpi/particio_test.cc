@@ -170,33 +170,45 @@ TEST(ParticioPerVeins, MeasuresAndBlocksAgainstTheSameBound) {
 }
 
 // Each process's map of a partition: its own nodes ascending at indexes
-// 0.., every other node naming its process; what the agents and the link
-// read through it (mapa_agents, proces_de). Parts given by hand, an empty
-// one among them.
+// 0.., every other node not here and naming its process; what the agents
+// and the link read through it (mapa_agents, proces_de). Parts given by
+// hand, an empty one among them, and a network past several blocks of 64.
 TEST(MapaProces, OwnNodesIndexedOthersNamed) {
-  const std::vector<std::int32_t> part = {2, 0, 2, 1, 0, 2};
   const struct {
-    int rang;
-    std::vector<std::int32_t> lloc, nodes;
+    const char* nom;
+    std::vector<std::int32_t> part;
+    int parts;
   } casos[] = {
-      {0, {-3, 0, -3, -2, 1, -3}, {2, 5}},
-      {1, {-3, -1, -3, 0, -1, -3}, {4}},
-      {2, {0, -1, 1, -2, -1, 2}, {1, 3, 6}},
-      {3, {-3, -1, -3, -2, -1, -3}, {}},
+      {"six nodes", {2, 0, 2, 1, 0, 2}, 4},
+      {"200 nodes", [] {
+         std::vector<std::int32_t> p;
+         for (std::int32_t k = 1; k <= 200; ++k) p.push_back(k * 7 % 13 % 3);
+         return p;
+       }(), 3},
   };
   for (const auto& c : casos) {
-    SCOPED_TRACE("rank " + std::to_string(c.rang));
-    const mapa_proces m = mapa_del_proces(part, c.rang);
-    EXPECT_EQ(m.lloc, c.lloc);
-    EXPECT_EQ(m.nodes, c.nodes);
-    const trameliquorvand::mapa_agents a = m.mapa();
-    EXPECT_FALSE(a.tots());
-    EXPECT_EQ(a.num_agents(6), static_cast<std::int32_t>(c.nodes.size()));
-    for (std::int32_t k = 1; k <= 6; ++k) {
-      EXPECT_EQ(m.proces_de(k, c.rang), part[static_cast<std::size_t>(k - 1)]);
-      if (const std::int32_t i = a.index(k); i >= 0) {
-        EXPECT_EQ(a.node(i), k);
+    const auto n = static_cast<std::int32_t>(c.part.size());
+    for (int rang = 0; rang < c.parts; ++rang) {
+      SCOPED_TRACE(std::string(c.nom) + ", rank " + std::to_string(rang));
+      const mapa_proces m = mapa_del_proces(c.part, rang);
+      const trameliquorvand::mapa_agents a = m.mapa();
+      EXPECT_FALSE(a.tots());
+      std::vector<std::int32_t> propis;
+      for (std::int32_t k = 1; k <= n; ++k) {
+        const int p = c.part[static_cast<std::size_t>(k - 1)];
+        EXPECT_EQ(m.proces_de(k), p);
+        if (p != rang) {
+          EXPECT_EQ(a.index(k), -1) << "node " << k;
+          continue;
+        }
+        EXPECT_EQ(a.index(k), static_cast<std::int32_t>(propis.size()))
+            << "node " << k;
+        propis.push_back(k);
       }
+      EXPECT_EQ(m.nodes, propis);
+      EXPECT_EQ(a.num_agents(n), static_cast<std::int32_t>(propis.size()));
+      for (std::size_t i = 0; i < propis.size(); ++i)
+        EXPECT_EQ(a.node(static_cast<std::int32_t>(i)), propis[i]);
     }
   }
   // Without a map every node is here, node k at k - 1.

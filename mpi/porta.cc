@@ -28,7 +28,7 @@ void anuncia_receptor(t::estat_simulacio& sim, const std::vector<char>& bytes,
 
 void lliura_passades(t::estat_simulacio& sim, const std::vector<char>& bytes,
                      t::bustia::lot_externes& externes, bool numerats) {
-  // The receivers are spread over the whole block, most of them not in this
+  // The receivers are spread over the whole part, most of them not in this
   // processor's cache: each one's line is fetched kAvancPrefetch records
   // ahead. Only while the run lasts: the agents' array is there from before
   // the run starts until after its agents end, but a run that failed before

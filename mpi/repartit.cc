@@ -52,8 +52,8 @@ void reuneix_files(MPI_Comm comm, int rang, int mida, const mapa_proces& mapa,
     std::vector<int> llocs;
     for (int r = 1; r < mida; ++r) {
       llocs.clear();
-      for (std::size_t k = 0; k < mapa.lloc.size(); ++k)
-        if (mapa.lloc[k] == -1 - r) llocs.push_back(static_cast<int>(k));
+      for (std::size_t k = 0; k < mapa.part.size(); ++k)
+        if (mapa.part[k] == r) llocs.push_back(static_cast<int>(k));
       if (llocs.empty()) continue;
       MPI_Datatype seves;
       MPI_Type_create_indexed_block(static_cast<int>(llocs.size()), 1,

@@ -1,7 +1,8 @@
 // The console program with its run spread over the processes of an MPI job
 // (mpi/repartit.h): `mpirun -np R trameliquorvand_mpi [--llavor S]`. Rank 0
 // is the console program itself, with its dialogue, texts, checks, report and
-// resultats.txt; the others hold their blocks of agents and print nothing.
+// resultats.txt; the others hold the agents of their parts of the nodes
+// (mpi/particio.h) and print nothing.
 #include <mpi.h>
 
 #include <algorithm>

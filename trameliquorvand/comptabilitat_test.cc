@@ -189,9 +189,10 @@ TEST(ComptabilitatRepartida, DeliveriesAndLossesGoToTheMonitorsProcess) {
     std::ostringstream sortida;
     LliuramentsFora fora;
     // Nodes 2 and 3 here, node 1 on process 0.
-    const std::int32_t lloc[] = {-1, 0, 1}, nodes[] = {2, 3};
+    const bloc_mapa blocs[] = {{.propis = 0b110, .abans = 0}};
+    const std::int32_t nodes[] = {2, 3};
     estat_simulacio sim(1, 3, 1, random, sortida, nullptr, 0,
-                        {.agents = mapa_agents(lloc, nodes),
+                        {.agents = mapa_agents(blocs, nodes),
                          .totes_les_files = false,
                          .remot = &fora,
                          .lliuraments_fora = true});

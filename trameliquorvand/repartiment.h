@@ -9,6 +9,7 @@
 #ifndef TRAMELIQUORVAND_REPARTIMENT_H_
 #define TRAMELIQUORVAND_REPARTIMENT_H_
 
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -53,30 +54,45 @@ class sortida_remota {
   }
 };
 
+// 64 nodes' worth of a process's map (mapa_agents): which of nodes
+// 64b + 1..64b + 64 are its own (bit j for node 64b + j + 1), and how many of
+// its own come before them.
+struct bloc_mapa {
+  std::uint64_t propis = 0;
+  std::int32_t abans = 0;
+};
+
 // Which nodes' agents a process holds, and where each is: by default every
 // node's, node k's at index k - 1. In a run spread over processes, any set
-// of nodes (the parts of mpi/particio.h), through two arrays its maker owns
-// and keeps for as long as the run.
+// of nodes (the parts of mpi/particio.h), its own ascending at indexes 0..,
+// through two arrays its maker owns and keeps for as long as the run. The
+// test on every hop reads 16 bytes for 64 nodes (a quarter of a byte a
+// node, so that it stays in a processor's cache on large networks) rather
+// than an index per node.
 //
 // Thread safety: constant; read from any thread.
 class mapa_agents {
  public:
   mapa_agents() = default;
-  // lloc[k - 1] is node k's index among this process's agents, or -1 - r
-  // when process r holds it; nodes[i] is the node of index i, ascending.
+  // blocs[b] for nodes 64b + 1..64b + 64; nodes[i] the node of index i.
   // REQUIRES: the two agree; both outlive every copy of the map.
-  mapa_agents(std::span<const std::int32_t> lloc,
+  mapa_agents(std::span<const bloc_mapa> blocs,
               std::span<const std::int32_t> nodes)
-      : lloc_(lloc.data()),
+      : blocs_(blocs.data()),
         nodes_(nodes.data()),
         num_(static_cast<std::int32_t>(nodes.size())) {}
 
   // Every node's agent is here.
-  bool tots() const { return lloc_ == nullptr; }
-  // Node k's index here, or -1 - r when process r holds it.
+  bool tots() const { return blocs_ == nullptr; }
+  // Node k's index here, or -1 when another process holds it.
   // REQUIRES: 1 <= k <= the network's nodes.
   std::int32_t index(std::int32_t k) const {
-    return lloc_ == nullptr ? k - 1 : lloc_[k - 1];
+    if (blocs_ == nullptr) return k - 1;
+    const auto i = static_cast<std::uint32_t>(k - 1);
+    const bloc_mapa& b = blocs_[i >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+    if ((b.propis & bit) == 0) return -1;
+    return b.abans + std::popcount(b.propis & (bit - 1));
   }
   // The node of the agent at index i.
   std::int32_t node(std::int32_t i) const {
@@ -84,11 +100,11 @@ class mapa_agents {
   }
   // The agents here, in a network of num_nodes nodes.
   std::int32_t num_agents(std::int32_t num_nodes) const {
-    return lloc_ == nullptr ? num_nodes : num_;
+    return blocs_ == nullptr ? num_nodes : num_;
   }
 
  private:
-  const std::int32_t* lloc_ = nullptr;
+  const bloc_mapa* blocs_ = nullptr;
   const std::int32_t* nodes_ = nullptr;
   std::int32_t num_ = 0;
 };

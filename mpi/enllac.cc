@@ -79,12 +79,42 @@ void enllac::passa(t::missatge& e, std::int32_t a) {
   // The record is this process's: it goes back to the pool here, one that
   // names the message too; the receiver makes its own.
   t::deixa_rec(e);
-  sortida& s = sortida_cap_a(mapa_.proces_de(a));
+  const int desti = mapa_.proces_de(a);
+  const int w = lots_ != nullptr ? lots_->treballador_actual() : -1;
+  if (w >= 0) {
+    // Invariant 2 (enllac.h): held on the worker until it completes.
+    retinguda& h = retingudes_[static_cast<std::size_t>(w) * mida_ +
+                               static_cast<std::size_t>(desti)];
+    afegeix(h.bytes, r);
+    if (numerats_) afegeix(h.bytes, numero);
+    for (std::int32_t k : marques) afegeix(h.bytes, k);
+    ++h.num;
+    if (h.bytes.size() >= kMaxRetinguts) deixa(static_cast<unsigned>(w), desti);
+    return;
+  }
+  sortida& s = sortida_cap_a(desti);
   base::bloqueig l(s.mutex);
   afegeix(s.passa, r);
   if (numerats_) afegeix(s.passa, numero);
   for (std::int32_t k : marques) afegeix(s.passa, k);
   ++s.num_passa;
+}
+
+void enllac::deixa(unsigned w, int desti) {
+  retinguda& h = retingudes_[static_cast<std::size_t>(w) * mida_ +
+                             static_cast<std::size_t>(desti)];
+  if (h.num == 0) return;
+  sortida& s = *sortides_[static_cast<std::size_t>(desti) * franges_ + w + 1];
+  base::bloqueig l(s.mutex);
+  pren(s.passa, h.bytes);
+  s.num_passa += std::exchange(h.num, 0);
+}
+
+void enllac::completa(unsigned treballador) {
+  // The pool's workers call this from the start; the batches are laid out
+  // once the agents are (inicia_agents), before any hand-off.
+  if (!preparat_.load(std::memory_order_acquire)) return;
+  for (int r = 0; r < mida_; ++r) deixa(treballador, r);
 }
 
 void enllac::lliura(std::int32_t id, std::int64_t distancia,
@@ -223,6 +253,10 @@ void enllac::inicia_agents(t::estat_simulacio& sim,
   // No hand-off has been made yet: the shares can be laid out anew.
   lots_ = lots;
   fes_sortides(n + 1);
+  retingudes_.clear();
+  if (lots != nullptr)
+    retingudes_.resize(static_cast<std::size_t>(n) * mida_);
+  preparat_.store(true, std::memory_order_release);
   portes_.reserve(n);
   for (unsigned k = 0; k < n; ++k) {
     portes_.push_back(std::make_unique<porta>(sim, executor, rang_, numerats_));

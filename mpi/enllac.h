@@ -40,7 +40,11 @@
 // the pool and one for every other thread, each under its own lock; a
 // worker appends to its own share, so the pool's workers never wait for
 // one another there, only, briefly, for the link's thread, which takes
-// every share of a destination and sends them as one batch. inicia_agents(), comenca()
+// every share of a destination and sends them as one batch. Invariant 2:
+// on a pool, a worker's hand-offs first wait in batches of its own, with no
+// lock, until the executor has it complete them (completa(), between turns,
+// every few turns and before it can idle; sortida_remota::completa) or one
+// holds kMaxRetinguts bytes: so none is left there once the worker idles. inicia_agents(), comenca()
 // and acaba() on the driver's thread, which calls no MPI between comenca()
 // and acaba(): the link's thread is then the only one that does
 // (MPI_THREAD_SERIALIZED is enough). The gateways are made before the
@@ -97,6 +101,7 @@ class enllac final : public trameliquorvand::sortida_remota {
   enllac& operator=(const enllac&) = delete;
 
   void passa(trameliquorvand::missatge& e, std::int32_t a) override;
+  void completa(unsigned treballador) override;
   void lliura(std::int32_t id, std::int64_t distancia, std::int32_t missatge,
               bool perdut) override;
   // Starts the gateways (porta.h) the arrivals go in through, one per
@@ -121,6 +126,9 @@ class enllac final : public trameliquorvand::sortida_remota {
   // a hand-off waits at most this long to be sent, and an arrival to be
   // taken.
   static constexpr int kMaxPausaMicros = 50;
+  // The most a worker's batch for one process holds before it goes to the
+  // worker's share (invariant 2).
+  static constexpr std::size_t kMaxRetinguts = 4096;
 
   struct alignas(64) sortida {
     base::mutex mutex;
@@ -165,6 +173,18 @@ class enllac final : public trameliquorvand::sortida_remota {
   std::vector<std::unique_ptr<sortida>> sortides_;
   unsigned franges_ = 1;
   const execucio::capacitat_lots* lots_ = nullptr;  // null: no pool
+  // Worker w's batch for process r at w * mida_ + r (invariant 2): only on
+  // worker w's thread. Each on cache lines of its own.
+  struct alignas(64) retinguda {
+    std::vector<char> bytes;
+    std::int64_t num = 0;
+  };
+  std::vector<retinguda> retingudes_;
+  // Set once the shares and batches above are laid out (inicia_agents):
+  // until then completa() does nothing.
+  std::atomic<bool> preparat_{false};
+  // Worker w's batch for `desti` into its share.
+  void deixa(unsigned w, int desti);
 
   // The thread's own, from comenca() on.
   trameliquorvand::estat_simulacio* sim_ = nullptr;

@@ -59,9 +59,13 @@ void grup_agents::inicia() {
   // batched on; a thread per agent offers none.
   execucio::capacitat_lots* const lots = executor_->lots();
   // With one worker nothing is left with it: the order of the hand-offs,
-  // and so the run, stays a function of the seed.
-  if (lots != nullptr && lots->num_treballadors() > 1) {
-    sortides_ = std::make_unique<sortides>(*executor_, *lots);
+  // and so the run, stays a function of the seed. A run spread over
+  // processes is none, and its seam's hand-offs wait on each pool worker
+  // for it (sortida_remota::completa) with any number of workers.
+  if (lots != nullptr &&
+      (lots->num_treballadors() > 1 || sim_.part.remot != nullptr)) {
+    sortides_ =
+        std::make_unique<sortides>(*executor_, *lots, sim_.part.remot);
     lots->vincula_pendents(*sortides_);
   }
   // Every agent first, then all started latent in one step, as the array

@@ -285,8 +285,9 @@ void node::entra_tanda(const tanda_retinguda& t, reserva_indexs* indexs,
 }
 
 sortides::sortides(execucio::executor& executor,
-                   const execucio::capacitat_lots& lots)
-    : executor_(executor), lots_(lots) {
+                   const execucio::capacitat_lots& lots,
+                   sortida_remota* remot)
+    : executor_(executor), lots_(lots), remot_(remot) {
   sortides_.reserve(lots.num_treballadors());
   for (unsigned w = 0; w < lots.num_treballadors(); ++w)
     sortides_.push_back(std::make_unique<sortida>());
@@ -323,6 +324,7 @@ void sortides::completa(unsigned treballador) {
   sortida& s = *sortides_[treballador];
   for (int k = 0; k < s.num; ++k) entra(s, s.tandes[static_cast<std::size_t>(k)]);
   s.num = 0;
+  if (remot_ != nullptr) remot_->completa(treballador);
 }
 
 void sortides::entra(sortida& s, const tanda_retinguda& t) {

@@ -298,8 +298,10 @@ class sortides final : public execucio::pendents {
   // hands in the oldest.
   static constexpr int kMaxDestins = 16;
 
-  // For the workers of `lots`, `executor`'s capability.
-  sortides(execucio::executor& executor, const execucio::capacitat_lots& lots);
+  // For the workers of `lots`, `executor`'s capability; `remot`, if not
+  // null, completes its own share of each worker's too.
+  sortides(execucio::executor& executor, const execucio::capacitat_lots& lots,
+           sortida_remota* remot = nullptr);
 
   // The worker whose thread calls, -1 outside the workers
   // (capacitat_lots::treballador_actual).
@@ -324,6 +326,7 @@ class sortides final : public execucio::pendents {
   // Constant after construction.
   execucio::executor& executor_;
   const execucio::capacitat_lots& lots_;
+  sortida_remota* const remot_;
   std::vector<std::unique_ptr<sortida>> sortides_;
 };
 

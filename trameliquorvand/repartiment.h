@@ -43,6 +43,11 @@ class sortida_remota {
   // so that process's recorder is told the message's end; 0 otherwise.
   virtual void lliura(std::int32_t id, std::int64_t distancia,
                       std::int32_t missatge, bool perdut) = 0;
+  // On an executor with a pool (executor::lots() not null), each worker w
+  // calls this on its own thread between turns, every few turns and before
+  // it can idle (execucio::pendents): what passa() held back on worker w's
+  // thread must be on its way by the time it returns. By default nothing.
+  virtual void completa(unsigned treballador) { (void)treballador; }
   // This process's agents of `sim` are started on `executor`: agents of
   // the seam's own may be started there too, which the run's end wakes and
   // espera() waits for as the others. By default none. The driver, before

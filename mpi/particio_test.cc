@@ -203,6 +203,7 @@ TEST(MapaProces, OwnNodesIndexedOthersNamed) {
         }
         EXPECT_EQ(a.index(k), static_cast<std::int32_t>(propis.size()))
             << "node " << k;
+        EXPECT_EQ(a.index_propi(k), a.index(k)) << "node " << k;
         propis.push_back(k);
       }
       EXPECT_EQ(m.nodes, propis);

@@ -5,7 +5,7 @@
 namespace trameliquorvand {
 
 node& directori::operator()(std::int32_t k) const {
-  return agents_[mapa_.index(k)];
+  return agents_[mapa_.index_propi(k)];
 }
 
 estat_simulacio::estat_simulacio(std::int32_t num_missatges,

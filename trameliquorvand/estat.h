@@ -48,7 +48,7 @@ struct figures_finals {
 };
 
 // An array of rows indexed 1..N, or, in a run spread over processes, the
-// rows of this process's agents, node k's at index `mapa.index(k)`
+// rows of this process's agents, node k's at index `mapa.index_propi(k)`
 // (repartiment.h).
 class taula_resultats {
  public:
@@ -68,13 +68,13 @@ class taula_resultats {
 
  private:
   std::size_t fila(std::int32_t k) const {
-    return static_cast<std::size_t>(mapa_.index(k));
+    return static_cast<std::size_t>(mapa_.index_propi(k));
   }
   std::vector<resultat> files_;
   mapa_agents mapa_;
 };
 
-// The node directory: agent k is at index `mapa.index(k)` of the run's
+// The node directory: agent k is at index `mapa.index_propi(k)` of the run's
 // array of agents, which the driver owns (agents.h).
 class directori {
  public:

@@ -99,6 +99,15 @@ class mapa_agents {
     if ((b.propis & bit) == 0) return -1;
     return b.abans + std::popcount(b.propis & (bit - 1));
   }
+  // The same for a node known to be here, without the test.
+  // REQUIRES: node k's agent is here.
+  std::int32_t index_propi(std::int32_t k) const {
+    if (blocs_ == nullptr) return k - 1;
+    const auto i = static_cast<std::uint32_t>(k - 1);
+    const bloc_mapa& b = blocs_[i >> 6];
+    return b.abans +
+           std::popcount(b.propis & ((std::uint64_t{1} << (i & 63)) - 1));
+  }
   // The node of the agent at index i.
   std::int32_t node(std::int32_t i) const {
     return nodes_ == nullptr ? i + 1 : nodes_[i];

@@ -83,8 +83,8 @@ class grup_agents {
   std::unique_ptr<sortides> sortides_;
   std::unique_ptr<execucio::executor> executor_;
   // What the agents share, and the array they live in: node k's agent is
-  // agents_[part.agents.index(k)], of which the first fets_ are made. Freed after the
-  // executor has stopped (the destructor).
+  // agents_[part.agents.index(k)], of which the first fets_ are made.
+  // Freed after the executor has stopped (the destructor).
   std::unique_ptr<context_agents> context_;
   // What the agents' mailboxes share; freed after the agents.
   std::unique_ptr<bustia::comu> bustia_comu_;

@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mpi/entorn.h"
@@ -58,23 +60,36 @@ bool error_del_llancador_es_terminal() {
 
 constexpr const char* kOpcioRepartit = "--repartit";
 
-// The sweep with each run spread over every rank: rank 0's side.
-int escombrat_repartit(MPI_Comm comm, int mida,
-                       const std::vector<std::string>& arguments) {
+// Rank 0's sweep, its runs handed to `executor`'s executors; `acaba` then
+// ends the other ranks. A sweep a signal stopped may have left runs under
+// way on other ranks: the job ends at once, with the status. Every other
+// path out of the sweep, an error's included, goes through `acaba`.
+int escombrat(const std::vector<std::string>& arguments,
+              decltype(experimenta::context::executor) executor,
+              const std::function<void()>& acaba) {
   experimenta::context c = experimenta::context_del_proces();
   c.barra_progres = c.barra_progres || error_del_llancador_es_terminal();
-  c.executor = [comm, mida](const experimenta::ordre&) {
-    return std::make_unique<trameliquorvand_mpi::executor_repartit>(comm,
-                                                                    mida);
-  };
+  c.executor = std::move(executor);
   const int estat = comu::protegeix(experimenta::kNomPrograma, std::cerr, [&] {
     return experimenta::executa_linia_ordres(arguments, c, std::cout,
                                              std::cerr);
   });
   if (estat > 128 && c.interrupcio && c.interrupcio() == estat - 128)
     trameliquorvand_mpi::acaba_per_senyal(estat);
-  trameliquorvand_mpi::acaba_repartides(comm, mida);
+  acaba();
   return estat;
+}
+
+// The sweep with each run spread over every rank: rank 0's side.
+int escombrat_repartit(MPI_Comm comm, int mida,
+                       const std::vector<std::string>& arguments) {
+  return escombrat(
+      arguments,
+      [comm, mida](const experimenta::ordre&) {
+        return std::make_unique<trameliquorvand_mpi::executor_repartit>(comm,
+                                                                        mida);
+      },
+      [comm, mida] { trameliquorvand_mpi::acaba_repartides(comm, mida); });
 }
 
 }  // namespace
@@ -115,22 +130,11 @@ int main(int argc, char** argv) {
     return estat;
   }
   if (!mpi.es_arrel()) return serveix(mpi.rang());
-
-  experimenta::context c = experimenta::context_del_proces();
-  c.barra_progres = c.barra_progres || error_del_llancador_es_terminal();
   const int mida = mpi.mida();
-  c.executor = [mida](const experimenta::ordre&) {
-    return std::make_unique<trameliquorvand_mpi::executor_mpi>(mida);
-  };
-  const int estat = comu::protegeix(experimenta::kNomPrograma, std::cerr, [&] {
-    return experimenta::executa_linia_ordres(arguments, c, std::cout,
-                                             std::cerr);
-  });
-  // A sweep a signal stopped may have left runs under way on other ranks:
-  // the job ends at once, with the status. Every other path out of the
-  // sweep, an error's included, ends the other ranks.
-  if (estat > 128 && c.interrupcio && c.interrupcio() == estat - 128)
-    trameliquorvand_mpi::acaba_per_senyal(estat);
-  trameliquorvand_mpi::acaba_servidors(mida);
-  return estat;
+  return escombrat(
+      arguments,
+      [mida](const experimenta::ordre&) {
+        return std::make_unique<trameliquorvand_mpi::executor_mpi>(mida);
+      },
+      [mida] { trameliquorvand_mpi::acaba_servidors(mida); });
 }

@@ -13,6 +13,8 @@
 #   whole rows; --continua finishes it.
 # shellcheck source=mpi/prova_comu.sh
 . "$(dirname "$0")/prova_comu.sh"
+# shellcheck source=mpi/pid_del_rang.sh
+. "$(dirname "$0")/pid_del_rang.sh"
 
 uni() { "$build/experimenta" "$@"; }
 mpi() {
@@ -52,14 +54,6 @@ processos_amb() {  # TEXT: the pids whose command line holds TEXT
     tr '\0' ' ' 2>/dev/null < "$c" | grep -qF -- "$1" || continue
     c=${c#/proc/}
     [[ ${c%/cmdline} != "$$" && ${c%/cmdline} != "$BASHPID" ]] && echo "${c%/cmdline}"
-  done
-}
-fills_de() {  # PID: its children
-  local s
-  for s in /proc/[0-9]*/stat; do
-    # The second field after the command's closing parenthesis: the parent.
-    read -r -a camps < <(sed 's/.*) //' 2>/dev/null < "$s")
-    [[ ${camps[1]:-} == "$1" ]] && { s=${s#/proc/}; echo "${s%/stat}"; }
   done
 }
 cap_proces_de() {  # TEXT: no process left whose command line holds TEXT
@@ -141,15 +135,11 @@ for _ in $(seq 600); do
   [[ -s $dir/lm.csv && $(wc -l < "$dir/lm.csv") -ge 2 ]] && break
   sleep 0.05
 done
-mort=
-for p in $(fills_de "$job"); do
-  if tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null |
-      grep -qx 'OMPI_COMM_WORLD_RANK=1'; then
-    mort=$p
-    kill -KILL "$p"
-  fi
-done
-[[ -n $mort ]] || falla "no s'ha trobat el rang 1"
+if mort=$(pid_del_rang "$job" 1); then
+  kill -KILL "$mort"
+else
+  falla "no s'ha trobat el rang 1"
+fi
 inici=$SECONDS
 # The job must end by itself; past 30 s it is taken as hung and ended.
 ( sleep 30; kill -KILL "$job" 2>/dev/null ) &
@@ -187,14 +177,7 @@ for _ in $(seq 600); do
   [[ -s $dir/li.csv && $(wc -l < "$dir/li.csv") -ge 2 ]] && break
   sleep 0.05
 done
-arrel=
-for p in $(fills_de "$job"); do
-  if tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null |
-      grep -qx 'OMPI_COMM_WORLD_RANK=0'; then
-    arrel=$p
-  fi
-done
-[[ -n $arrel ]] || falla "no s'ha trobat el rang 0"
+arrel=$(pid_del_rang "$job" 0) || falla "no s'ha trobat el rang 0"
 kill -INT "${arrel:-$job}"
 if wait "$job"; then falla "l'escombrat interromput acaba amb estat 0"; fi
 grep -q '^experimenta: escombrat interromput pel senyal' "$dir/li.err" ||

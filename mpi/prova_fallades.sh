@@ -9,24 +9,14 @@
 set -u
 mpiexec=$1 programa=$2 genera=$3
 shift 3
+# shellcheck source=mpi/pid_del_rang.sh
+. "$(dirname "$0")/pid_del_rang.sh"
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 
 falla() { echo "prova_fallades: $*" >&2; exit 1; }
-
-# The processes a job's mpirun started, by their rank.
-pid_del_rang() {
-  for fill in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
-    if tr '\0' '\n' < /proc/"$fill"/environ 2>/dev/null |
-        grep -qx "OMPI_COMM_WORLD_RANK=$2"; then
-      echo "$fill"
-      return 0
-    fi
-  done
-  return 1
-}
 
 # 1. Files rank 0 cannot read: one missing, one a folder.
 mkdir carpeta.net

@@ -64,27 +64,26 @@ std::pair<std::size_t, resultat_execucio> executor_local::recull(acabada a) {
   return {a.index, std::move(a.r)};
 }
 
+std::optional<executor_local::acabada> executor_local::treu_acabada(
+    bool esperant) {
+  base::bloqueig l(mutex_);
+  if (esperant)
+    l.espera(cv_, [&]() REQUIRES(mutex_) { return !acabades_.empty(); });
+  if (acabades_.empty()) return std::nullopt;
+  acabada a = std::move(acabades_.front());
+  acabades_.pop_front();
+  return a;
+}
+
 std::optional<std::pair<std::size_t, resultat_execucio>>
 executor_local::espera(const std::function<bool()>&) {
-  acabada a;
-  {
-    base::bloqueig l(mutex_);
-    l.espera(cv_, [&]() REQUIRES(mutex_) { return !acabades_.empty(); });
-    a = std::move(acabades_.front());
-    acabades_.pop_front();
-  }
-  return recull(std::move(a));
+  return recull(*treu_acabada(true));
 }
 
 bool executor_local::prova(std::pair<std::size_t, resultat_execucio>& r) {
-  acabada a;
-  {
-    base::bloqueig l(mutex_);
-    if (acabades_.empty()) return false;
-    a = std::move(acabades_.front());
-    acabades_.pop_front();
-  }
-  r = recull(std::move(a));
+  std::optional<acabada> a = treu_acabada(false);
+  if (!a) return false;
+  r = recull(std::move(*a));
   return true;
 }
 

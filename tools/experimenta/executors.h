@@ -100,6 +100,8 @@ class executor_local : public executor_execucions {
     std::exception_ptr error;
   };
   std::pair<std::size_t, resultat_execucio> recull(acabada a);
+  // The oldest run ended and not yet taken; with `esperant`, waits for one.
+  std::optional<acabada> treu_acabada(bool esperant);
 
   const std::size_t places_;
   std::map<std::size_t, std::thread> fils_;  // the sweep's thread's own

@@ -201,15 +201,15 @@ class mesurador final : public t::repartiment, public t::registre_salts {
 
  private:
   void fes(const t::tt& matriu) {
-    const std::vector<std::int32_t> graus = m::graus_de(matriu);
     for (int n : parts_) {
       for (int veins = 0; veins < 2; ++veins) {
         particio p;
         p.parts = n;
         p.nom = veins ? "veins" : "blocs";
         const auto abans = std::chrono::steady_clock::now();
-        p.part = veins ? m::particio_per_veins(matriu, n)
-                       : m::particio_de_blocs(m::blocs_per_graus(graus, n));
+        p.part = m::particio(matriu, n,
+                             veins ? m::tipus_particio::veins
+                                   : m::tipus_particio::blocs);
         p.segons = std::chrono::duration<double>(std::chrono::steady_clock::now() -
                                                  abans)
                        .count();

@@ -47,6 +47,16 @@ void pren(std::vector<char>& a, std::vector<char>& de) {
   de.clear();
 }
 
+// A hand-off's bytes at the end of a batch: its record, then its message's
+// number when the run numbers them, then its marks.
+void afegeix_passa(std::vector<char>& v, const registre_passa& r,
+                   const std::int32_t* numero,
+                   const std::vector<std::int32_t>& marques) {
+  afegeix(v, r);
+  if (numero != nullptr) afegeix(v, *numero);
+  for (std::int32_t k : marques) afegeix(v, k);
+}
+
 }  // namespace
 
 enllac::enllac(MPI_Comm comm, int rang, int mida,
@@ -83,28 +93,22 @@ void enllac::passa(t::missatge& e, std::int32_t a) {
   const int w = lots_ != nullptr ? lots_->treballador_actual() : -1;
   if (w >= 0) {
     // Invariant 2 (enllac.h): held on the worker until it completes.
-    retinguda& h = retingudes_[static_cast<std::size_t>(w) * mida_ +
-                               static_cast<std::size_t>(desti)];
-    afegeix(h.bytes, r);
-    if (numerats_) afegeix(h.bytes, numero);
-    for (std::int32_t k : marques) afegeix(h.bytes, k);
+    retinguda& h = retinguda_de(static_cast<unsigned>(w), desti);
+    afegeix_passa(h.bytes, r, numerats_ ? &numero : nullptr, marques);
     ++h.num;
     if (h.bytes.size() >= kMaxRetinguts) deixa(static_cast<unsigned>(w), desti);
     return;
   }
   sortida& s = sortida_cap_a(desti);
   base::bloqueig l(s.mutex);
-  afegeix(s.passa, r);
-  if (numerats_) afegeix(s.passa, numero);
-  for (std::int32_t k : marques) afegeix(s.passa, k);
+  afegeix_passa(s.passa, r, numerats_ ? &numero : nullptr, marques);
   ++s.num_passa;
 }
 
 void enllac::deixa(unsigned w, int desti) {
-  retinguda& h = retingudes_[static_cast<std::size_t>(w) * mida_ +
-                             static_cast<std::size_t>(desti)];
+  retinguda& h = retinguda_de(w, desti);
   if (h.num == 0) return;
-  sortida& s = *sortides_[static_cast<std::size_t>(desti) * franges_ + w + 1];
+  sortida& s = sortida_de(desti, w + 1);
   base::bloqueig l(s.mutex);
   pren(s.passa, h.bytes);
   s.num_passa += std::exchange(h.num, 0);
@@ -134,11 +138,19 @@ void enllac::fes_sortides(unsigned franges) {
     sortides_.push_back(std::make_unique<sortida>());
 }
 
+enllac::sortida& enllac::sortida_de(int desti, unsigned franja) {
+  return *sortides_[static_cast<std::size_t>(desti) * franges_ + franja];
+}
+
 enllac::sortida& enllac::sortida_cap_a(int desti) {
   // Invariant 1 (enllac.h): a worker's own share, or the shared one.
   const int w = lots_ != nullptr ? lots_->treballador_actual() : -1;
-  return *sortides_[static_cast<std::size_t>(desti) * franges_ +
-                    static_cast<std::size_t>(w + 1)];
+  return sortida_de(desti, static_cast<unsigned>(w + 1));
+}
+
+enllac::retinguda& enllac::retinguda_de(unsigned w, int desti) {
+  return retingudes_[static_cast<std::size_t>(w) * mida_ +
+                     static_cast<std::size_t>(desti)];
 }
 
 void enllac::comenca(t::estat_simulacio& sim) {
@@ -179,7 +191,7 @@ bool enllac::envia_sortides() {
     std::int64_t num_passa = 0;
     std::int64_t num_lliura = 0;
     for (unsigned f = 0; f < franges_; ++f) {
-      sortida& s = *sortides_[static_cast<std::size_t>(r) * franges_ + f];
+      sortida& s = sortida_de(r, f);
       base::bloqueig l(s.mutex);
       pren(passa, s.passa);
       pren(lliura, s.lliura);

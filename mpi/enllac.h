@@ -157,7 +157,9 @@ class enllac final : public trameliquorvand::sortida_remota {
   // Lays out `franges` shares for each destination (invariant 1).
   // REQUIRES: no hand-off or delivery has been made through the link.
   void fes_sortides(unsigned franges);
-  // The share of destination `desti` for the calling thread.
+  // Destination `desti`'s share `franja` (invariant 1), and the calling
+  // thread's.
+  sortida& sortida_de(int desti, unsigned franja);
   sortida& sortida_cap_a(int desti);
   void completa_enviaments();
   void avisa_final();
@@ -183,6 +185,7 @@ class enllac final : public trameliquorvand::sortida_remota {
   // Set once the shares and batches above are laid out (inicia_agents):
   // until then completa() does nothing.
   std::atomic<bool> preparat_{false};
+  retinguda& retinguda_de(unsigned w, int desti);
   // Worker w's batch for `desti` into its share.
   void deixa(unsigned w, int desti);
 

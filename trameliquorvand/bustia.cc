@@ -7,10 +7,10 @@
 
 namespace trameliquorvand {
 
-bustia::fred& bustia::fes_fred() {
+bustia::fred& bustia::fes_fred(comu& c) {
   static_assert(alignof(fred) <= base::arena_blocs::kAlineacio,
                 "the cold part is a block of the arena");
-  fred* nou = new (comu_->freds.reserva(sizeof(fred))) fred();  // may throw
+  fred* nou = new (c.freds.reserva(sizeof(fred))) fred();  // may throw
   fred* esperat = nullptr;
   // Release: whoever loads the pointer sees the part made. A loser of the
   // race uses the winner's and destroys its own, whose block stays unused
@@ -23,22 +23,22 @@ bustia::fred& bustia::fes_fred() {
   return *esperat;
 }
 
-bool bustia::posa(const missatge& e) {
+bool bustia::posa(const missatge& e, comu& c) {
   // The receiver's list takes the entry in: its cold part first.
-  freda();
+  freda(c);
   entrada* n;
   {
-    base::bloqueig l(comu_->mutex_externs);
-    n = comu_->externes.obte();
+    base::bloqueig l(c.mutex_externs);
+    n = c.externes.obte();
   }
   copiar_missatge(e, n->info);
   return empeny(n, n);
 }
 
-bool bustia::posa(const missatge& e, lot_externes& lot) {
+bool bustia::posa(const missatge& e, lot_externes& lot, comu& c) {
   // The receiver's list takes the entry in: its cold part first.
-  freda();
-  entrada* n = lot.obte(*comu_);
+  freda(c);
+  entrada* n = lot.obte(c);
   copiar_missatge(e, n->info);
   return empeny(n, n);
 }
@@ -56,19 +56,19 @@ thread_local cedides cedides_del_fil;
 
 }  // namespace
 
-void bustia::cedeix_entrada() {
+void bustia::cedeix_entrada(comu& cm) {
   fred* f = fred_.load(std::memory_order_acquire);
   if (f == nullptr || f->propies.buida()) return;
   cedides& c = cedides_del_fil;
-  if (c.comu != comu_) c = {comu_, nullptr, 0};  // a thread of another run
+  if (c.comu != &cm) c = {&cm, nullptr, 0};  // a thread of another run
   entrada* n = f->propies.obte();
   n->seguent = c.cap;
   c.cap = n;
   if (++c.num < kCedidesPerLot) return;
-  base::bloqueig l(comu_->mutex_externs);
+  base::bloqueig l(cm.mutex_externs);
   while (c.cap != nullptr) {
     entrada* s = c.cap->seguent;
-    comu_->externes.allibera(c.cap);
+    cm.externes.allibera(c.cap);
     c.cap = s;
   }
   c.num = 0;
@@ -135,7 +135,7 @@ bool bustia::posa_indexs(entrada* cap, entrada* cua, int mida,
   return empeny(primer, cua);
 }
 
-bool bustia::pren(missatge& e) {
+bool bustia::pren(missatge& e, comu& c) {
   entrada* n = entrada_.load(std::memory_order_relaxed) == nullptr
                    ? nullptr
                    : entrada_.exchange(nullptr, std::memory_order_acquire);
@@ -155,10 +155,10 @@ bool bustia::pren(missatge& e) {
     f->propies.allibera(primera);
     return true;
   }
-  fred& f = freda();
+  fred& f = freda(c);
   // More than one arrival: all but the first go into the list, made here,
   // before any is moved, when it is not yet.
-  if (es_index(n) || element(n)->seguent != nullptr) llista(f);
+  if (es_index(n) || element(n)->seguent != nullptr) llista(f, c);
   // The intake reversed, oldest first. The entries an index names are
   // fetched as soon as the index is seen, all together, while the walk goes
   // on: a walk from entry to entry waits for each one in turn.
@@ -181,10 +181,10 @@ bool bustia::pren(missatge& e) {
     if (es_index(antic)) {
       index_tanda* d = index_de(antic);
       for (int i = 0; i < d->mida; ++i)
-        acull(f, d->entrades[static_cast<std::size_t>(i)], e, pres);
+        acull(f, d->entrades[static_cast<std::size_t>(i)], e, pres, c);
       reserva_indexs::torna(d);  // d may be reused from here on
     } else {
-      acull(f, antic, e, pres);
+      acull(f, antic, e, pres, c);
     }
     antic = s;
   }
@@ -193,9 +193,10 @@ bool bustia::pren(missatge& e) {
   return true;
 }
 
-void bustia::acull(fred& f, entrada* n, missatge& e, bool& pres) {
+void bustia::acull(fred& f, entrada* n, missatge& e, bool& pres,
+                   comu& c) {
   if (pres) {
-    llista(f).insereix_node(n);
+    llista(f, c).insereix_node(n);
     return;
   }
   copiar_missatge(n->info, e);

@@ -77,9 +77,14 @@ class bustia {
     base::arena_blocs freds;
   };
 
-  // The "Error relacionat amb memoria" lines of the list go to c.avisos.
-  explicit bustia(comu& c) : comu_(&c) {}
-  // The cold part's block goes back with comu's arena.
+  // Every call that may make the mailbox's cold part or list, or take an
+  // entry from outside the agents, names the run's shared part, the same
+  // `comu` for the mailbox's whole life: the agent that owns it holds it in
+  // its context, so the mailbox keeps no pointer of its own (8 bytes an
+  // agent of a large network). The list's "Error relacionat amb memoria"
+  // lines go to that comu's avisos.
+  bustia() = default;
+  // The cold part's block goes back with the comu's arena.
   ~bustia() {
     if (fred* f = fred_.load(std::memory_order_acquire)) f->~fred();
   }
@@ -92,7 +97,7 @@ class bustia {
   // finds a message the owner has not yet taken, whose sender made (or is
   // about to make) the wake that the owner's next look answers, and that
   // look takes the whole intake, this message with it.
-  bool posa(const missatge& e);
+  bool posa(const missatge& e, comu& c);
 
   // Entries for hand-offs from outside the agents, taken from
   // comu::externes kPresesPerLot at a time under one lock instead of one a
@@ -116,20 +121,20 @@ class bustia {
     entrada* cap_ = nullptr;  // linked through `seguent`
   };
 
-  // As posa(e), the intake entry taken from `lot`. By lot's owner.
-  bool posa(const missatge& e, lot_externes& lot);
+  // As posa(e, c), the intake entry taken from `lot`. By lot's owner.
+  bool posa(const missatge& e, lot_externes& lot, comu& c);
 
-  // As posa(e), with the intake entry taken from `remitent`, the mailbox of
-  // the agent making the hand-off. Only in remitent's owner's body.
-  bool posa(const missatge& e, bustia& remitent) {
-    entrada* n = remitent.prepara(e);
+  // As posa(e, c), with the intake entry taken from `remitent`, the mailbox
+  // of the agent making the hand-off. Only in remitent's owner's body.
+  bool posa(const missatge& e, bustia& remitent, comu& c) {
+    entrada* n = remitent.prepara(e, c);
     return empeny(n, n);
   }
 
   // Owner only: an entry of this mailbox's own holding a copy of e, for the
   // owner to hand to another mailbox with posa_tanda.
-  entrada* prepara(const missatge& e) {
-    entrada* n = freda().propies.obte();
+  entrada* prepara(const missatge& e, comu& c) {
+    entrada* n = freda(c).propies.obte();
     copiar_missatge(e, n->info);
     return n;
   }
@@ -170,12 +175,12 @@ class bustia {
   // ends (a run's agents cede them only on its own workers, which end with
   // it).
   static constexpr int kCedidesPerLot = 64;
-  void cedeix_entrada();
+  void cedeix_entrada(comu& c);
 
   // Owner only: this mailbox's own indexes, for its owner's runs to other
   // mailboxes (posa_tanda_indexada).
-  reserva_indexs& indexs() {
-    fred& f = freda();
+  reserva_indexs& indexs(comu& c) {
+    fred& f = freda(c);
     if (f.indexs == nullptr) f.indexs = std::make_unique<reserva_indexs>();
     return *f.indexs;
   }
@@ -200,7 +205,7 @@ class bustia {
   // inserted, so a lone arrival never touches the list: the list ends as it
   // would had every arrival been inserted and the front then taken. The
   // arrivals go into the list as the intake entries that hold them.
-  bool pren(missatge& e);
+  bool pren(missatge& e, comu& c);
 
  private:
   // An index of up to kMidaIndex entries of a run sits in the intake in
@@ -245,10 +250,10 @@ class bustia {
   // Owner only: the next arrival, oldest first, into e (the first) or into
   // the list (the others).
   struct fred;
-  void acull(fred& f, entrada* n, missatge& e, bool& pres);
+  void acull(fred& f, entrada* n, missatge& e, bool& pres, comu& c);
 
   // The cold part: made once, by the first call that needs it (freda), in
-  // a block of comu's arena (40 bytes, not a 48-byte chunk), and destroyed
+  // a block of the comu's arena (40 bytes, not a 48-byte chunk), and destroyed
   // with the mailbox.
   // Its list and its indexes are made by the owner when first needed: the
   // list when two messages arrive at once, the indexes at the owner's
@@ -266,24 +271,23 @@ class bustia {
     tad_llista::reserva_blocs<entrada, kEntradesPerBloc> propies;
   };
   // Owner only: the list, made here if it was not yet.
-  llista_missatge& llista(fred& f) {
+  llista_missatge& llista(fred& f, comu& c) {
     if (f.llista == nullptr)
-      f.llista = std::make_unique<llista_missatge>(comu_->avisos);
+      f.llista = std::make_unique<llista_missatge>(c.avisos);
     return *f.llista;
   }
 
   // The cold part, made here if it was not yet. Any thread.
-  fred& freda() {
+  fred& freda(comu& c) {
     fred* f = fred_.load(std::memory_order_acquire);
-    return f != nullptr ? *f : fes_fred();
+    return f != nullptr ? *f : fes_fred(c);
   }
-  fred& fes_fred();
+  fred& fes_fred(comu& c);
 
   // Written by senders: the intake stack, newest first.
   std::atomic<entrada*> entrada_{nullptr};
   // Written once, by whichever thread first makes the cold part.
   std::atomic<fred*> fred_{nullptr};
-  comu* const comu_;
 };
 
 }  // namespace trameliquorvand

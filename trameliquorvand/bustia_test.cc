@@ -33,8 +33,8 @@ std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> juga(
     const std::string& passos) {
   std::ostringstream avisos;
   bustia::comu comu(avisos);
-  bustia b(comu);
-  bustia remitent(comu);  // its entries carry the odd-numbered arrivals
+  bustia b;
+  bustia remitent;  // its entries carry the odd-numbered arrivals
   llista_missatge model(avisos);
   std::vector<std::int32_t> de_bustia, de_model;
   bool buida = true;  // the intake, as the model sees it
@@ -46,14 +46,15 @@ std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> juga(
     missatge e;
     e.font = font;
     if (retenint) {
-      bustia::entrada* n = remitent.prepara(e);
+      bustia::entrada* n = remitent.prepara(e, comu);
       n->seguent = cap;
       cap = n;
       if (cua == nullptr) cua = n;
       retinguts.push_back(e);
       return;
     }
-    EXPECT_EQ(font % 2 == 1 ? b.posa(e, remitent) : b.posa(e), buida);
+    EXPECT_EQ(font % 2 == 1 ? b.posa(e, remitent, comu) : b.posa(e, comu),
+              buida);
     buida = false;
     model.insertar(e);
   };
@@ -61,7 +62,7 @@ std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> juga(
     retenint = false;
     EXPECT_EQ(b.posa_tanda_indexada(cap, cua,
                                     static_cast<int>(retinguts.size()),
-                                    remitent.indexs()),
+                                    remitent.indexs(comu)),
               buida);
     buida = false;
     for (const missatge& e : retinguts) model.insertar(e);
@@ -71,7 +72,7 @@ std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> juga(
   auto pren = [&] {
     missatge e;
     buida = true;  // a take moves the whole intake into the list
-    if (b.pren(e)) de_bustia.push_back(e.font);
+    if (b.pren(e, comu)) de_bustia.push_back(e.font);
     if (!model.buida()) {
       model.principi();
       model.consulta(e);
@@ -153,42 +154,43 @@ TEST(Bustia, TakesInTheOrderOfTheListsCursorRule) {
 TEST(Bustia, AnArrivalsLotUsesTheEntriesCededOnItsThreadFirst) {
   std::ostringstream avisos;
   bustia::comu comu(avisos);
-  bustia b(comu);
-  bustia cedent(comu);
-  bustia remitent(comu);
+  bustia b;
+  bustia cedent;
+  bustia remitent;
   // The ceding agent empties a lot's worth of entries an agent handed it
   // (none of the shared ones) and cedes 10 of them: fewer than a lot, so
   // they wait on this thread.
   missatge e;
   for (std::int32_t k = 0; k < bustia::kCedidesPerLot; ++k) {
     e.font = k;
-    cedent.posa(e, remitent);
-    ASSERT_TRUE(cedent.pren(e));
+    cedent.posa(e, remitent, comu);
+    ASSERT_TRUE(cedent.pren(e, comu));
   }
   auto externes_buides = [&] {
     base::bloqueig l(comu.mutex_externs);
     return comu.externes.buida();
   };
-  for (int k = 0; k < 10; ++k) cedent.cedeix_entrada();
+  for (int k = 0; k < 10; ++k) cedent.cedeix_entrada(comu);
   ASSERT_TRUE(externes_buides());
   bustia::lot_externes lot;
   std::vector<std::int32_t> esperat, pres;
   for (std::int32_t k = 0; k < 10; ++k) {
     e.font = 100 + k;
-    EXPECT_EQ(b.posa(e, lot), k == 0);
+    EXPECT_EQ(b.posa(e, lot, comu), k == 0);
     esperat.push_back(e.font);
   }
   // Had the lot not taken the 10, ceding the rest would fill a lot on
   // this thread, which goes to the shared entries.
-  for (int k = 10; k < bustia::kCedidesPerLot; ++k) cedent.cedeix_entrada();
+  for (int k = 10; k < bustia::kCedidesPerLot; ++k)
+    cedent.cedeix_entrada(comu);
   EXPECT_TRUE(externes_buides()) << "the ceded entries were not used";
   // Past them, lots from the shared entries, more than one block of them.
   for (std::int32_t k = 0; k < 150; ++k) {
     e.font = 200 + k;
-    b.posa(e, lot);
+    b.posa(e, lot, comu);
     esperat.push_back(e.font);
   }
-  while (b.pren(e)) pres.push_back(e.font);
+  while (b.pren(e, comu)) pres.push_back(e.font);
   EXPECT_EQ(pres, esperat);
   EXPECT_EQ(avisos.str(), "");
 }
@@ -204,10 +206,10 @@ TEST(Bustia, ConcurrentSendersEachMessageIsTakenExactlyOnce) {
   constexpr int kTotal = (kRemitents + 1) * kPerRemitent;
   std::ostringstream avisos;
   bustia::comu comu(avisos);
-  bustia b(comu);
+  bustia b;
   std::vector<std::unique_ptr<bustia>> remitents;
   for (int r = 0; r < kRemitents; ++r)
-    remitents.push_back(std::make_unique<bustia>(comu));
+    remitents.push_back(std::make_unique<bustia>());
   std::atomic<int> buides{0};  // hand-offs that found the intake empty
   std::vector<std::thread> fils;
   for (int r = 0; r < kRemitents; ++r)
@@ -222,12 +224,12 @@ TEST(Bustia, ConcurrentSendersEachMessageIsTakenExactlyOnce) {
           missatge e;
           e.font = r;
           e.desti = n;
-          bustia::entrada* x = propia.prepara(e);
+          bustia::entrada* x = propia.prepara(e, comu);
           x->seguent = cap;
           cap = x;
           if (cua == nullptr) cua = x;
         }
-        if (b.posa_tanda_indexada(cap, cua, k, propia.indexs()))
+        if (b.posa_tanda_indexada(cap, cua, k, propia.indexs(comu)))
           buides.fetch_add(1);
       }
     });
@@ -236,7 +238,7 @@ TEST(Bustia, ConcurrentSendersEachMessageIsTakenExactlyOnce) {
       missatge e;
       e.font = kRemitents;
       e.desti = n;
-      if (b.posa(e)) buides.fetch_add(1);
+      if (b.posa(e, comu)) buides.fetch_add(1);
     }
   });
   std::vector<std::vector<bool>> vists(
@@ -247,7 +249,7 @@ TEST(Bustia, ConcurrentSendersEachMessageIsTakenExactlyOnce) {
   bool buida = true;
   while (presos < kTotal) {
     missatge e;
-    if (!b.pren(e)) {
+    if (!b.pren(e, comu)) {
       buida = true;
       std::this_thread::yield();
       continue;
@@ -262,7 +264,7 @@ TEST(Bustia, ConcurrentSendersEachMessageIsTakenExactlyOnce) {
   }
   for (std::thread& f : fils) f.join();
   missatge e;
-  EXPECT_FALSE(b.pren(e));
+  EXPECT_FALSE(b.pren(e, comu));
   EXPECT_EQ(repetits, 0);
   // Each time the owner found the mailbox empty and then a message, some
   // hand-off since had found the intake empty: the one that woke it.

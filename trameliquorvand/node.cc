@@ -13,7 +13,7 @@ namespace trameliquorvand {
 
 thread_local retinguts_torn node::retinguts_;
 
-node::node(const context_agents& c) : ctx_(c), bustia_(c.bustia_comu) {
+node::node(const context_agents& c) : ctx_(c) {
   arrencada();
 }
 
@@ -122,7 +122,7 @@ void node::falla_agent(const std::exception& err) noexcept {
 
 bool node::pren(missatge& e) noexcept {
   try {
-    return bustia_.pren(e);
+    return bustia_.pren(e, ctx_.bustia_comu);
   } catch (const std::bad_alloc&) {
     retinguts_ = {};
     try {
@@ -186,7 +186,7 @@ void node::processa(calent& c, missatge& e) {
         // Outside this process's part only in a run spread over processes.
         const std::int32_t k = ctx_.mapa.index(d.seguent);
         if (k < 0) {
-          bustia_.cedeix_entrada();  // for an arrival from elsewhere
+          bustia_.cedeix_entrada(ctx_.bustia_comu);  // for an arrival from elsewhere
           ctx_.remot->passa(e, d.seguent);
           return;
         }
@@ -224,7 +224,7 @@ void node::envia(calent&, const missatge& e, node& desti) {
   // The agent's own next look must find what it hands itself.
   if (&desti == this) return desti.rep(e, *this);
   retinguts_torn& r = retinguts_;
-  bustia::entrada* n = bustia_.prepara(e);
+  bustia::entrada* n = bustia_.prepara(e, ctx_.bustia_comu);
   tanda_retinguda* t =
       std::find_if(r.tandes.begin(), r.tandes.begin() + r.num_tandes,
                    [&](const tanda_retinguda& u) { return u.desti == &desti; });
@@ -272,7 +272,7 @@ void node::entra(const tanda_retinguda& t) {
   // Its own indexes only for a run that goes in with them: most agents
   // never make any.
   const bool amb_indexs = ctx_.indexa && t.mida >= bustia::kMinIndex;
-  entra_tanda(t, amb_indexs ? &bustia_.indexs() : nullptr, ctx_.executor);
+  entra_tanda(t, amb_indexs ? &bustia_.indexs(ctx_.bustia_comu) : nullptr, ctx_.executor);
 }
 
 void node::entra_tanda(const tanda_retinguda& t, reserva_indexs* indexs,

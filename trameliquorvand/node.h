@@ -125,18 +125,19 @@ class alignas(64) node final : public execucio::agent {
   // agent is not woken again (bustia::posa): that saves the sender a look
   // at the cache line the executor's parked mark is on.
   void rep(const missatge& e) {
-    if (bustia_.posa(e)) ctx_.executor.desperta(*this);
+    if (bustia_.posa(e, ctx_.bustia_comu)) ctx_.executor.desperta(*this);
   }
 
   // The same from outside the agents, the intake entry taken from `lot`
   // (bustia::lot_externes), by lot's owner.
   void rep(const missatge& e, bustia::lot_externes& lot) {
-    if (bustia_.posa(e, lot)) ctx_.executor.desperta(*this);
+    if (bustia_.posa(e, lot, ctx_.bustia_comu)) ctx_.executor.desperta(*this);
   }
 
   // The same from the agent `remitent`, in remitent's own body.
   void rep(const missatge& e, node& remitent) {
-    if (bustia_.posa(e, remitent.bustia_)) ctx_.executor.desperta(*this);
+    if (bustia_.posa(e, remitent.bustia_, ctx_.bustia_comu))
+      ctx_.executor.desperta(*this);
   }
 
   // How many hand-offs the agent holds back at most, and for how many

@@ -17,7 +17,22 @@ constexpr std::uint64_t barreja(std::uint64_t z) {
 
 }  // namespace
 
-generador::generador(std::uint64_t llavor) : comptador_(barreja(llavor)) {}
+// The inverse of kPas modulo 2^64 (it is odd), by Newton's iteration: each
+// step doubles the bits that are right, from 3 (x = kPas is its own inverse
+// modulo 8).
+constexpr std::uint64_t invers_imparell(std::uint64_t a) {
+  std::uint64_t x = a;
+  for (int k = 0; k < 5; ++k) x *= 2 - a * x;
+  return x;
+}
+constexpr std::uint64_t kInversPas = invers_imparell(kPas);
+static_assert(kPas * kInversPas == 1);
+
+// Bits of a tram's word for the draws it holds (at most kDraws).
+constexpr unsigned kBitsQueden = 7;
+
+generador::generador(std::uint64_t llavor)
+    : origen_(barreja(llavor)), comptador_(origen_) {}
 
 float generador::valor(std::uint64_t x) {
   // The top 24 bits fill a float's mantissa exactly.
@@ -38,6 +53,22 @@ float tram::float_random() {
   --queden_;
   seguent_ += kPas;
   return generador::valor(seguent_);
+}
+
+tram::tram(generador& g, estat e) : g_(g) {
+  static_assert(tram::kDraws < (1u << kBitsQueden));
+  queden_ = e.paraula & ((1u << kBitsQueden) - 1);
+  if (queden_ != 0)
+    seguent_ = g.origen() + (e.paraula >> kBitsQueden) * kPas;
+}
+
+std::optional<tram::estat> tram::desa() const {
+  // With no draw held the position does not matter: the next draw claims
+  // a new block.
+  if (queden_ == 0) return estat{};
+  const std::uint64_t posicio = (seguent_ - g_.origen()) * kInversPas;
+  if (posicio >= kMaxPosicio) return std::nullopt;
+  return estat{posicio << kBitsQueden | queden_};
 }
 
 std::int32_t tram::positive_random(std::int32_t maximo) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace aleatori {
 
@@ -33,12 +34,15 @@ class generador {
 
  private:
   friend class tram;
+  // The counter's value before the stream's first draw.
+  std::uint64_t origen() const { return origen_; }
   // Claims the next n draws of the stream at once; returns the counter
   // value just before the first of them.
   std::uint64_t reserva(std::uint64_t n);
   // The draw for counter value x.
   static float valor(std::uint64_t x);
 
+  const std::uint64_t origen_;
   std::atomic<std::uint64_t> comptador_;
 };
 
@@ -55,8 +59,26 @@ class tram {
  public:
   static constexpr std::uint64_t kDraws = 64;
 
+  // Where a tram stands in its generator's stream, in one word, for an
+  // owner that keeps its tram only while it draws: a tram made again from
+  // it (with the same generator) goes on with the same draws, those it had
+  // claimed and not handed out first. The word is the stream position of
+  // its last draw handed out and how many it still holds; 0 for a tram
+  // that holds none.
+  struct estat {
+    std::uint64_t paraula = 0;
+    bool operator==(const estat&) const = default;
+  };
+  // Positions below this fit the word: 2^57 draws, decades of drawing.
+  static constexpr std::uint64_t kMaxPosicio = std::uint64_t{1} << 57;
+
   // `g` must outlive the tram.
   explicit tram(generador& g) : g_(g) {}
+  // The tram that `e`, from a tram of `g`, describes.
+  tram(generador& g, estat e);
+
+  // This tram's state, or none once its position is past kMaxPosicio.
+  std::optional<estat> desa() const;
 
   tram(const tram&) = delete;
   tram& operator=(const tram&) = delete;

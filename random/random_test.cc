@@ -160,6 +160,42 @@ TEST(Tram, AloneGivesTheGeneratorsSequence) {
   }
 }
 
+// A tram kept only while it draws, remade from its state every k draws,
+// gives what one tram kept throughout gives, while the generator's own
+// draws claim from the stream in between: the draws it had claimed and not
+// handed out come first, then new blocks, wherever the cut falls.
+TEST(Tram, RemadeFromItsStateGoesOnWithTheSameDraws) {
+  for (const std::uint64_t k : {std::uint64_t{1}, std::uint64_t{5},
+                                tram::kDraws - 1, tram::kDraws,
+                                tram::kDraws + 1}) {
+    generador g1(9), g2(9);
+    tram sencer(g1);
+    tram::estat estat;
+    for (std::uint64_t i = 0; i < 4 * tram::kDraws + 3;) {
+      tram t(g2, estat);
+      for (std::uint64_t j = 0; j < k; ++j, ++i)
+        ASSERT_EQ(t.float_random(), sencer.float_random())
+            << "every " << k << ", draw " << i;
+      ASSERT_TRUE(t.desa().has_value());
+      estat = *t.desa();
+      ASSERT_EQ(tram(g2, estat).desa(), estat);
+      ASSERT_EQ(g1.float_random(), g2.float_random());
+    }
+  }
+  // A tram that holds no draw is the word 0, as a new one.
+  generador g(3);
+  EXPECT_EQ(tram(g).desa(), tram::estat{});
+}
+
+// Past kMaxPosicio the word cannot say where a tram stands: none is given.
+TEST(Tram, NoStatePastTheLastPositionTheWordHolds) {
+  generador g(4);
+  tram t(g, tram::estat{(tram::kMaxPosicio - 1) << 7 | 2});
+  ASSERT_TRUE(t.desa().has_value());
+  t.float_random();
+  EXPECT_FALSE(t.desa().has_value());
+}
+
 // Trams on many threads and direct draws at the same time share out the
 // stream: each draw exactly once. Every thread draws whole blocks, so that no
 // claimed draw is left over and the draws are the stream's first ones.

@@ -12,12 +12,18 @@ std::byte* blocs_de(void* llesca, std::size_t cap) {
 // Invariant 4: ids are never given twice (64 bits do not wrap).
 std::atomic<std::uint64_t> seguent_id{1};
 
-// A thread's current run of one arena: the next block and how many are
-// left. id 0 names no arena.
+// A block given back, on its thread's list: its first word names the next.
+struct bloc_lliure {
+  bloc_lliure* seguent;
+};
+
+// A thread's current run of one arena, the next block and how many are
+// left, and the blocks it gave back. id 0 names no arena.
 struct tros_fil {
   std::uint64_t arena = 0;
   std::byte* seguent = nullptr;
   std::size_t queden = 0;
+  bloc_lliure* lliures = nullptr;
 };
 thread_local tros_fil trossos[arena_blocs::kTrossosPerFil];
 // The slot a thread's next new run goes to when no slot is empty.
@@ -29,7 +35,7 @@ tros_fil& tros_de(std::uint64_t id) {
   tros_fil* buit = nullptr;
   for (tros_fil& t : trossos) {
     if (t.arena == id) return t;
-    if (buit == nullptr && t.queden == 0) buit = &t;
+    if (buit == nullptr && t.queden == 0 && t.lliures == nullptr) buit = &t;
   }
   if (buit != nullptr) return *buit;
   proper_reemplacat = (proper_reemplacat + 1) % arena_blocs::kTrossosPerFil;
@@ -53,6 +59,14 @@ arena_blocs::~arena_blocs() {
 
 void* arena_blocs::reserva(std::size_t mida) {
   tros_fil& t = tros_de(id_);
+  if (t.arena == id_ && t.lliures != nullptr) {
+    // Invariant 3: a block given back came after mida_ was written.
+    if (mida > mida_) throw std::bad_alloc();
+    bloc_lliure* b = t.lliures;
+    t.lliures = b->seguent;
+    b->~bloc_lliure();
+    return b;
+  }
   if (t.arena == id_ && t.queden > 0) {
     // Invariant 3: this thread's run came after mida_ was written.
     if (mida > mida_) throw std::bad_alloc();
@@ -64,6 +78,14 @@ void* arena_blocs::reserva(std::size_t mida) {
   std::byte* b = tros(mida);
   t = {id_, b + mida_, kBlocsPerTros - 1};
   return b;
+}
+
+void arena_blocs::torna(void* bloc) noexcept {
+  static_assert(sizeof(bloc_lliure) <= kAlineacio &&
+                alignof(bloc_lliure) <= kAlineacio);
+  tros_fil& t = tros_de(id_);
+  if (t.arena != id_) t = {id_, nullptr, 0, nullptr};
+  t.lliures = new (bloc) bloc_lliure{t.lliures};
 }
 
 std::byte* arena_blocs::tros(std::size_t mida) {

@@ -1,16 +1,17 @@
 // Blocks of one size for many threads, with no header and no rounding but to
 // 8 bytes: cut one after the other from slabs made as they are needed, and
-// given back only all at once, when the arena is destroyed. For what a run
-// makes at most once per node (an agent's body frame, its mailbox's cold
-// part), millions of small blocks that live until the run ends: from the
-// general allocator each would carry a chunk header and its rounding, and
-// the allocator's own slack beside them.
+// given back to the system only all at once, when the arena is destroyed.
+// For what a run makes per node (an agent's body frame, its mailbox's cold
+// part), millions of small blocks: from the general allocator each would
+// carry a chunk header and its rounding, and the allocator's own slack
+// beside them.
 //
-// A block handed out is never reused while the arena lives, so the memory it
-// holds is bounded by the blocks asked for: use it only where that count is
-// (one per node of the run, say). A slab is 4,096 blocks; the system gives
-// its pages as they are first written, so a slab half used holds the pages
-// of its half.
+// A block given back (torna) goes to the giving thread's own list of free
+// blocks of the arena, which that thread's next reserva() takes first: what
+// the arena holds is bounded by the most blocks in use at once, plus what
+// each thread holds free. A slab is 4,096 blocks; the system gives its
+// pages as they are first written, so a slab half used holds the pages of
+// its half.
 //
 // Each thread takes its blocks from a run of kBlocsPerTros of its own, cut
 // from the newest slab with one atomic add: the blocks one thread asks for
@@ -23,9 +24,11 @@
 // Thread safety: reserva() from any thread, lock-free but when a slab runs
 // out, when the thread that finds it so makes the next one under mutex_
 // (the others that found it so wait for that lock, then take from the new
-// slab). Each thread's current runs are its own (thread_local: the runs of
-// the last kTrossosPerFil arenas it took from). The destructor: the owner, once no
-// block is in use.
+// slab). Each thread's current runs and free lists are its own
+// (thread_local: those of the last kTrossosPerFil arenas it took from or
+// gave back to; the free blocks of an arena whose place another takes are
+// left unused until it goes). torna() from any thread. The destructor: the
+// owner, once no block is in use.
 //
 // Invariants:
 //  1. actual_ is null or the newest slab, published (release) after its
@@ -77,6 +80,11 @@ class arena_blocs {
   // REQUIRES: mida > 0; what the block holds needs no alignment beyond
   // kAlineacio.
   void* reserva(std::size_t mida);
+
+  // Gives back `bloc`, which a reserva() of this arena returned and whose
+  // object is destroyed, for this thread's next reserva() to return again.
+  // REQUIRES: the block is not in use nor given back already.
+  void torna(void* bloc) noexcept;
 
   // The size every block has, 0 before the first reserva(). Any thread.
   std::size_t mida_bloc() const {

@@ -1,7 +1,7 @@
 // The arena of blocks of one size: the size the first request fixes, blocks
-// that never overlap across slabs, a larger request refused, and blocks
-// taken from many threads at once, each given to one caller, each thread's
-// lying together in runs of its own.
+// that never overlap across slabs, a larger request refused, blocks taken
+// from many threads at once, each given to one caller, each thread's lying
+// together in runs of its own, and blocks given back taken again.
 #include "base/arena_blocs.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +108,60 @@ TEST(ArenaBlocs, ManyThreadsEachGetBlocksOfTheirOwn) {
   EXPECT_EQ(std::adjacent_find(tots.begin(), tots.end()), tots.end());
   // Every slab but the last is full: no thread started a slab needlessly.
   EXPECT_EQ(a.llesques(), kFils * kPerFil / arena_blocs::kBlocsPerLlesca);
+}
+
+// A block given back is the giving thread's next, the last given first, and
+// rounds of taking and giving back make no slab past what one round needs.
+TEST(ArenaBlocs, BlocksGivenBackAreTakenAgainByTheirThread) {
+  arena_blocs a;
+  void* b1 = a.reserva(40);
+  void* b2 = a.reserva(40);
+  a.torna(b1);
+  a.torna(b2);
+  EXPECT_EQ(a.reserva(40), b2);
+  EXPECT_EQ(a.reserva(40), b1);
+  void* nou = a.reserva(40);
+  EXPECT_NE(nou, b1);
+  EXPECT_NE(nou, b2);
+}
+
+// Blocks taken on one thread and given back on others, while every thread
+// takes and gives back: each block is one caller's at a time (its mark
+// stays while it holds it), and the free ones are used before new slabs.
+TEST(ArenaBlocs, BlocksGivenBackOnOtherThreadsAreNeverTwoCallersAtOnce) {
+  constexpr unsigned kFils = 4;
+  constexpr std::size_t kBlocs = 3000;
+  constexpr int kRondes = 40;
+  constexpr std::size_t kMida = 48;
+  arena_blocs a;
+  std::vector<std::vector<void*>> de(kFils);
+  for (unsigned f = 0; f < kFils; ++f)
+    for (std::size_t k = 0; k < kBlocs; ++k) de[f].push_back(a.reserva(kMida));
+  const std::size_t llesques = a.llesques();
+  std::vector<std::thread> fils;
+  for (unsigned f = 0; f < kFils; ++f)
+    fils.emplace_back([&, f] {
+      // Each thread gives back the blocks the main thread took for it.
+      for (void* b : de[f]) a.torna(b);
+      std::vector<void*> meus;
+      for (int r = 0; r < kRondes; ++r) {
+        for (std::size_t k = 0; k < kBlocs; ++k) {
+          void* b = a.reserva(kMida);
+          std::memset(b, static_cast<int>(f + 1), kMida);
+          meus.push_back(b);
+        }
+        for (void* b : meus) {
+          const auto* p = static_cast<const unsigned char*>(b);
+          ASSERT_TRUE(std::all_of(p, p + kMida, [&](unsigned char c) {
+            return c == f + 1;
+          })) << "thread " << f;
+          a.torna(b);
+        }
+        meus.clear();
+      }
+    });
+  for (std::thread& t : fils) t.join();
+  EXPECT_EQ(a.llesques(), llesques);
 }
 
 }  // namespace

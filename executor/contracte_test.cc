@@ -130,6 +130,38 @@ TEST_P(Contracte, LatentAgentsGetABodyAtTheirFirstWakeOrEndWithoutOne) {
   }
 }
 
+// Bodies that return to rest: each wake of a resting agent makes a new
+// body, no token is lost between one body and the next, and every agent
+// ends once (acabat()), at rest or not. A thread per agent lets none rest.
+TEST_P(Contracte, AgentsAtRestGetANewBodyAtEachWake) {
+  struct cas {
+    int agents, fitxes;
+    long maxim;
+  };
+  for (const cas& c : std::vector<cas>{{10, 1, 1000}, {300, 5, 20000}}) {
+    SCOPED_TRACE(testing::Message() << c.agents << " agents, " << c.fitxes
+                                    << " tokens");
+    auto x = fes();
+    anell r;
+    r.corre(*x, c.agents, c.fitxes, c.maxim, 1,
+            anell::inici_agents::latents_que_reposen);
+    EXPECT_GE(r.salts.load(), c.maxim);
+    EXPECT_EQ(r.acabats_.load(), c.agents);
+    // Every body made returned, to rest or to end.
+    EXPECT_EQ(r.cossos.load(), r.repos.load() + r.acabats.load());
+    if (!x->admet_repos()) {
+      EXPECT_EQ(r.repos.load(), 0);
+    } else if (c.fitxes == 1) {
+      // One token: a body for each hand-off, each but the last at rest
+      // after it.
+      EXPECT_EQ(r.cossos.load(), c.maxim);
+      EXPECT_EQ(r.repos.load(), c.maxim - 1);
+    } else {
+      EXPECT_GT(r.cossos.load(), c.agents);
+    }
+  }
+}
+
 // Agents that count the tokens they take; outside threads hand them tokens
 // and wake them (any thread may), and the agent that takes the last one
 // ends the run. A lost wake leaves a token untaken and espera() never

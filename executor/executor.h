@@ -33,6 +33,14 @@
 //    (desperta_tots) ends there without a body and without a turn. Before
 //    its first turn it costs no memory of the executor's but its
 //    bookkeeping, and no turn.
+//  - An executor may let agents rest (executor::admet_repos()): a body then
+//    may return while the run goes on, when it has nothing to do, and its
+//    agent's en_repos() says so. The executor destroys the frame on the
+//    thread that ran that last turn, and parks the agent as it parks one
+//    that suspended; the agent is latent again: its next wake makes a new
+//    body (fes_cos()), and the end (desperta_tots) ends it without one.
+//    What the agent keeps from one body to the next it keeps outside the
+//    frame, written before the body returns. Resting, it holds no frame.
 //  - An executor whose workers are shared by the agents may offer the
 //    capability of lots (capacitat_lots, executor::lots()): a turn may then
 //    leave work on its worker for later (vincula_pendents), which the worker
@@ -122,6 +130,12 @@ class agent {
   // called): it reports its own failure before it throws. By default a
   // logic error: only agents started latent are asked.
   virtual cos fes_cos();
+
+  // Asked by the thread that ran a body's last turn, right after the body
+  // returned: true when it returned to rest (see the contract above), which
+  // only an executor that admet_repos() asks. By default false: the agent
+  // has ended.
+  virtual bool en_repos() const { return false; }
 
   // The executor's bookkeeping. Only executors touch it.
   struct estat_executor {
@@ -311,6 +325,11 @@ class executor {
 
   // Returns once every body started has returned. Driver only.
   virtual void espera() = 0;
+
+  // True when a body may return to rest (see the contract above): its
+  // agent's en_repos() is then asked. Any thread; the same for the
+  // executor's life. By default false.
+  virtual bool admet_repos() const { return false; }
 
   // The capability of lots when this executor offers it, else nullptr.
   // Any thread; the same for the executor's life.

@@ -220,7 +220,8 @@ void piscina::desperta_tots() {
   auto desperta_agent = [&](agent& a) {
     if (!allibera(a)) return;  // Invariant 1.
     if (!a.exec.cos) {
-      // Invariant 10: never woken, so it has nothing to do but end.
+      // Invariants 10 and 11: never woken, or at rest: it has nothing to
+      // do but end.
       a.acabat();
       ++latents;
       return;
@@ -431,7 +432,8 @@ void piscina::torn(agent& a) {
     return;
   }
   if (!a.exec.cos) {
-    // Invariant 10: a latent agent's first turn; its body is made here.
+    // Invariants 10 and 11: a latent agent's first turn, or its first after
+    // a rest; its body is made here.
     try {
       a.exec.cos = a.fes_cos().allibera();
     } catch (...) {
@@ -446,7 +448,10 @@ void piscina::torn(agent& a) {
   // Invariant 7: what the turn made runnable goes before the agent itself,
   // in the order made so.
   buida_despertats(actual.index);
-  if (!a.exec.cos.done()) {
+  if (!a.exec.cos.done() || a.en_repos()) {
+    // Invariant 11: a body at rest gives its frame back here, before its
+    // agent can be taken by anyone else.
+    if (a.exec.cos.done()) destrueix_cos(a);
     // Invariants 1, 5 and 6, as for a stale wake above.
     if (aparca(a) && treballadors_[actual.index].torns.posa(a) >= 2) avisa();
     return;

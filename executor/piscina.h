@@ -107,6 +107,12 @@
 //     with every agent. Whoever takes the mark holds the agent (Invariant
 //     1), so its body is made once, and exec.cos, written before the body
 //     first parks, is seen by whoever takes the mark next.
+// 11. Rest (admet_repos): a body that returned with its agent en_repos()
+//     has its frame destroyed by the worker that ran it, before the agent
+//     is parked (aparca); the agent stays in vius_, its exec.cos null and
+//     exec.comencat set, so that it is latent again for Invariant 10 (its
+//     next turn makes a body, desperta_tots() ends it) while a stale wake
+//     (Invariant 2) still parks it without one.
 #ifndef EXECUTOR_PISCINA_H_
 #define EXECUTOR_PISCINA_H_
 
@@ -164,6 +170,7 @@ class piscina final : public executor, public capacitat_lots {
 
   // The capability of lots (executor.h).
   capacitat_lots* lots() override { return this; }
+  bool admet_repos() const override { return true; }
   bool un_sol_fil() const override { return n_ == 1; }
   unsigned num_treballadors() const override { return n_; }
   int treballador_actual() const override;

@@ -19,13 +19,18 @@ namespace execucio::prova {
 
 // An agent whose work is a count of tokens handed to it, or the end `fi`.
 // Started latent, its body is `latent()`; `cossos` counts the bodies made
-// so, `acabats` the calls of acabat().
+// so, `acabats` the calls of acabat(). With `reposa` its body returns to
+// rest while the run goes on.
 struct agent_prova final : agent {
   std::atomic<int> fitxes{0};
   const std::atomic<bool>* fi = nullptr;
   std::function<cos()> latent;
   std::atomic<int>* cossos = nullptr;
   std::atomic<int>* acabats = nullptr;
+  bool reposa = false;
+  bool en_repos() const override {
+    return reposa && !fi->load(std::memory_order_seq_cst);
+  }
   bool te_feina() const override {
     return fitxes.load(std::memory_order_seq_cst) > 0 ||
            fi->load(std::memory_order_seq_cst);
@@ -96,6 +101,33 @@ struct anell {
     acabats.fetch_add(1);
   }
 
+  // The same body for an executor that lets it rest: it hands on what it
+  // has and returns, to rest, once it has none; `repos` counts those
+  // returns.
+  std::atomic<int> repos{0};
+  cos cos_que_reposa(int k, long maxim, int salt, executor& x) {
+    agent_prova& a = *agents[static_cast<std::size_t>(k)];
+    while (!fi.load(std::memory_order_seq_cst)) {
+      const int n = a.fitxes.exchange(0);
+      if (n == 0) {
+        repos.fetch_add(1);
+        co_return;
+      }
+      for (int m = n; m > 0; --m) {
+        if (salts.fetch_add(1) + 1 >= maxim) {
+          fi.store(true, std::memory_order_seq_cst);
+          x.desperta_tots();
+          break;
+        }
+        agent_prova& b = *agents[(static_cast<std::size_t>(k + salt)) %
+                                 agents.size()];
+        b.fitxes.fetch_add(1, std::memory_order_seq_cst);
+        x.desperta(b);
+      }
+    }
+    acabats.fetch_add(1);
+  }
+
   // Makes `n` agents that end with `fi`, in one array when `en_tira`.
   void fes_agents(int n, bool en_tira = false) {
     agents.clear();
@@ -114,7 +146,14 @@ struct anell {
   // Starts `n` agents, one by one, all in one lot, all latent from a list
   // or all latent as one array, then a job that hands `fitxes` tokens to
   // agent 0.
-  enum class inici_agents { un_a_un, en_lot, latents, latents_en_tira };
+  enum class inici_agents {
+    un_a_un,
+    en_lot,
+    latents,
+    latents_en_tira,
+    // Latent, each body returning to rest when the executor lets it.
+    latents_que_reposen,
+  };
   void corre(executor& x, int n, int fitxes, long maxim, int salt = 1,
              bool en_lot = false) {
     corre(x, n, fitxes, maxim, salt,
@@ -124,15 +163,18 @@ struct anell {
   std::atomic<int> acabats_{0};  // calls of acabat()
 
   // Creates `n` agents and starts them latent, from a list or, when
-  // `en_tira`, as one array.
+  // `en_tira`, as one array; with `reposen`, resting if `x` lets them.
   void inicia_latents(executor& x, int n, long maxim, int salt,
-                      bool en_tira = false) {
+                      bool en_tira = false, bool reposen = false) {
     fes_agents(n, en_tira);
     std::vector<agent*> lot;
+    const bool repos = reposen && x.admet_repos();
     for (int k = 0; k < n; ++k) {
       agent_prova& a = *agents[static_cast<std::size_t>(k)];
-      a.latent = [this, k, maxim, salt, &x] {
-        return cos_agent(k, maxim, salt, x);
+      a.reposa = repos;
+      a.latent = [this, k, maxim, salt, &x, repos] {
+        return repos ? cos_que_reposa(k, maxim, salt, x)
+                     : cos_agent(k, maxim, salt, x);
       };
       a.cossos = &cossos;
       a.acabats = &acabats_;
@@ -149,9 +191,11 @@ struct anell {
   void corre(executor& x, int n, int fitxes, long maxim, int salt,
              inici_agents com) {
     if (com == inici_agents::latents ||
-        com == inici_agents::latents_en_tira) {
+        com == inici_agents::latents_en_tira ||
+        com == inici_agents::latents_que_reposen) {
       inicia_latents(x, n, maxim, salt,
-                     com == inici_agents::latents_en_tira);
+                     com == inici_agents::latents_en_tira,
+                     com == inici_agents::latents_que_reposen);
     } else if (com == inici_agents::en_lot) {
       fes_agents(n);
       std::vector<inici> lot;

@@ -1,5 +1,6 @@
 #include "trameliquorvand/agents.h"
 
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -30,6 +31,7 @@ void grup_agents::allibera() {
   destrueix_agents();
   bustia_comu_.reset();
   context_.reset();
+  veins_mes_rang_.reset();
   sortides_.reset();
   marcs_.reset();
 }
@@ -89,7 +91,8 @@ void grup_agents::inicia() {
         .bustia_comu = *bustia_comu_,
         .mapa = sim_.part.agents,
         .remot = sim_.part.remot,
-        .marcs = marcs_.get()});
+        .marcs = marcs_.get(),
+        .reposa = executor_->admet_repos()});
     if (matriu_.num_nodes() != sim_.num_nodes) {
       // The agents would read rows the matrix has not got: the run fails
       // before any is made, as its first agent would have.
@@ -104,6 +107,15 @@ void grup_agents::inicia() {
     agents_ = static_cast<node*>(
         ::operator new(n * sizeof(node), std::align_val_t{alignof(node)}));
     context_->agents = agents_;
+    if (context_->reposa &&
+        descripcio(sim_.protocol).segueix_el_vei_mes_rang) {
+      // Zeroed pages the system gives as they are first written: only the
+      // agents that get a message touch theirs.
+      veins_mes_rang_.reset(
+          static_cast<std::int32_t*>(std::calloc(n, sizeof(std::int32_t))));
+      if (veins_mes_rang_ == nullptr && n != 0) throw std::bad_alloc();
+      context_->veins_mes_rang = veins_mes_rang_.get();
+    }
     sim_.posa_agents(agents_);
     for (std::size_t k = 0; k < n; ++k, ++fets) {
       new (&agents_[fets_]) node(*context_);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <cstdlib>
 #include <memory>
 
 #include "base/arena_blocs.h"
@@ -86,6 +87,12 @@ class grup_agents {
   // agents_[part.agents.index(k)], of which the first fets_ are made.
   // Freed after the executor has stopped (the destructor).
   std::unique_ptr<context_agents> context_;
+  // The agents' neighbours of highest rank (context_agents::veins_mes_rang),
+  // from calloc; freed with the context.
+  struct allibera_c {
+    void operator()(void* p) const noexcept { std::free(p); }
+  };
+  std::unique_ptr<std::int32_t[], allibera_c> veins_mes_rang_;
   // What the agents' mailboxes share; freed after the agents.
   std::unique_ptr<bustia::comu> bustia_comu_;
   node* agents_ = nullptr;

@@ -98,16 +98,20 @@ struct descripcio_protocol {
   const char* etiqueta_mitjana;  // the report's average distance line
   // At every hop it asks whether the destination is a neighbour (es_vei).
   bool busca_entre_veins;
+  // It routes by the neighbour of highest rank (taules_node::vei_mes_rang).
+  bool segueix_el_vei_mes_rang;
 };
 
 constexpr descripcio_protocol descripcio(num_protocol p) {
   switch (p) {
     case num_protocol::randomwalk:
       return {"randomwalk", &randomwalk, comprovacio_previa::cami,
-              "     DISTANCIA MITJANA :                        ", false};
+              "     DISTANCIA MITJANA :                        ", false,
+              false};
     case num_protocol::inteligent:
       return {"inteligent", &inteligent, comprovacio_previa::cami_i_voltes,
-              "     DISTANCIA MITJANA :                          ", true};
+              "     DISTANCIA MITJANA :                          ", true,
+              true};
   }
   std::abort();  // not a protocol: a caller broke its REQUIRES
 }

@@ -19,11 +19,30 @@ node::node(const context_agents& c) : ctx_(c) {
 
 thread_local missatge node::actual_;
 thread_local bool node::pres_ = false;
+thread_local bool node::reposa_ = false;
 
-node::calent::calent(const context_agents& c) : random(c.sim.random) {}
+static_assert(sizeof(node) == 64, "an agent is one cache line");
+
+node::calent::calent(const context_agents& c, aleatori::tram::estat e)
+    : random(c.sim.random, e) {}
+
+namespace {
+// A frame's block starts with its arena's address; the frame follows, at
+// the block's alignment.
+constexpr std::size_t kCapMarc = base::arena_blocs::kAlineacio;
+static_assert(sizeof(base::arena_blocs*) <= kCapMarc);
+}  // namespace
 
 void* node::promesa::operator new(std::size_t mida, node& agent) {
-  return agent.ctx_.marcs->reserva(mida);  // may throw std::bad_alloc
+  base::arena_blocs* arena = agent.ctx_.marcs;
+  void* bloc = arena->reserva(kCapMarc + mida);  // may throw std::bad_alloc
+  *static_cast<base::arena_blocs**>(bloc) = arena;
+  return static_cast<std::byte*>(bloc) + kCapMarc;
+}
+
+void node::promesa::operator delete(void* marc, std::size_t) noexcept {
+  void* bloc = static_cast<std::byte*>(marc) - kCapMarc;
+  (*static_cast<base::arena_blocs**>(bloc))->torna(bloc);
 }
 
 execucio::cos node::fes_cos() {
@@ -42,6 +61,7 @@ bool node::agafa::await_resume() noexcept {
   // Taken back to false here, so that no other agent resumed on this
   // thread later finds it left set.
   const bool pres = std::exchange(pres_, false);
+  if (reposa_) return false;  // the body rests; it takes reposa_ back
   if (n.ctx_.sim.acabada()) {
     // The run has ended: what it still holds goes nowhere.
     retinguts_ = {};
@@ -66,23 +86,41 @@ execucio::cos node::cos() {
   // frame, so the frame holds only the state and the awaiter.
   static_assert(alignof(calent) <= base::arena_blocs::kAlineacio,
                 "the frame is a block of the arena");
-  calent c(ctx_);
+  calent c(ctx_, repos_);
   if (protegit(&node::comenca, c)) {
-    while (co_await agafa{*this} && protegit(&node::torn, c)) {
+    while (co_await agafa{*this, pot_reposar(c)} && protegit(&node::torn, c)) {
     }
     acaba(c);
+    // At rest: the next body goes on with these draws (pot_reposar saw
+    // that they fit).
+    if (std::exchange(reposa_, false)) repos_ = *c.random.desa();
   }
 }
 
 void node::acaba(const calent& c) noexcept {
   // After a failure the run's rows are dropped: this matters only when it
   // ended well.
-  fila().mis_intermediari += c.passos;
+  if (c.passos != 0) fila().mis_intermediari += c.passos;
 }
 
 void node::comenca(calent& c) {
+  // A body after a rest: the neighbour of highest rank as its first body
+  // found it, where the protocol follows it, and no neighbour bits (an
+  // agent that has them never rests).
+  std::int32_t* guardat = nullptr;
+  if (ctx_.veins_mes_rang != nullptr) {
+    guardat = &ctx_.veins_mes_rang[this - ctx_.agents];
+    if (*guardat != 0) {
+      c.vei_mes_rang = *guardat;
+      return;
+    }
+  }
+  if (!descripcio(ctx_.protocol).segueix_el_vei_mes_rang &&
+      !descripcio(ctx_.protocol).busca_entre_veins)
+    return;
   taules_node t = taules_per(ctx_.protocol, id(), ctx_.matriz);
   c.vei_mes_rang = t.vei_mes_rang;
+  if (guardat != nullptr) *guardat = t.vei_mes_rang;
   if (t.bits_propis != nullptr) c.rar_fet().bits_veins = std::move(t.bits_propis);
 }
 

@@ -96,14 +96,30 @@ struct context_agents {
   // Where the agents' bodies make their frames (node::promesa); it must
   // outlive every frame. Not null once agents are made with the context.
   base::arena_blocs* marcs = nullptr;
+  // The executor lets bodies rest (executor::admet_repos).
+  bool reposa = false;
+  // Under a protocol that routes by the neighbour of highest rank, each
+  // agent's, by its place in `agents`, 0 until its first body finds it
+  // (only that agent's bodies write or read its entry); null under the
+  // others. An agent that rests would otherwise look through its
+  // neighbours' ranks at every message.
+  std::int32_t* veins_mes_rang = nullptr;
 };
 
-// An agent is the executor's bookkeeping, its mailbox's head and the run's
-// shared context, one cache line: the agents of a run fill one array, 64
-// bytes each, and no two share a line. Its body (and in the body's frame
-// its private state, class calent) is made at its first message when the
-// executor starts it latent (executor.h): an agent that never gets a
-// message holds no heap block and never runs.
+// An agent is the executor's bookkeeping, its mailbox's head, the run's
+// shared context and where its draws stand, one cache line: the agents of
+// a run fill one array, 64 bytes each, and no two share a line. Its body
+// (and in the body's frame its private state, class calent) is made at its
+// first message when the executor starts it latent (executor.h): an agent
+// that never gets a message holds no heap block and never runs. On an
+// executor that lets bodies rest, the body returns to rest whenever its
+// mailbox is empty and the run goes on, its frame given back, and the next
+// message makes a new one: at any time only the agents with messages to
+// handle hold a frame. What the agent keeps between its bodies is its
+// place in the run's stream of draws (repos_), its rows' counts (the row)
+// and, under a protocol that follows it, its neighbour of highest rank (a
+// table of the run's, context_agents::veins_mes_rang); an agent whose body
+// holds more (calent::rars) keeps its body and waits in it instead.
 class alignas(64) node final : public execucio::agent {
  public:
   // The agent numbered by its place in `c.agents`, which must hold it;
@@ -159,15 +175,19 @@ class alignas(64) node final : public execucio::agent {
   // cannot be had is recorded in the run as the agent's failure.
   execucio::cos fes_cos() override;
 
+  // The agent has rested (the body's return was to rest) while the run
+  // goes on.
+  bool en_repos() const override { return !ctx_.sim.acabada(); }
+
   // The promise of cos() (std::coroutine_traits below): its frame is a
   // block of the run's arena (context_agents::marcs), of one size for
-  // every agent, with no chunk header and no rounding but to 8 bytes. At
-  // most one a node: a body is made once. The block goes back with the
-  // whole arena, after the executor has destroyed every frame, so the
-  // frame's delete gives nothing back.
+  // every agent, with no chunk header and no rounding but to 8 bytes. The
+  // block starts with the arena's address, which the frame's delete gives
+  // it back to (base::arena_blocs::torna): on the thread that ran the
+  // body's last turn, for its next frames.
   struct promesa : execucio::cos::promesa<promesa> {
     static void* operator new(std::size_t mida, node& agent);
-    static void operator delete(void*, std::size_t) noexcept {}
+    static void operator delete(void* marc, std::size_t) noexcept;
   };
 
  private:
@@ -179,13 +199,15 @@ class alignas(64) node final : public execucio::agent {
   // rest viewed at each hop (taules). What few agents need (the neighbour
   // bits of a hub under a protocol that asks for them, the deliveries
   // queued at a destination) is in a block of its own, made when first
-  // needed: 40 bytes of state, a 104-byte frame.
+  // needed; an agent that has it keeps its body. 40 bytes of state.
   struct calent {
     struct rars {
       std::unique_ptr<std::uint64_t[]> bits_veins;
       lliuraments_pendents lliuraments;
     };
-    explicit calent(const context_agents& c);
+    // The state a body starts with: its draws where its agent's last body
+    // left them.
+    calent(const context_agents& c, aleatori::tram::estat e);
     aleatori::tram random;  // this agent's share of the run's stream
     std::int32_t vei_mes_rang = 0;  // made by the body: its making can fail
     // Its hand-offs counted as passing on, modulo 2^32, which the row gets
@@ -210,18 +232,27 @@ class alignas(64) node final : public execucio::agent {
   // The last await_ready on this thread took a message into actual_; its
   // await_resume, which follows on the same thread, takes it back.
   static thread_local bool pres_;
+  // The last await_ready on this thread found the mailbox empty and sent
+  // the body to rest; the body, which goes on on the same thread, takes it
+  // back.
+  static thread_local bool reposa_;
 
-  // co_await agafa(): suspends while the mailbox is empty and the run goes
-  // on; then true with the next message in actual_, or false once the run
-  // has ended (messages still in are left, and nothing is held back) or
-  // when no message was there (recorded as the agent's failure).
+  // co_await agafa(): true with the next message in actual_; false once
+  // the run has ended (messages still in are left, and nothing is held
+  // back), when no message was there (recorded as the agent's failure), or
+  // when the mailbox is empty and the body may rest (reposa_). A body that
+  // may not rest suspends while the mailbox is empty and the run goes on.
   struct agafa {
     node& n;
+    bool pot_reposar;
     bool await_ready() {
       pres_ = n.pren(actual_);
-      // Nothing is held back by the agent while it waits.
-      if (!pres_) n.deixa_tandes();
-      return pres_ || n.ctx_.sim.acabada();
+      if (pres_) return true;
+      // Nothing is held back by the agent while it waits or rests.
+      n.deixa_tandes();
+      if (n.ctx_.sim.acabada()) return true;
+      reposa_ = pot_reposar;
+      return pot_reposar;
     }
     void await_suspend(std::coroutine_handle<>) const noexcept {}
     bool await_resume() noexcept;
@@ -240,10 +271,17 @@ class alignas(64) node final : public execucio::agent {
   // matrix and of c.
   taules_node taules(const calent& c) const;
   // The body's start (its tables), one turn (actual_), and its end once
-  // the run is over (its hand-offs passed on into its row).
+  // the run is over or the body rests (its hand-offs passed on into its
+  // row).
   void comenca(calent& c);
   void torn(calent& c);
   void acaba(const calent& c) noexcept;
+  // The body may rest when its mailbox is empty: the executor lets it, it
+  // holds nothing but what the agent keeps (no calent::rars), and its
+  // draws' place fits repos_.
+  bool pot_reposar(const calent& c) const {
+    return ctx_.reposa && c.rar == nullptr && c.random.desa().has_value();
+  }
   // Runs (this->*f)(c); when it throws, records the failure in the run
   // (the message of a program error; otherwise as the agent's failure)
   // and returns false.
@@ -280,6 +318,9 @@ class alignas(64) node final : public execucio::agent {
 
   const context_agents& ctx_;
   bustia bustia_;
+  // Where its draws stand when no body holds them: written by a body that
+  // rests, read by the next one (the executor's parked mark orders them).
+  aleatori::tram::estat repos_;
 };
 
 // The runs of hand-offs that agents left with their worker when they waited

@@ -54,15 +54,16 @@ void reserva(const parametres_simulacio& p, std::string_view que) {
 }
 
 // What a run holds per node while its agents live, nearly all of them
-// with a message: the agent, its body's frame, its mailbox's cold part,
-// its row of results, its offset in the lists and the allocator's slack
-// beside them. Taken from the whole process as measured (docs/performance.md,
-// "Bytes a node": 291 bytes a node on a 10^6-node network with 3 edges a
-// node), less its 6 neighbour entries of 4 bytes, which come on top as the
-// edges are read: the frame's size is the compiler's, and the slack no
-// sizeof shows. A thread per agent adds its handle (its stack is asked for
-// when the thread starts).
-constexpr std::size_t kBytesMesuratsPerNode = 291 - 6 * sizeof(std::int32_t);
+// having had a message: the agent, its mailbox's cold part, its row of
+// results, its offset in the lists and the allocator's slack beside them;
+// on the pool a body's frame only while its agent has messages (it rests
+// between them). Taken from the whole process as measured
+// (docs/performance.md, "Bytes a node": 188 bytes a node on a 10^6-node
+// network with 3 edges a node), less its 6 neighbour entries of 4 bytes,
+// which come on top as the edges are read: the slack is what no sizeof
+// shows. A thread per agent adds its handle; its frame, which it keeps, and
+// its stack are asked for when the thread starts, and fail there.
+constexpr std::size_t kBytesMesuratsPerNode = 188 - 6 * sizeof(std::int32_t);
 constexpr std::size_t kBytesPerNode =
     kBytesMesuratsPerNode + sizeof(execucio::fil);
 

@@ -2,9 +2,9 @@
 // deliveries in its row of the results table, deliveries also in the
 // statistics monitor with the trace line (and, under a hop limit, losses,
 // which only leave the circulating count). Its hand-offs passed on are
-// counted in its agent's frame and reach the row once, when the agent ends
-// (node.h): a write per hop to a table that every processor writes would
-// cost a cache miss a hop, and only the report, after every agent has
+// counted in its agent's frame and reach the row when its body rests or the
+// run ends (node.h): a write per hop to a table that every processor writes
+// would cost a cache miss a hop, and only the report, after every agent has
 // ended, reads the rows.
 //
 // Thread safety: each function is called by the node's own agent only.

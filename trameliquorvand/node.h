@@ -2,8 +2,10 @@
 // an executor (executor/executor.h) runs. It works out its neighbours and
 // rank, then handles the messages handed to it one per turn: it delivers
 // those addressed to it and passes the others to a neighbour by the run's
-// protocol. It suspends only at the top of its loop, when its mailbox is
-// empty, and the executor resumes it when a message comes or the run ends.
+// protocol. When its mailbox is empty it rests (its body returns, and the
+// executor makes a new one at its next message) or, where the executor
+// does not let bodies rest, suspends at the top of its loop until a message
+// comes or the run ends.
 //
 // Thread safety: rep() may be called from any thread, te_feina() too (the
 // executor's look). A hand-off pushes onto the receiver's lock-free intake

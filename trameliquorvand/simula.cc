@@ -64,14 +64,17 @@ void reserva(const parametres_simulacio& p, std::string_view que) {
 // shows. A thread per agent adds its handle; its frame, which it keeps, and
 // its stack are asked for when the thread starts, and fail there.
 constexpr std::size_t kBytesMesuratsPerNode = 188 - 6 * sizeof(std::int32_t);
-constexpr std::size_t kBytesPerNode =
-    kBytesMesuratsPerNode + sizeof(execucio::fil);
+constexpr std::size_t bytes_per_node(tipus_executor e) {
+  return kBytesMesuratsPerNode +
+         (e == tipus_executor::fil_per_agent ? sizeof(execucio::fil) : 0);
+}
 
 // A network whose nodes cannot fit is refused before its lists are made
 // (base/memoria.h).
-void comprova_memoria_xarxa(std::int32_t num_nodes) {
+void comprova_memoria_xarxa(std::int32_t num_nodes, tipus_executor e) {
   if (num_nodes <= 0) return;
-  if (!base::hi_ha_memoria(static_cast<std::size_t>(num_nodes) * kBytesPerNode))
+  if (!base::hi_ha_memoria(static_cast<std::size_t>(num_nodes) *
+                           bytes_per_node(e)))
     throw std::bad_alloc();
 }
 
@@ -79,7 +82,7 @@ std::unique_ptr<tt> nova_matriu(const parametres_simulacio& p,
                                 std::int32_t num_nodes) {
   try {
     reserva(p, "matriu");
-    comprova_memoria_xarxa(num_nodes);
+    comprova_memoria_xarxa(num_nodes, p.executor);
     return std::make_unique<tt>(num_nodes);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {

@@ -42,8 +42,10 @@ class generador {
   // The draw for counter value x.
   static float valor(std::uint64_t x);
 
+  // Read by every tram that saves its place; on a line of its own, away
+  // from the counter that every tram's claim writes.
   const std::uint64_t origen_;
-  std::atomic<std::uint64_t> comptador_;
+  alignas(64) std::atomic<std::uint64_t> comptador_;
 };
 
 // One thread's share of a generator's stream: it claims the stream's draws

@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/frases.h"
+#include "base/prefetch.h"
 
 namespace trameliquorvand {
 
@@ -88,7 +89,7 @@ execucio::cos node::cos() {
                 "the frame is a block of the arena");
   calent c(ctx_, repos_);
   if (protegit(&node::comenca, c)) {
-    while (co_await agafa{*this, pot_reposar(c)} && protegit(&node::torn, c)) {
+    while (co_await agafa{*this, c} && protegit(&node::torn, c)) {
     }
     acaba(c);
     // At rest: the next body goes on with these draws (pot_reposar saw
@@ -104,6 +105,10 @@ void node::acaba(const calent& c) noexcept {
 }
 
 void node::comenca(calent& c) {
+  // Its row is written when the body rests: its line, which another
+  // agent's row shares and which a large network's cache no longer holds,
+  // is fetched while the body handles its messages.
+  if (ctx_.reposa) base::prefetch_escriptura(&fila());
   // A body after a rest: the neighbour of highest rank as its first body
   // found it, where the protocol follows it, and no neighbour bits (an
   // agent that has them never rests).

@@ -246,15 +246,15 @@ class alignas(64) node final : public execucio::agent {
   // may not rest suspends while the mailbox is empty and the run goes on.
   struct agafa {
     node& n;
-    bool pot_reposar;
+    const calent& c;
     bool await_ready() {
       pres_ = n.pren(actual_);
       if (pres_) return true;
       // Nothing is held back by the agent while it waits or rests.
       n.deixa_tandes();
       if (n.ctx_.sim.acabada()) return true;
-      reposa_ = pot_reposar;
-      return pot_reposar;
+      reposa_ = n.pot_reposar(c);
+      return reposa_;
     }
     void await_suspend(std::coroutine_handle<>) const noexcept {}
     bool await_resume() noexcept;

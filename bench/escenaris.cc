@@ -17,8 +17,12 @@
 // streambuf that only counts bytes (or, for the matrix scenario, into a file
 // with the program's 1 MiB block buffer), the network and resultats.txt in
 // llegir_fitxer::sistema_memoria (on disk for the matrix scenario). Hops are
-// the run's own count of hand-offs.
+// the run's own count of hand-offs. The largest networks' scenarios are
+// instead two whole programs, genera_xarxa writing the network to a file in
+// TMPDIR and experimenta running it, each timed as a process.
+#include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +94,10 @@ struct escenari {
   // The run API's hop limit (parametres_simulacio::limit_salts); 0: none.
   // The limit stops its walks at the same count.
   std::int64_t limit_salts = 0;
+  // Not null: the scenario is two whole processes instead, genera_xarxa
+  // with these arguments writing the network to a file, then experimenta
+  // on it (one run, one worker), each timed as a process (per_processos).
+  const char* genera = nullptr;
 };
 
 // Barabasi-Albert with m = 80: under protocol 2 a message leaves the hubs
@@ -132,12 +140,11 @@ const std::vector<escenari>& escenaris() {
        "protocol 2, Barabasi-Albert m=80, 50,000 nodes, 100,000 messages",
        100'000, 2, [] { return gx::genera_barabasi(50'000, 80, 1); }, false,
        true},
-      // Barabasi-Albert networks generated in-process: a few messages whose
-      // walks stop at 10^6 hops each. The runner holds the network's edge
-      // list and its text beside the run (about 100 bytes a node more than
-      // the program), so the 10^8-node one needs more memory than the run
-      // alone; docs/performance.md measures the large ones on a file
-      // through experimenta.
+      // Barabasi-Albert networks: a few messages whose walks stop at 10^6
+      // hops each. The 10^6-node one generated in-process, beside the
+      // limit; the larger ones written by genera_xarxa to a file (in
+      // TMPDIR: 630 MB and 7.1 GB) and run by experimenta, each program a
+      // process of its own, so that each peak is the program's alone.
       {"barabasi-1M",
        "protocol 1, Barabasi-Albert m=3, 1,000,000 nodes, 4 messages, "
        "hop limit 10^6",
@@ -146,13 +153,11 @@ const std::vector<escenari>& escenaris() {
       {"barabasi-10M",
        "protocol 1, Barabasi-Albert m=3, 10,000,000 nodes, 4 messages, "
        "hop limit 10^6",
-       4, 1, [] { return gx::genera_barabasi(10'000'000, 3, 1); }, false,
-       true, 1'000'000},
+       4, 1, nullptr, false, true, 1'000'000, "barabasi 10000000 3"},
       {"barabasi-100M",
        "protocol 1, Barabasi-Albert m=3, 100,000,000 nodes, 4 messages, "
        "hop limit 10^6",
-       4, 1, [] { return gx::genera_barabasi(100'000'000, 3, 1); }, false,
-       true, 1'000'000},
+       4, 1, nullptr, false, true, 1'000'000, "barabasi 100000000 3"},
       // The same network with enough walks at once to keep every worker
       // busy: about 10^7 hops, nearly all messages stopped at the limit.
       // The network no longer fits the caches, so a hop is a few misses
@@ -440,6 +445,91 @@ std::string fmt(const char* f, double x) {
   return b;
 }
 
+// A program's whole process: its exit status (-1: not started or killed),
+// wall and CPU time, and peak resident memory.
+struct proces {
+  int estat = -1;
+  double wall = 0, cpu = 0;
+  long pic_kib = 0;
+};
+
+// Runs `args` (args[0] a path) with its standard output to `sortida` and
+// waits for it.
+proces executa_proces(const std::vector<std::string>& args,
+                      const std::string& sortida) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t accions;
+  posix_spawn_file_actions_init(&accions);
+  posix_spawn_file_actions_addopen(&accions, STDOUT_FILENO, sortida.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  proces r;
+  const auto t0 = rellotge::now();
+  pid_t pid = 0;
+  const int e = posix_spawn(&pid, argv[0], &accions, nullptr, argv.data(),
+                            environ);
+  posix_spawn_file_actions_destroy(&accions);
+  if (e != 0) return r;
+  int estat = 0;
+  rusage u{};
+  if (wait4(pid, &estat, 0, &u) != pid) return r;
+  r.wall = segons(t0, rellotge::now());
+  r.cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+  r.pic_kib = u.ru_maxrss;
+  r.estat = WIFEXITED(estat) ? WEXITSTATUS(estat) : -1;
+  return r;
+}
+
+// The scenarios run as genera_xarxa and experimenta (escenari::genera),
+// found beside this runner's folder, once each: their own table.
+int per_processos(const std::vector<const escenari*>& es, const char* exe) {
+  const std::filesystem::path arrel =
+      std::filesystem::path(exe).parent_path().parent_path();
+  std::cout << "\n| scenario | file MB | genera_xarxa wall s | its peak MiB "
+               "| experimenta wall s | CPU s | peak MiB | bytes a node | "
+               "status |\n| --- | ---: | ---: | ---: | ---: | ---: | ---: | "
+               "---: | ---: |\n";
+  for (const escenari* e : es) {
+    const std::filesystem::path carpeta =
+        std::filesystem::temp_directory_path() /
+        ("escenaris-" + std::to_string(getpid()));
+    std::filesystem::create_directories(carpeta);
+    const std::string xarxa = (carpeta / "x.net").string();
+    std::vector<std::string> g = {(arrel / "genera_xarxa").string()};
+    std::istringstream a(e->genera);
+    for (std::string w; a >> w;) g.push_back(w);
+    g.insert(g.end(), {"-o", xarxa});
+    const proces pg = executa_proces(g, "/dev/null");
+    std::error_code ec;
+    const auto mida = std::filesystem::file_size(xarxa, ec);
+    proces px;
+    if (pg.estat == 0)
+      px = executa_proces(
+          {(arrel / "experimenta").string(), "--protocol",
+           std::to_string(e->protocol), "--missatges",
+           std::to_string(e->missatges), "--repeticions", "1", "--fils", "1",
+           "--limit-salts", std::to_string(e->limit_salts), xarxa},
+          (carpeta / "experimenta.txt").string());
+    std::filesystem::remove_all(carpeta, ec);
+    std::istringstream n(e->genera);
+    std::string familia;
+    double nodes = 0;
+    n >> familia >> nodes;
+    std::cout << "| " << e->nom << " | " << fmt("%.0f", double(mida) / 1e6)
+              << " | " << fmt("%.1f", pg.wall) << " | "
+              << fmt("%.0f", double(pg.pic_kib) / 1024) << " | "
+              << fmt("%.1f", px.wall) << " | " << fmt("%.1f", px.cpu) << " | "
+              << fmt("%.0f", double(px.pic_kib) / 1024) << " | "
+              << fmt("%.0f", double(px.pic_kib) * 1024 / nodes) << " | "
+              << (pg.estat != 0 ? "genera_xarxa " + std::to_string(pg.estat)
+                                : std::to_string(px.estat))
+              << " |\n";
+  }
+  return 0;
+}
+
 int taula(int repeticions, const std::vector<std::string>& noms,
           const std::vector<std::string>& executors) {
   char exe[4096];
@@ -468,11 +558,16 @@ int taula(int repeticions, const std::vector<std::string>& noms,
                "| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: "
                "| ---: | ---: | ---: |\n";
   std::ostringstream detall;
+  std::vector<const escenari*> processos;
   for (const auto& nom : noms) {
     const escenari* e = busca(nom);
     if (e == nullptr) {
       std::cerr << "no scenario " << nom << "\n";
       return 1;
+    }
+    if (e->genera != nullptr) {
+      processos.push_back(e);
+      continue;
     }
     const int reps = nom == "p1-regular" ? std::max(repeticions, 10) : repeticions;
     std::map<std::string, std::map<std::string, std::vector<double>>> r;
@@ -581,7 +676,7 @@ int taula(int repeticions, const std::vector<std::string>& noms,
   std::cout << "\n" << detall.str();
   std::cout << "- the cache line's trip between processors after the table: "
             << viatge() << " one way\n";
-  return 0;
+  return processos.empty() ? 0 : per_processos(processos, exe);
 }
 
 }  // namespace
@@ -590,7 +685,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
   if ((a.size() == 3 || a.size() == 4) && a[0] == "--fill") {
     const escenari* e = busca(a[1]);
-    if (e == nullptr) return 2;
+    if (e == nullptr || e->genera != nullptr) return 2;
     if (a[2] == "limit") return fill_limit(*e);
     return fill_real(*e, a.size() == 4 && a[3] == "fils"
                              ? trameliquorvand::tipus_executor::fil_per_agent

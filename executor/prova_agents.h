@@ -79,6 +79,22 @@ struct anell {
   std::vector<int> torns;  // agent of each turn; kept only with one worker
   bool registra = false;
 
+  // Agent k hands its `n` tokens on to agent k + salt, one hop each, until
+  // the maxim-th hop, which ends the run.
+  void passa(int k, int n, long maxim, int salt, executor& x) {
+    for (; n > 0; --n) {
+      if (salts.fetch_add(1) + 1 >= maxim) {
+        fi.store(true, std::memory_order_seq_cst);
+        x.desperta_tots();
+        return;
+      }
+      agent_prova& b =
+          *agents[(static_cast<std::size_t>(k + salt)) % agents.size()];
+      b.fitxes.fetch_add(1, std::memory_order_seq_cst);
+      x.desperta(b);
+    }
+  }
+
   cos cos_agent(int k, long maxim, int salt, executor& x) {
     agent_prova& a = *agents[static_cast<std::size_t>(k)];
     if (registra) torns.push_back(k);
@@ -86,17 +102,7 @@ struct anell {
       co_await espera_feina{a};
       if (registra) torns.push_back(k);
       if (fi.load(std::memory_order_seq_cst)) break;
-      for (int n = a.fitxes.exchange(0); n > 0; --n) {
-        if (salts.fetch_add(1) + 1 >= maxim) {
-          fi.store(true, std::memory_order_seq_cst);
-          x.desperta_tots();
-          break;
-        }
-        agent_prova& b = *agents[(static_cast<std::size_t>(k + salt)) %
-                                 agents.size()];
-        b.fitxes.fetch_add(1, std::memory_order_seq_cst);
-        x.desperta(b);
-      }
+      passa(k, a.fitxes.exchange(0), maxim, salt, x);
     }
     acabats.fetch_add(1);
   }
@@ -113,17 +119,7 @@ struct anell {
         repos.fetch_add(1);
         co_return;
       }
-      for (int m = n; m > 0; --m) {
-        if (salts.fetch_add(1) + 1 >= maxim) {
-          fi.store(true, std::memory_order_seq_cst);
-          x.desperta_tots();
-          break;
-        }
-        agent_prova& b = *agents[(static_cast<std::size_t>(k + salt)) %
-                                 agents.size()];
-        b.fitxes.fetch_add(1, std::memory_order_seq_cst);
-        x.desperta(b);
-      }
+      passa(k, n, maxim, salt, x);
     }
     acabats.fetch_add(1);
   }

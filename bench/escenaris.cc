@@ -458,7 +458,8 @@ struct proces {
 proces executa_proces(const std::vector<std::string>& args,
                       const std::string& sortida) {
   std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t accions;
   posix_spawn_file_actions_init(&accions);

@@ -229,7 +229,8 @@ void node::processa(calent& c, missatge& e) {
         // Outside this process's part only in a run spread over processes.
         const std::int32_t k = ctx_.mapa.index(d.seguent);
         if (k < 0) {
-          bustia_.cedeix_entrada(ctx_.bustia_comu);  // for an arrival from elsewhere
+          // An entry for an arrival from elsewhere.
+          bustia_.cedeix_entrada(ctx_.bustia_comu);
           ctx_.remot->passa(e, d.seguent);
           return;
         }
@@ -315,7 +316,8 @@ void node::entra(const tanda_retinguda& t) {
   // Its own indexes only for a run that goes in with them: most agents
   // never make any.
   const bool amb_indexs = ctx_.indexa && t.mida >= bustia::kMinIndex;
-  entra_tanda(t, amb_indexs ? &bustia_.indexs(ctx_.bustia_comu) : nullptr, ctx_.executor);
+  entra_tanda(t, amb_indexs ? &bustia_.indexs(ctx_.bustia_comu) : nullptr,
+              ctx_.executor);
 }
 
 void node::entra_tanda(const tanda_retinguda& t, reserva_indexs* indexs,

@@ -66,6 +66,13 @@ class grup_agents {
   // calls, and the destructor after it, do nothing.
   void allibera();
 
+  // Slabs of the agents' bodies' frames made so far: a body that rests
+  // gives its frame back for the next body made on its thread, so a run
+  // on the pool holds frames only for the agents with messages at once.
+  std::size_t llesques_de_marcs() const {
+    return marcs_ != nullptr ? marcs_->llesques() : 0;
+  }
+
  private:
   estat_simulacio& sim_;
   const tt& matriu_;

@@ -41,6 +41,7 @@
 //    body (fes_cos()), and the end (desperta_tots) ends it without one.
 //    What the agent keeps from one body to the next it keeps outside the
 //    frame, written before the body returns. Resting, it holds no frame.
+//    Only an agent started latent may rest: its next body is fes_cos()'s.
 //  - An executor whose workers are shared by the agents may offer the
 //    capability of lots (capacitat_lots, executor::lots()): a turn may then
 //    leave work on its worker for later (vincula_pendents), which the worker

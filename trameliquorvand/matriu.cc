@@ -48,44 +48,66 @@ void tt::valor_no_binari(std::int32_t v) {
                               std::to_string(v));
 }
 
+namespace {
+
+// Sorts one row's stores by column, keeping the stores to one column in the
+// order made: by insertion where the row is short (most rows of a large
+// network), else by a stable sort.
+void ordena_fila(std::int32_t* a, std::int32_t* b) {
+  auto abans = [](std::int32_t x, std::int32_t y) {
+    return std::abs(x) < std::abs(y);
+  };
+  if (b - a > 32) return std::stable_sort(a, b, abans);
+  for (std::int32_t* i = a + 1; i < b; ++i) {
+    const std::int32_t x = *i;
+    std::int32_t* j = i;
+    for (; j > a && abans(x, j[-1]); --j) *j = j[-1];
+    *j = x;
+  }
+}
+
+}  // namespace
+
 void tt::tanca() {
   if (pendents_.empty()) return;
   const auto n = static_cast<std::size_t>(n_);
-  // Every store in the order made: the lists held so far count as stores of
-  // 1 made before the pending ones.
+  // Every store in the order made, or (invers) the other way round: the
+  // lists held so far count as stores of 1 made before the pending ones.
   auto per_cada = [&](auto&& f) {
     for (std::size_t r = 1; r <= n; ++r)
       for (std::int64_t i = inici(r - 1); i < inici(r); ++i)
         f(pendent{static_cast<std::int32_t>(r), veins_[static_cast<std::size_t>(i)]});
     for (const pendent& p : pendents_) f(p);
   };
+  auto per_cada_invers = [&](auto&& f) {
+    for (auto p = pendents_.rbegin(); p != pendents_.rend(); ++p) f(*p);
+    for (std::size_t r = n; r >= 1; --r)
+      for (std::int64_t i = inici(r) - 1; i >= inici(r - 1); --i)
+        f(pendent{static_cast<std::int32_t>(r), veins_[static_cast<std::size_t>(i)]});
+  };
   const std::size_t total = veins_.size() + pendents_.size();
 
-  // Two stable counting sorts, by column and then by row, leave each row
-  // ascending and, within one element, the stores in the order made.
-  std::vector<std::int64_t> lloc(n + 2, 0);
-  per_cada([&](const pendent& p) { ++lloc[static_cast<std::size_t>(std::abs(p.columna))]; });
-  std::int64_t suma = 0;  // lloc[c]: where the stores to column c begin
-  for (auto& l : lloc) std::swap(l, suma), suma += l;
-  std::vector<pendent> per_columna(total);
-  per_cada([&](const pendent& p) {
-    per_columna[static_cast<std::size_t>(
-        lloc[static_cast<std::size_t>(std::abs(p.columna))]++)] = p;
-  });
-
+  // The stores by row, each row's in the order made (placed from the last
+  // one back, each at its row's end so far), then each row by column,
+  // stably: each row ascending and, within one element, the stores in the
+  // order made. One array of the stores' columns beside the stores, where
+  // two counting sorts needed a copy of every store as well (at 10^8 nodes
+  // 4.8 GB more at the load's peak).
   std::vector<std::int64_t> inici(n + 1, 0);
   // inici[r]: where row r ends, which is where row r + 1 begins.
-  for (const pendent& p : per_columna) ++inici[static_cast<std::size_t>(p.fila)];
+  per_cada([&](const pendent& p) { ++inici[static_cast<std::size_t>(p.fila)]; });
   for (std::size_t r = 1; r <= n; ++r) inici[r] += inici[r - 1];
   std::vector<std::int32_t> per_fila(total);
-  {
-    std::vector<std::int64_t> seguent(inici.begin(), inici.end() - 1);
-    for (const pendent& p : per_columna)
-      per_fila[static_cast<std::size_t>(
-          seguent[static_cast<std::size_t>(p.fila) - 1]++)] = p.columna;
-  }
-  per_columna.clear();
-  per_columna.shrink_to_fit();
+  per_cada_invers([&](const pendent& p) {
+    per_fila[static_cast<std::size_t>(
+        --inici[static_cast<std::size_t>(p.fila)])] = p.columna;
+  });
+  // Each inici[r] is now where row r begins (inici[1] = 0): back to where
+  // row r ends.
+  for (std::size_t r = 0; r < n; ++r) inici[r] = inici[r + 1];
+  inici[n] = static_cast<std::int64_t>(total);
+  for (std::size_t r = 1; r <= n; ++r)
+    ordena_fila(per_fila.data() + inici[r - 1], per_fila.data() + inici[r]);
 
   // The last store of each element decides it; the 1s stay, in place.
   std::size_t fi = 0;

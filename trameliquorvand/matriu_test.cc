@@ -117,6 +117,41 @@ TEST(Matriu, StoresBetweenTwoClosesKeepTheirOrder) {
                                                 0, 0, 0}));
 }
 
+// Random stores of 0 and 1, repeats among them, closed now and then, held
+// against a dense copy where each store overwrites: rows of a few stores
+// and rows of hundreds (sorted another way), the same lists.
+TEST(Matriu, RandomStoresEndAsADenseCopySays) {
+  for (const std::int32_t n : {5, 40, 300}) {
+    tt m(n);
+    std::vector<std::int32_t> dens(static_cast<std::size_t>(n * n), 0);
+    std::uint64_t x = 12345 + static_cast<std::uint64_t>(n);
+    auto sorteja = [&](std::int32_t fins) {
+      x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+      return static_cast<std::int32_t>((x >> 33) %
+                                       static_cast<std::uint64_t>(fins)) +
+             1;
+    };
+    for (int k = 0; k < 20 * n; ++k) {
+      // Row 1 gets a third of the stores: a long row.
+      const std::int32_t f = k % 3 == 0 ? 1 : sorteja(n);
+      const std::int32_t c = sorteja(n);
+      const std::int32_t v = sorteja(3) == 1 ? 0 : 1;
+      m.posa(f, c, v);
+      dens[static_cast<std::size_t>((f - 1) * n + (c - 1))] = v;
+      if (k % (7 * n) == 0) m.tanca();
+    }
+    m.tanca();
+    ASSERT_EQ(tots(m), dens) << n << " nodes";
+    std::int64_t uns = 0;
+    for (std::int32_t f = 1; f <= n; ++f) {
+      const auto v = m.veins(f);
+      ASSERT_TRUE(std::is_sorted(v.begin(), v.end()));
+      uns += m.uns(f);
+    }
+    EXPECT_EQ(m.total_uns(), uns);
+  }
+}
+
 TEST(Matriu, AValueOtherThanZeroOrOneIsRefused) {
   tt m(2);
   for (const std::int32_t v : {2, -1, 1234567890})

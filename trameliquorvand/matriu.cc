@@ -71,15 +71,9 @@ void ordena_fila(std::int32_t* a, std::int32_t* b) {
 void tt::tanca() {
   if (pendents_.empty()) return;
   const auto n = static_cast<std::size_t>(n_);
-  // Every store in the order made, or (invers) the other way round: the
-  // lists held so far count as stores of 1 made before the pending ones.
-  auto per_cada = [&](auto&& f) {
-    for (std::size_t r = 1; r <= n; ++r)
-      for (std::int64_t i = inici(r - 1); i < inici(r); ++i)
-        f(pendent{static_cast<std::int32_t>(r), veins_[static_cast<std::size_t>(i)]});
-    for (const pendent& p : pendents_) f(p);
-  };
-  auto per_cada_invers = [&](auto&& f) {
+  // Every store, from the last made back to the first: the lists held so
+  // far count as stores of 1 made before the pending ones.
+  auto per_cada_al_reves = [&](auto&& f) {
     for (auto p = pendents_.rbegin(); p != pendents_.rend(); ++p) f(*p);
     for (std::size_t r = n; r >= 1; --r)
       for (std::int64_t i = inici(r) - 1; i >= inici(r - 1); --i)
@@ -93,19 +87,19 @@ void tt::tanca() {
   // order made. One array of the stores' columns beside the stores, where
   // two counting sorts needed a copy of every store as well (at 10^8 nodes
   // 4.8 GB more at the load's peak).
+  // inici[r - 1] counts row r's stores, then is where row r ends, then,
+  // once every store is placed, where it begins; inici[n] is the end.
   std::vector<std::int64_t> inici(n + 1, 0);
-  // inici[r]: where row r ends, which is where row r + 1 begins.
-  per_cada([&](const pendent& p) { ++inici[static_cast<std::size_t>(p.fila)]; });
-  for (std::size_t r = 1; r <= n; ++r) inici[r] += inici[r - 1];
+  per_cada_al_reves(
+      [&](const pendent& p) { ++inici[static_cast<std::size_t>(p.fila) - 1]; });
+  for (std::size_t r = 1; r < n; ++r) inici[r] += inici[r - 1];
   std::vector<std::int32_t> per_fila(total);
-  per_cada_invers([&](const pendent& p) {
+  per_cada_al_reves([&](const pendent& p) {
     per_fila[static_cast<std::size_t>(
-        --inici[static_cast<std::size_t>(p.fila)])] = p.columna;
+        --inici[static_cast<std::size_t>(p.fila) - 1])] = p.columna;
   });
-  // Each inici[r] is now where row r begins (inici[1] = 0): back to where
-  // row r ends.
-  for (std::size_t r = 0; r < n; ++r) inici[r] = inici[r + 1];
   inici[n] = static_cast<std::int64_t>(total);
+  // inici[r]: where row r ends, which is where row r + 1 begins.
   for (std::size_t r = 1; r <= n; ++r)
     ordena_fila(per_fila.data() + inici[r - 1], per_fila.data() + inici[r]);
 

@@ -94,10 +94,8 @@ class mapa_agents {
   std::int32_t index(std::int32_t k) const {
     if (blocs_ == nullptr) return k - 1;
     const auto i = static_cast<std::uint32_t>(k - 1);
-    const bloc_mapa& b = blocs_[i >> 6];
-    const std::uint64_t bit = std::uint64_t{1} << (i & 63);
-    if ((b.propis & bit) == 0) return -1;
-    return b.abans + std::popcount(b.propis & (bit - 1));
+    if ((blocs_[i >> 6].propis >> (i & 63) & 1) == 0) return -1;
+    return index_propi(k);
   }
   // The same for a node known to be here, without the test.
   // REQUIRES: node k's agent is here.

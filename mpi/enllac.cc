@@ -99,7 +99,8 @@ void enllac::passa(t::missatge& e, std::int32_t a) {
     if (h.bytes.size() >= kMaxRetinguts) deixa(static_cast<unsigned>(w), desti);
     return;
   }
-  sortida& s = sortida_cap_a(desti);
+  // Invariant 1: a thread outside the pool, the shared share.
+  sortida& s = sortida_de(desti, 0);
   base::bloqueig l(s.mutex);
   afegeix_passa(s.passa, r, numerats_ ? &numero : nullptr, marques);
   ++s.num_passa;

@@ -20,7 +20,7 @@ node::node(const context_agents& c) : ctx_(c) {
 
 thread_local missatge node::actual_;
 thread_local bool node::pres_ = false;
-thread_local bool node::reposa_ = false;
+thread_local std::optional<aleatori::tram::estat> node::reposa_;
 
 static_assert(sizeof(node) == 64, "an agent is one cache line");
 
@@ -92,9 +92,11 @@ execucio::cos node::cos() {
     while (co_await agafa{*this, c} && protegit(&node::torn, c)) {
     }
     acaba(c);
-    // At rest: the next body goes on with these draws (pot_reposar saw
-    // that they fit).
-    if (std::exchange(reposa_, false)) repos_ = *c.random.desa();
+    // At rest: the next body goes on with these draws.
+    if (reposa_) {
+      repos_ = *reposa_;
+      reposa_.reset();
+    }
   }
 }
 

@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <vector>
@@ -234,10 +235,10 @@ class alignas(64) node final : public execucio::agent {
   // The last await_ready on this thread took a message into actual_; its
   // await_resume, which follows on the same thread, takes it back.
   static thread_local bool pres_;
-  // The last await_ready on this thread found the mailbox empty and sent
-  // the body to rest; the body, which goes on on the same thread, takes it
-  // back.
-  static thread_local bool reposa_;
+  // Set when the last await_ready on this thread found the mailbox empty
+  // and sent the body to rest: where its draws stand, which the body, going
+  // on on the same thread, takes back into repos_.
+  static thread_local std::optional<aleatori::tram::estat> reposa_;
 
   // co_await agafa(): true with the next message in actual_; false once
   // the run has ended (messages still in are left, and nothing is held
@@ -253,8 +254,8 @@ class alignas(64) node final : public execucio::agent {
       // Nothing is held back by the agent while it waits or rests.
       n.deixa_tandes();
       if (n.ctx_.sim.acabada()) return true;
-      reposa_ = n.pot_reposar(c);
-      return reposa_;
+      reposa_ = n.repos_possible(c);
+      return reposa_.has_value();
     }
     void await_suspend(std::coroutine_handle<>) const noexcept {}
     bool await_resume() noexcept;
@@ -278,11 +279,12 @@ class alignas(64) node final : public execucio::agent {
   void comenca(calent& c);
   void torn(calent& c);
   void acaba(const calent& c) noexcept;
-  // The body may rest when its mailbox is empty: the executor lets it, it
-  // holds nothing but what the agent keeps (no calent::rars), and its
-  // draws' place fits repos_.
-  bool pot_reposar(const calent& c) const {
-    return ctx_.reposa && c.rar == nullptr && c.random.desa().has_value();
+  // Where the body's draws stand, when it may rest with its mailbox
+  // empty: the executor lets it, it holds nothing but what the agent keeps
+  // (no calent::rars), and its draws' place fits repos_.
+  std::optional<aleatori::tram::estat> repos_possible(const calent& c) const {
+    if (!ctx_.reposa || c.rar != nullptr) return std::nullopt;
+    return c.random.desa();
   }
   // Runs (this->*f)(c); when it throws, records the failure in the run
   // (the message of a program error; otherwise as the agent's failure)

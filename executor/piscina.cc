@@ -448,10 +448,11 @@ void piscina::torn(agent& a) {
   // Invariant 7: what the turn made runnable goes before the agent itself,
   // in the order made so.
   buida_despertats(actual.index);
-  if (!a.exec.cos.done() || a.en_repos()) {
+  const bool tornat = a.exec.cos.done();
+  if (!tornat || a.en_repos()) {
     // Invariant 11: a body at rest gives its frame back here, before its
     // agent can be taken by anyone else.
-    if (a.exec.cos.done()) destrueix_cos(a);
+    if (tornat) destrueix_cos(a);
     // Invariants 1, 5 and 6, as for a stale wake above.
     if (aparca(a) && treballadors_[actual.index].torns.posa(a) >= 2) avisa();
     return;

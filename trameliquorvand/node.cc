@@ -122,9 +122,8 @@ void node::comenca(calent& c) {
       return;
     }
   }
-  if (!descripcio(ctx_.protocol).segueix_el_vei_mes_rang &&
-      !descripcio(ctx_.protocol).busca_entre_veins)
-    return;
+  const descripcio_protocol d = descripcio(ctx_.protocol);
+  if (!d.segueix_el_vei_mes_rang && !d.busca_entre_veins) return;
   taules_node t = taules_per(ctx_.protocol, id(), ctx_.matriz);
   c.vei_mes_rang = t.vei_mes_rang;
   if (guardat != nullptr) *guardat = t.vei_mes_rang;

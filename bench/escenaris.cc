@@ -498,9 +498,11 @@ int per_processos(const std::vector<const escenari*>& es, const char* exe) {
         ("escenaris-" + std::to_string(getpid()));
     std::filesystem::create_directories(carpeta);
     const std::string xarxa = (carpeta / "x.net").string();
+    // genera_xarxa FAMILIA NODES ...: g[2] is the node count.
     std::vector<std::string> g = {(arrel / "genera_xarxa").string()};
     std::istringstream a(e->genera);
     for (std::string w; a >> w;) g.push_back(w);
+    const double nodes = std::stod(g.at(2));
     g.insert(g.end(), {"-o", xarxa});
     const proces pg = executa_proces(g, "/dev/null");
     std::error_code ec;
@@ -514,10 +516,6 @@ int per_processos(const std::vector<const escenari*>& es, const char* exe) {
            "--limit-salts", std::to_string(e->limit_salts), xarxa},
           (carpeta / "experimenta.txt").string());
     std::filesystem::remove_all(carpeta, ec);
-    std::istringstream n(e->genera);
-    std::string familia;
-    double nodes = 0;
-    n >> familia >> nodes;
     std::cout << "| " << e->nom << " | " << fmt("%.0f", double(mida) / 1e6)
               << " | " << fmt("%.1f", pg.wall) << " | "
               << fmt("%.0f", double(pg.pic_kib) / 1024) << " | "

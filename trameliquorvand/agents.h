@@ -9,8 +9,8 @@
 #define TRAMELIQUORVAND_AGENTS_H_
 
 #include <cstddef>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "base/arena_blocs.h"

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/pagines_grans.h"
+
 #include "trameliquorvand/matriu.h"
 
 namespace trameliquorvand_mpi {
@@ -43,7 +45,7 @@ capcalera_execucio difon_capcalera(MPI_Comm comm, capcalera_execucio h);
 // pass nullptr and the header they received.
 struct llistes {
   std::vector<std::int32_t> graus;
-  std::vector<std::int32_t> veins;
+  base::vector_gran<std::int32_t> veins;
 };
 llistes difon_llistes(MPI_Comm comm, const capcalera_execucio& h,
                       const trameliquorvand::tt* m);

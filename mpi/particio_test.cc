@@ -29,7 +29,8 @@ tt matriu(std::int32_t n, const std::vector<aresta>& arestes) {
 
 // The same lists as another process receives them (tt::de_llistes).
 tt rebuda(const tt& m) {
-  std::vector<std::int32_t> graus, veins;
+  std::vector<std::int32_t> graus;
+  base::vector_gran<std::int32_t> veins;
   for (std::int32_t k = 1; k <= m.num_nodes(); ++k) {
     graus.push_back(m.uns(k));
     for (std::int32_t v : m.veins(k)) veins.push_back(v);

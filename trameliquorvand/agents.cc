@@ -40,7 +40,7 @@ void grup_agents::destrueix_agents() {
   if (agents_ == nullptr) return;
   sim_.posa_agents(nullptr);
   while (fets_ > 0) agents_[--fets_].~node();
-  ::operator delete(agents_, std::align_val_t{alignof(node)});
+  base::allibera_gran(agents_, num_agents_ * sizeof(node), alignof(node));
   agents_ = nullptr;
 }
 
@@ -103,17 +103,21 @@ void grup_agents::inicia() {
     }
     // Every agent, or in a run spread over processes this one's part.
     const auto n = static_cast<std::size_t>(sim_.num_agents);
-    // One array for every agent, instead of a heap block each.
+    // One array for every agent, instead of a heap block each, on large
+    // pages: every hop reads a line of it at random.
+    if (n > static_cast<std::size_t>(-1) / sizeof(node)) throw std::bad_alloc();
     agents_ = static_cast<node*>(
-        ::operator new(n * sizeof(node), std::align_val_t{alignof(node)}));
+        base::reserva_gran(n * sizeof(node), alignof(node), false));
+    num_agents_ = n;
     context_->agents = agents_;
     if (context_->reposa &&
         descripcio(sim_.protocol).segueix_el_vei_mes_rang) {
       // Zeroed pages the system gives as they are first written: only the
       // agents that get a message touch theirs.
-      veins_mes_rang_.reset(
-          static_cast<std::int32_t*>(std::calloc(n, sizeof(std::int32_t))));
-      if (veins_mes_rang_ == nullptr && n != 0) throw std::bad_alloc();
+      const std::size_t bytes = n * sizeof(std::int32_t);
+      veins_mes_rang_ = {static_cast<std::int32_t*>(base::reserva_gran(
+                             bytes, alignof(std::int32_t), true)),
+                         allibera_gran_c{bytes}};
       context_->veins_mes_rang = veins_mes_rang_.get();
     }
     sim_.posa_agents(agents_);

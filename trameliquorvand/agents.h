@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "base/arena_blocs.h"
+#include "base/pagines_grans.h"
 #include "executor/executor.h"
 #include "trameliquorvand/bustia.h"
 #include "trameliquorvand/estat.h"
@@ -95,14 +96,20 @@ class grup_agents {
   // Freed after the executor has stopped (the destructor).
   std::unique_ptr<context_agents> context_;
   // The agents' neighbours of highest rank (context_agents::veins_mes_rang),
-  // from calloc; freed with the context.
-  struct allibera_c {
-    void operator()(void* p) const noexcept { std::free(p); }
+  // zeroed (base::reserva_gran); freed with the context.
+  struct allibera_gran_c {
+    // No default member initializer: in a nested class it keeps unique_ptr
+    // from default-constructing the deleter.
+    std::size_t bytes;
+    void operator()(std::int32_t* p) const noexcept {
+      base::allibera_gran(p, bytes, alignof(std::int32_t));
+    }
   };
-  std::unique_ptr<std::int32_t[], allibera_c> veins_mes_rang_;
+  std::unique_ptr<std::int32_t[], allibera_gran_c> veins_mes_rang_;
   // What the agents' mailboxes share; freed after the agents.
   std::unique_ptr<bustia::comu> bustia_comu_;
-  node* agents_ = nullptr;
+  node* agents_ = nullptr;  // num_agents_ of them (base::reserva_gran)
+  std::size_t num_agents_ = 0;
   std::size_t fets_ = 0;
 };
 

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/pagines_grans.h"
 #include "base/sincronitzacio.h"
 #include "dades/resultats.h"
 #include "executor/executor.h"
@@ -64,13 +65,15 @@ class taula_resultats {
   std::span<resultat> files() { return files_; }
   // Hands the rows over, leaving none: for the run's outcome, once every
   // agent has ended, instead of a copy of them beside them.
-  std::vector<resultat> treu() { return std::move(files_); }
+  base::vector_gran<resultat> treu() { return std::move(files_); }
 
  private:
   std::size_t fila(std::int32_t k) const {
     return static_cast<std::size_t>(mapa_.index_propi(k));
   }
-  std::vector<resultat> files_;
+  // Written at random by the agents' bodies: on large pages
+  // (pagines_grans.h).
+  base::vector_gran<resultat> files_;
   mapa_agents mapa_;
 };
 

@@ -18,7 +18,7 @@ tt::tt(std::int32_t num_nodes)
     : n_(num_nodes), inici32_(static_cast<std::size_t>(num_nodes) + 1, 0) {}
 
 tt tt::de_llistes(const std::vector<std::int32_t>& graus,
-                  std::vector<std::int32_t> veins) {
+                  base::vector_gran<std::int32_t> veins) {
   tt m(static_cast<std::int32_t>(graus.size()));
   const std::size_t n = graus.size();
   if (veins.size() > UINT32_MAX) {
@@ -89,11 +89,11 @@ void tt::tanca() {
   // 4.8 GB more at the load's peak).
   // inici[r - 1] counts row r's stores, then is where row r ends, then,
   // once every store is placed, where it begins; inici[n] is the end.
-  std::vector<std::int64_t> inici(n + 1, 0);
+  base::vector_gran<std::int64_t> inici(n + 1, 0);
   per_cada_al_reves(
       [&](const pendent& p) { ++inici[static_cast<std::size_t>(p.fila) - 1]; });
   for (std::size_t r = 1; r < n; ++r) inici[r] += inici[r - 1];
-  std::vector<std::int32_t> per_fila(total);
+  base::vector_gran<std::int32_t> per_fila(total);
   per_cada_al_reves([&](const pendent& p) {
     per_fila[static_cast<std::size_t>(
         --inici[static_cast<std::size_t>(p.fila) - 1])] = p.columna;
@@ -120,7 +120,7 @@ void tt::tanca() {
   per_fila.shrink_to_fit();
 
   if (fi <= UINT32_MAX) {
-    std::vector<std::uint32_t> inici32(n + 1);
+    base::vector_gran<std::uint32_t> inici32(n + 1);
     for (std::size_t r = 0; r <= n; ++r)
       inici32[r] = static_cast<std::uint32_t>(inici[r]);
     inici32_ = std::move(inici32);

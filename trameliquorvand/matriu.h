@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/pagines_grans.h"
+
 namespace trameliquorvand {
 
 // The adjacency matrix (the program's name for it is tt): held as sorted
@@ -37,7 +39,7 @@ class tt {
   // REQUIRES: each row ascending, its columns in 1..graus.size(), the
   // degrees summing to veins.size().
   static tt de_llistes(const std::vector<std::int32_t>& graus,
-                       std::vector<std::int32_t> veins);
+                       base::vector_gran<std::int32_t> veins);
 
   // The element at (fila, columna): 1 or 0.
   // REQUIRES: closed; 1 <= fila, columna <= num_nodes().
@@ -103,10 +105,15 @@ class tt {
   std::int32_t n_;
   // The N + 1 offsets into veins_: 4 bytes each while the edges fit, in
   // inici32_, else 8 in inici_; the other is empty.
-  std::vector<std::uint32_t> inici32_;
-  std::vector<std::int64_t> inici_;
-  std::vector<std::int32_t> veins_;  // row after row, each ascending
-  std::vector<pendent> pendents_;    // in the order stored
+  // Read at random by every agent's hops: on large pages (pagines_grans.h).
+  base::vector_gran<std::uint32_t> inici32_;
+  base::vector_gran<std::int64_t> inici_;
+  base::vector_gran<std::int32_t> veins_;  // row after row, each ascending
+  // In the order stored. Its blocks, as the lists', are mapped on their own
+  // and go back to the system when freed: from the heap, the load's freed
+  // stores stayed beside the lists made after them (20 MB more at the peak
+  // of a 10^6-node network).
+  base::vector_gran<pendent> pendents_;
 };
 
 using ptt = tt*;

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/pagines_grans.h"
 #include "base/sincronitzacio.h"
 #include "executor/fil.h"
 #include "llegir_fitxer/fitxers.h"
@@ -141,7 +142,7 @@ struct resum_execucio {
   float distancia_mitjana = 0.0f;  // single precision, as the report shows it
   // Ok only: one row per node, in the order of the report's table (ranked
   // by degree; node order when no message was asked for).
-  std::vector<fila> nodes;
+  base::vector_gran<fila> nodes;
   // With guarda_rutes, once the messages are made (refused runs included):
   // each message's source and destination, in the order generated.
   struct ruta {

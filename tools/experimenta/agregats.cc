@@ -51,7 +51,7 @@ void afegeix_missatge(agregat_missatges& a, bool lliurat, std::int64_t salts,
 }
 
 void afegeix_carregues(carrega_protocol& c,
-                       const std::vector<resum_execucio::fila>& nodes) {
+                       std::span<const resum_execucio::fila> nodes) {
   ++c.execucions;
   for (const auto& f : nodes) {
     auto& [suma, n] = c.per_rang[f.rang];

@@ -80,9 +80,9 @@ T quantil(const std::map<T, std::int64_t>& comptes, double q) {
 }
 
 // Counts one run's node rows.
-void afegeix_carregues(carrega_protocol& c,
-                       const std::vector<trameliquorvand::resum_execucio::fila>&
-                           nodes);
+void afegeix_carregues(
+    carrega_protocol& c,
+    std::span<const trameliquorvand::resum_execucio::fila> nodes);
 
 // --- The plots' points -----------------------------------------------------
 

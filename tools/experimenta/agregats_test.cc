@@ -37,12 +37,14 @@ TEST(AgregatsTest, UnaConfiguracioCompteCadaExecucio) {
   EXPECT_DOUBLE_EQ(a.segons, 1.0);  // a refused run's time is not counted
 }
 
+using files = std::vector<trameliquorvand::resum_execucio::fila>;
+
 // Two runs of 3 nodes; loads (messages passed on) 0, 1, 3 and 0, 3, 5;
 // ranks 0 (an isolated node), 2, 2 and 0, 2, 4.
 ex::carrega_protocol dues_execucions() {
   ex::carrega_protocol c;
-  ex::afegeix_carregues(c, {{0, 1, 0, 0, 0}, {2, 2, 0, 1, 0}, {2, 3, 0, 3, 0}});
-  ex::afegeix_carregues(c, {{0, 1, 0, 0, 0}, {2, 2, 0, 3, 0}, {4, 3, 0, 5, 0}});
+  ex::afegeix_carregues(c, files{{0, 1, 0, 0, 0}, {2, 2, 0, 1, 0}, {2, 3, 0, 3, 0}});
+  ex::afegeix_carregues(c, files{{0, 1, 0, 0, 0}, {2, 2, 0, 3, 0}, {4, 3, 0, 5, 0}});
   return c;
 }
 
@@ -55,7 +57,7 @@ TEST(AgregatsTest, CarregaPerRangSenseZeros) {
             (std::vector<ex::punt_rang>{{2, 7.0 / 3.0, 3}, {4, 5.0, 1}}));
   // A rank whose nodes passed nothing on is left out too.
   ex::carrega_protocol buida;
-  ex::afegeix_carregues(buida, {{1, 1, 1, 0, 0}, {1, 2, 0, 0, 1}});
+  ex::afegeix_carregues(buida, files{{1, 1, 1, 0, 0}, {1, 2, 0, 0, 1}});
   EXPECT_TRUE(ex::punts_carrega_rang(buida).empty());
 }
 

@@ -85,7 +85,7 @@ std::string files_missatges(const xarxa_carregada& x, std::int32_t protocol,
 std::string files_nodes(const xarxa_carregada& x, std::int32_t protocol,
                         std::int32_t missatges, std::uint64_t llavor,
                         const resum_execucio& r) {
-  std::vector<resum_execucio::fila> per_node = r.nodes;
+  std::vector<resum_execucio::fila> per_node(r.nodes.begin(), r.nodes.end());
   std::sort(per_node.begin(), per_node.end(),
             [](const auto& a, const auto& b) { return a.id < b.id; });
   std::string text;

@@ -1,6 +1,9 @@
 #include "base/arena_blocs.h"
 
+#include <algorithm>
 #include <new>
+
+#include "base/pagines_grans.h"
 
 namespace base {
 namespace {
@@ -48,13 +51,35 @@ arena_blocs::arena_blocs()
     : id_(seguent_id.fetch_add(1, std::memory_order_relaxed)) {}
 
 arena_blocs::~arena_blocs() {
-  // Invariant 1: every slab is in the chain from the newest.
+  // Invariant 1: every slab is in the chain from the newest; Invariant 5:
+  // only the first is a block of its own.
   for (llesca* l = actual_.load(std::memory_order_acquire); l != nullptr;) {
     llesca* anterior = l->anterior;
     l->~llesca();
-    ::operator delete(l);
+    if (anterior == nullptr) ::operator delete(l);
     l = anterior;
   }
+  base::bloqueig bl(mutex_);
+  for (regio* r = regio_; r != nullptr;) {
+    regio* anterior = r->anterior;
+    const std::size_t mida = r->mida;
+    r->~regio();
+    allibera_gran(r, mida, alignof(regio));
+    r = anterior;
+  }
+}
+
+void* arena_blocs::de_regio(std::size_t bytes) {
+  constexpr std::size_t kCapRegio =
+      (sizeof(regio) + kAlineacio - 1) / kAlineacio * kAlineacio;
+  if (regio_ == nullptr || regio_->mida - regio_->usats < bytes) {
+    const std::size_t mida = std::max(kMidaRegio, kCapRegio + bytes);
+    void* m = reserva_gran(mida, alignof(regio), false);  // may throw
+    regio_ = new (m) regio{regio_, mida, kCapRegio};
+  }
+  void* l = reinterpret_cast<std::byte*>(regio_) + regio_->usats;
+  regio_->usats += (bytes + kAlineacio - 1) / kAlineacio * kAlineacio;
+  return l;
 }
 
 void* arena_blocs::reserva(std::size_t mida) {
@@ -112,7 +137,9 @@ std::byte* arena_blocs::llesca_nova(llesca* plena, std::size_t mida) {
   // A later slab's blocks are mida_'s: tros() refused a larger mida.
   if (plena == nullptr)
     mida_ = (mida + kAlineacio - 1) / kAlineacio * kAlineacio;  // Invariant 3
-  void* memoria = ::operator new(kCap + kBlocsPerLlesca * mida_);  // may throw
+  // Invariant 5. Either may throw.
+  const std::size_t bytes = kCap + kBlocsPerLlesca * mida_;
+  void* memoria = plena == nullptr ? ::operator new(bytes) : de_regio(bytes);
   // Invariant 2: the first run goes to this caller.
   llesca* l = new (memoria) llesca{plena, {kBlocsPerTros}};
   num_llesques_.fetch_add(1, std::memory_order_relaxed);

@@ -11,7 +11,11 @@
 // the arena holds is bounded by the most blocks in use at once, plus what
 // each thread holds free. A slab is 4,096 blocks; the system gives its
 // pages as they are first written, so a slab half used holds the pages of
-// its half.
+// its half. The first slab comes from the general allocator; the later
+// ones, of an arena that holds a large network's blocks, are cut one after
+// the other from regions of kMidaRegio on large pages (pagines_grans.h),
+// where the blocks of millions of agents, read at random, do not each miss
+// the translation cache.
 //
 // Each thread takes its blocks from a run of kBlocsPerTros of its own, cut
 // from the newest slab with one atomic add: the blocks one thread asks for
@@ -44,6 +48,9 @@
 //  4. id_ is this arena's alone among every arena the process makes, so a
 //     thread's slot holds a run of this arena only if it names id_ (a slot
 //     left by an arena since destroyed names an id no arena has).
+//  5. Every slab but the first (the one with no slab before it) lies in a
+//     region of the chain from regio_, which only mutex_'s holder extends
+//     and the destructor frees, after the slabs.
 #ifndef BASE_ARENA_BLOCS_H_
 #define BASE_ARENA_BLOCS_H_
 
@@ -65,6 +72,8 @@ class arena_blocs {
   static constexpr std::size_t kBlocsPerTros = 32;
   static constexpr std::size_t kTrossosPerFil = 4;
   static_assert(kBlocsPerLlesca % kBlocsPerTros == 0);
+  // The regions the slabs after the first are cut from (Invariant 5).
+  static constexpr std::size_t kMidaRegio = std::size_t{16} << 20;
 
   arena_blocs();
   // REQUIRES: no block is in use (whatever was built in one is destroyed).
@@ -102,6 +111,12 @@ class arena_blocs {
     llesca* anterior;
     std::atomic<std::size_t> usats;  // Invariant 2.
   };
+  // Invariant 5: `mida` bytes, of which the first `usats` are cut.
+  struct regio {
+    regio* anterior;
+    std::size_t mida;
+    std::size_t usats;
+  };
   // The blocks start past the header, at kAlineacio.
   static constexpr std::size_t kCap =
       (sizeof(llesca) + kAlineacio - 1) / kAlineacio * kAlineacio;
@@ -112,6 +127,8 @@ class arena_blocs {
   // `plena` is still the newest, and returns the run the caller gets: the
   // first of the slab it made, or nullptr to try the newest again.
   std::byte* llesca_nova(llesca* plena, std::size_t mida) EXCLUDES(mutex_);
+  // `bytes` for a slab after the first, from the newest region or a new one.
+  void* de_regio(std::size_t bytes) REQUIRES(mutex_);
 
   // Invariant 4.
   const std::uint64_t id_;
@@ -122,6 +139,7 @@ class arena_blocs {
   // Invariant 3: constant once actual_ is not null.
   std::size_t mida_ = 0;
   base::mutex mutex_;
+  regio* regio_ GUARDED_BY(mutex_) = nullptr;  // Invariant 5: the newest
 };
 
 }  // namespace base

@@ -1,7 +1,8 @@
 // The arena of blocks of one size: the size the first request fixes, blocks
 // that never overlap across slabs, a larger request refused, blocks taken
 // from many threads at once, each given to one caller, each thread's lying
-// together in runs of its own, and blocks given back taken again.
+// together in runs of its own, blocks given back taken again, and the
+// regions the later slabs are cut from.
 #include "base/arena_blocs.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,33 @@ TEST(ArenaBlocs, TheFirstRequestFixesTheSizeAndBlocksNeverOverlap) {
     EXPECT_EQ(static_cast<char*>(blocs[1]) - static_cast<char*>(blocs[0]),
               static_cast<std::ptrdiff_t>(c.bloc));
     omple_i_comprova(blocs, c.bloc, 0x5a);
+  }
+}
+
+// The slabs after the first are cut from regions: many to a region, one to
+// a region, and one larger than a region in a region of its own. Each
+// block's first and last words keep what was written there.
+TEST(ArenaBlocs, SlabsCutFromRegionsOfEverySizeNeverOverlap) {
+  const std::size_t mides[] = {
+      104, arena_blocs::kMidaRegio / arena_blocs::kBlocsPerLlesca - 64,
+      arena_blocs::kMidaRegio / arena_blocs::kBlocsPerLlesca + 8};
+  for (const std::size_t mida : mides) {
+    SCOPED_TRACE(mida);
+    arena_blocs a;
+    std::vector<void*> blocs;
+    for (std::size_t k = 0; k < 3 * arena_blocs::kBlocsPerLlesca + 1; ++k)
+      blocs.push_back(a.reserva(mida));
+    EXPECT_EQ(a.llesques(), 4u);
+    for (std::size_t k = 0; k < blocs.size(); ++k) {
+      auto* p = static_cast<std::uint64_t*>(blocs[k]);
+      p[0] = k;
+      p[mida / 8 - 1] = ~k;
+    }
+    for (std::size_t k = 0; k < blocs.size(); ++k) {
+      const auto* p = static_cast<const std::uint64_t*>(blocs[k]);
+      ASSERT_EQ(p[0], k);
+      ASSERT_EQ(p[mida / 8 - 1], ~k);
+    }
   }
 }
 

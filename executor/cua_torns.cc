@@ -56,22 +56,39 @@ std::size_t cua_torns::posa_tots(std::span<agent* const> v) {
 
 agent* cua_torns::treu() {
   if (mida_.load(std::memory_order_relaxed) == 0) return nullptr;
-  base::bloqueig l(mutex_);
   agent* a;
-  if (n_anell_ != 0) {
-    a = ranura(0);
-    primer_anell_ = (primer_anell_ + 1) % kMidaAnell;
-    --n_anell_;
-  } else {
-    a = primer_;
-    if (a == nullptr) return nullptr;
-    primer_ = a->exec.seguent;
-    if (primer_ == nullptr) ultim_ = nullptr;
+  avancats av;
+  {
+    base::bloqueig l(mutex_);
+    if (n_anell_ != 0) {
+      a = ranura(0);
+      primer_anell_ = (primer_anell_ + 1) % kMidaAnell;
+      --n_anell_;
+    } else {
+      a = primer_;
+      if (a == nullptr) return nullptr;
+      primer_ = a->exec.seguent;
+      if (primer_ == nullptr) ultim_ = nullptr;
+    }
+    mida_.store(mida_.load(std::memory_order_relaxed) - 1,
+                std::memory_order_relaxed);
+    anticipa();
+    av = avanca();
   }
-  mida_.store(mida_.load(std::memory_order_relaxed) - 1,
-              std::memory_order_relaxed);
-  anticipa();
+  // Outside the lock: the hint may wait for a line, and may be given to an
+  // agent a thief has taken since (agent::anticipa allows it).
+  if (av.etapa1 != nullptr) av.etapa1->anticipa(1);
+  if (av.etapa0 != nullptr) av.etapa0->anticipa(0);
   return a;
+}
+
+cua_torns::avancats cua_torns::avanca() {
+  // Only in the ring: the chain names an agent only from the one before.
+  if (n_anell_ > kAvantLinia) __builtin_prefetch(ranura(kAvantLinia));
+  avancats av;
+  if (n_anell_ > kAvantEtapa1) av.etapa1 = ranura(kAvantEtapa1);
+  if (n_anell_ > kAvantEtapa0) av.etapa0 = ranura(kAvantEtapa0);
+  return av;
 }
 
 void cua_torns::anticipa() {

@@ -15,6 +15,10 @@
 // steals empty the ring first, then walk the chain, and only once the chain
 // is empty do pushes go to the ring again. So the ring only ever holds
 // older agents than the chain and the order stays first in, first out.
+// The ring has room for the thousands of agents each worker of a large
+// network's run holds at once (64 KiB a queue), so that a take names the
+// agents some turns behind the front without walking to them
+// (kAvantLinia).
 //
 // Thread safety: every call may be made from any thread; each holds the
 // queue's lock, `mutex_`, only for its own few steps, never while an agent
@@ -26,6 +30,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <span>
 
 #include "base/sincronitzacio.h"
@@ -35,9 +40,9 @@ namespace execucio {
 
 class cua_torns {
  public:
-  static constexpr std::size_t kMidaAnell = 1024;
+  static constexpr std::size_t kMidaAnell = 8192;
   // The most agents one steal takes.
-  static constexpr std::size_t kMaxRobats = kMidaAnell / 2;
+  static constexpr std::size_t kMaxRobats = 512;
 
   cua_torns() = default;
   cua_torns(const cua_torns&) = delete;
@@ -55,14 +60,26 @@ class cua_torns {
 
   // The front agent, taken off; nullptr when the queue is empty. A hint
   // for the turns after it: the lines of the agents next in line are
-  // fetched (anticipa), so that on a network the caches do not hold a turn
-  // does not start with misses one after the other.
+  // fetched (anticipa, and the agents further behind asked to fetch theirs,
+  // kAvantLinia), so that on a network the caches do not hold a turn does
+  // not start with misses one after the other.
   agent* treu();
 
   // How many cache lines of a body's frame a take fetches ahead for the
   // agent next in line: a turn's resume reads the frame's first line, and
   // a body keeps its private state in its frame.
   static constexpr std::size_t kLiniesCos = 4;
+
+  // How far ahead in the ring a take looks: the line of the agent
+  // kAvantLinia places behind the front is fetched, then, once it has come,
+  // that agent is asked for its own lines (agent::anticipa, etapa 1)
+  // kAvantEtapa1 places behind, and for what they lead to (etapa 0)
+  // kAvantEtapa0 places behind. On a network the caches do not hold, a
+  // turn's reads are misses one after the other: fetched some turns ahead,
+  // the turns of a worker keep several in flight at once.
+  static constexpr std::size_t kAvantLinia = 12;
+  static constexpr std::size_t kAvantEtapa1 = 6;
+  static constexpr std::size_t kAvantEtapa0 = 2;
 
   // Takes the front half (rounded up) of the queue, at most `maxim` and at
   // most kMaxRobats agents, into `presos` in order; returns how many. Takes
@@ -92,13 +109,24 @@ class cua_torns {
   // (piscina.h, Invariant 1), so its exec.cos and exec.seguent are not
   // written while the lock is held, and were written before it was pushed.
   void anticipa() REQUIRES(mutex_);
+  // The agents kAvantEtapa1 and kAvantEtapa0 places behind the front, or
+  // null; then, after the lock, asked to fetch their lines.
+  struct avancats {
+    agent* etapa1 = nullptr;
+    agent* etapa0 = nullptr;
+  };
+  avancats avanca() REQUIRES(mutex_);
   // Appends one agent to the chain.
   void encadena(agent* a) REQUIRES(mutex_);
   std::size_t publica(std::size_t mida) REQUIRES(mutex_);
 
   base::mutex mutex_;
-  // The ring: n_anell_ agents from slot primer_anell_ on, oldest first.
-  std::array<agent*, kMidaAnell> anell_ GUARDED_BY(mutex_){};
+  // The ring: n_anell_ agents from slot primer_anell_ on, oldest first. A
+  // block of its own: inside the queue it made a lone message's hops 1.5
+  // times as slow (p1-solitari), likely as it put the other fields of the
+  // pool's queues 64 KiB apart, on the same cache sets.
+  const std::unique_ptr<agent*[]> anell_ GUARDED_BY(mutex_){
+      new agent*[kMidaAnell]()};
   std::size_t primer_anell_ GUARDED_BY(mutex_) = 0;
   std::size_t n_anell_ GUARDED_BY(mutex_) = 0;
   // The chain, newer than every agent in the ring: oldest first.

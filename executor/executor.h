@@ -138,6 +138,15 @@ class agent {
   // has ended.
   virtual bool en_repos() const { return false; }
 
+  // A hint for an executor that looks ahead in its run queue: called with
+  // etapa 1 a few turns before the agent's own, then with etapa 0 a turn or
+  // two before it, so that the agent fetches the lines its turn will read,
+  // each stage those the lines of the one before lead to. By default
+  // nothing. Any thread, at any time while the run goes on, even while the
+  // agent runs on another thread: it reads only atomics (relaxed) and what
+  // does not change while the run goes on, and writes nothing.
+  virtual void anticipa(int etapa) const noexcept { static_cast<void>(etapa); }
+
   // The executor's bookkeeping. Only executors touch it.
   struct estat_executor {
     // The members in this order, the two words first, fill 24 bytes: an

@@ -190,6 +190,15 @@ class bustia {
   // the compare-and-swap that hands the run in finds it here.
   void anuncia() const { base::prefetch_escriptura(&entrada_); }
 
+  // A hint, any thread: the owner looks soon, so the cold part (which the
+  // look writes) and the newest arrival's entry or index are fetched.
+  void anticipa() const {
+    if (fred* f = fred_.load(std::memory_order_relaxed))
+      base::prefetch_escriptura(f);
+    if (entrada* n = entrada_.load(std::memory_order_relaxed))
+      __builtin_prefetch(element(n));
+  }
+
   // True when a message has been handed in and not yet moved into the list.
   // Any thread; sequentially consistent.
   bool te_entrada() const {

@@ -53,6 +53,20 @@ class tt {
     const std::int64_t a = inici(i - 1);
     return {veins_.data() + a, static_cast<std::size_t>(inici(i) - a)};
   }
+  // Hints for a reader of the row soon: its offset is fetched
+  // (anticipa_fila); its first columns, once the offset has come
+  // (anticipa_veins).
+  // REQUIRES: closed; 1 <= fila <= num_nodes().
+  void anticipa_fila(std::int32_t fila) const noexcept {
+    const auto i = static_cast<std::size_t>(fila) - 1;
+    if (inici_.empty())
+      __builtin_prefetch(inici32_.data() + i);
+    else
+      __builtin_prefetch(inici_.data() + i);
+  }
+  void anticipa_veins(std::int32_t fila) const noexcept {
+    __builtin_prefetch(veins_.data() + inici(static_cast<std::size_t>(fila) - 1));
+  }
   // How many elements of the row hold 1.
   std::int32_t uns(std::int32_t fila) const {
     return static_cast<std::int32_t>(veins(fila).size());

@@ -100,6 +100,22 @@ execucio::cos node::cos() {
   }
 }
 
+void node::anticipa(int etapa) const noexcept {
+  // What a body's first turn reads, in the order it reads it: its mailbox's
+  // cold part and newest entry, its row, its offset in the lists (etapa 1),
+  // then its neighbours, which the offset names (etapa 0).
+  const std::int32_t id = this->id();
+  if (etapa == 1) {
+    bustia_.anticipa();
+    base::prefetch_escriptura(&fila());
+    ctx_.matriz.anticipa_fila(id);
+    if (ctx_.veins_mes_rang != nullptr)
+      __builtin_prefetch(&ctx_.veins_mes_rang[this - ctx_.agents]);
+    return;
+  }
+  ctx_.matriz.anticipa_veins(id);
+}
+
 void node::acaba(const calent& c) noexcept {
   // After a failure the run's rows are dropped: this matters only when it
   // ended well.

@@ -182,6 +182,10 @@ class alignas(64) node final : public execucio::agent {
   // goes on.
   bool en_repos() const override { return !ctx_.sim.acabada(); }
 
+  // Reads only its context, its mailbox's atomics and the lists, which do
+  // not change while the run goes on.
+  void anticipa(int etapa) const noexcept override;
+
   // The promise of cos() (std::coroutine_traits below): its frame is a
   // block of the run's arena (context_agents::marcs), of one size for
   // every agent, with no chunk header and no rounding but to 8 bytes. The

@@ -1,6 +1,7 @@
 // The run queue: first in, first out across its ring and its chain, for every
 // way in and out, and steals of the front half from threads that race with
-// the owner, none lost and none taken twice.
+// the owner, none lost and none taken twice, and the agents ahead asked to
+// fetch their lines.
 #include "executor/cua_torns.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,53 @@ TEST(CuaTornsFils, ThievesAndTheOwnerTakeEveryAgentOnce) {
   for (std::thread& t : lladres) t.join();
   for (std::size_t k = 0; k < kAgents; ++k) EXPECT_EQ(vist[k].load(), 1) << k;
   EXPECT_EQ(c.mida(), 0u);
+}
+
+// Agents that note when they are asked to fetch their lines, by the order
+// of every call any of them answers.
+struct agent_anticipat final : agent {
+  bool te_feina() const override { return false; }
+  void anticipa(int etapa) const noexcept override {
+    (etapa == 1 ? etapa1 : etapa0) = (*rellotge)++;
+  }
+  int* rellotge = nullptr;
+  mutable int etapa1 = -1;
+  mutable int etapa0 = -1;
+  int pres = -1;
+};
+
+// Each agent in the ring is asked for its lines once per stage, stage 1
+// first, both before its own take, as it comes within kAvantEtapa1 and then
+// kAvantEtapa0 places of the front; the agents already that near at the
+// first take are asked only for the stages still ahead of them.
+TEST(CuaTornsAnticipa, EveryAgentIsAskedOncePerStageBeforeItsTurn) {
+  constexpr std::size_t n = 40;
+  int rellotge = 0;
+  std::vector<agent_anticipat> agents(n);
+  cua_torns c;
+  for (agent_anticipat& a : agents) {
+    a.rellotge = &rellotge;
+    c.posa(a);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    agent* a = c.treu();
+    ASSERT_EQ(a, &agents[k]);
+    agents[k].pres = rellotge++;
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    SCOPED_TRACE(k);
+    const agent_anticipat& a = agents[k];
+    if (k > cua_torns::kAvantEtapa1) {
+      EXPECT_GE(a.etapa1, 0);
+      EXPECT_LT(a.etapa1, a.etapa0);
+    } else {
+      EXPECT_EQ(a.etapa1, -1);
+    }
+    if (k > cua_torns::kAvantEtapa0)
+      EXPECT_LT(a.etapa0, a.pres);
+    else
+      EXPECT_EQ(a.etapa0, -1);
+  }
 }
 
 }  // namespace

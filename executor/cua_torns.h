@@ -27,7 +27,6 @@
 #ifndef EXECUTOR_CUA_TORNS_H_
 #define EXECUTOR_CUA_TORNS_H_
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <memory>

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "base/pagines_grans.h"
-
 namespace base {
 namespace {
 
@@ -70,15 +68,13 @@ arena_blocs::~arena_blocs() {
 }
 
 void* arena_blocs::de_regio(std::size_t bytes) {
-  constexpr std::size_t kCapRegio =
-      (sizeof(regio) + kAlineacio - 1) / kAlineacio * kAlineacio;
   if (regio_ == nullptr || regio_->mida - regio_->usats < bytes) {
     const std::size_t mida = std::max(kMidaRegio, kCapRegio + bytes);
     void* m = reserva_gran(mida, alignof(regio), false);  // may throw
     regio_ = new (m) regio{regio_, mida, kCapRegio};
   }
   void* l = reinterpret_cast<std::byte*>(regio_) + regio_->usats;
-  regio_->usats += (bytes + kAlineacio - 1) / kAlineacio * kAlineacio;
+  regio_->usats += arrodoneix(bytes, kAlineacio);
   return l;
 }
 
@@ -136,7 +132,7 @@ std::byte* arena_blocs::llesca_nova(llesca* plena, std::size_t mida) {
   if (actual_.load(std::memory_order_relaxed) != plena) return nullptr;
   // A later slab's blocks are mida_'s: tros() refused a larger mida.
   if (plena == nullptr)
-    mida_ = (mida + kAlineacio - 1) / kAlineacio * kAlineacio;  // Invariant 3
+    mida_ = arrodoneix(mida, kAlineacio);  // Invariant 3
   // Invariant 5. Either may throw.
   const std::size_t bytes = kCap + kBlocsPerLlesca * mida_;
   void* memoria = plena == nullptr ? ::operator new(bytes) : de_regio(bytes);

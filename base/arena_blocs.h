@@ -58,6 +58,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/pagines_grans.h"
 #include "base/sincronitzacio.h"
 
 namespace base {
@@ -117,9 +118,11 @@ class arena_blocs {
     std::size_t mida;
     std::size_t usats;
   };
-  // The blocks start past the header, at kAlineacio.
-  static constexpr std::size_t kCap =
-      (sizeof(llesca) + kAlineacio - 1) / kAlineacio * kAlineacio;
+  // The blocks start past the slab's header, the slabs past the region's,
+  // at kAlineacio.
+  static constexpr std::size_t kCap = arrodoneix(sizeof(llesca), kAlineacio);
+  static constexpr std::size_t kCapRegio =
+      arrodoneix(sizeof(regio), kAlineacio);
 
   // A run of kBlocsPerTros blocks of at least `mida` for the caller.
   std::byte* tros(std::size_t mida);

@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::size_t kPaginaGran = std::size_t{2} << 20;
 
-constexpr std::size_t arrodoneix(std::size_t bytes) {
-  return (bytes + kPaginaGran - 1) / kPaginaGran * kPaginaGran;
-}
-
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 // A mapping of `mida` bytes (a multiple of kPaginaGran) that starts on a
 // large page: one large page more is mapped, then what lies before the
@@ -27,10 +23,11 @@ void* mapeja(std::size_t mida) {
                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) throw std::bad_alloc();
   const auto a = reinterpret_cast<std::uintptr_t>(m);
-  const std::uintptr_t inici = (a + kPaginaGran - 1) / kPaginaGran * kPaginaGran;
+  const std::uintptr_t inici = arrodoneix(a, kPaginaGran);
   if (inici > a) munmap(m, inici - a);
+  // At least a byte of the margin lies past the end: inici - a < kPaginaGran.
   const std::uintptr_t fi = inici + mida;
-  if (a + amb_marge > fi) munmap(reinterpret_cast<void*>(fi), a + amb_marge - fi);
+  munmap(reinterpret_cast<void*>(fi), a + amb_marge - fi);
   // Only a hint: without it the block still works on small pages.
   madvise(reinterpret_cast<void*>(inici), mida, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(inici);
@@ -46,7 +43,7 @@ void* reserva_gran(std::size_t bytes, std::size_t alineacio, bool zeros) {
   if (bytes >= kMidaPaginesGrans) {
     if (bytes > static_cast<std::size_t>(-1) - 2 * kPaginaGran)
       throw std::bad_alloc();
-    return mapeja(arrodoneix(bytes));
+    return mapeja(arrodoneix(bytes, kPaginaGran));
   }
 #endif
   void* p = ::operator new(bytes, std::align_val_t{alineacio});
@@ -58,7 +55,7 @@ void allibera_gran(void* p, std::size_t bytes, std::size_t alineacio) noexcept {
   if (p == nullptr) return;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   if (bytes >= kMidaPaginesGrans) {
-    munmap(p, arrodoneix(bytes));
+    munmap(p, arrodoneix(bytes, kPaginaGran));
     return;
   }
 #endif

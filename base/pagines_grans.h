@@ -19,6 +19,11 @@
 
 namespace base {
 
+// x rounded up to a multiple of `multiple`.
+constexpr std::size_t arrodoneix(std::size_t x, std::size_t multiple) {
+  return (x + multiple - 1) / multiple * multiple;
+}
+
 // From this size on a block is mapped on its own, on large pages: below it
 // the rounding to a large page would cost more than the pages save.
 inline constexpr std::size_t kMidaPaginesGrans = std::size_t{4} << 20;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/pagines_grans.h"
 #include "base/sincronitzacio.h"
 
 namespace execucio {
@@ -69,7 +70,7 @@ class reserva_piles {
             kMidaPila, static_cast<std::size_t>(PTHREAD_STACK_MIN)))) {}
 
   std::size_t arrodoneix(std::size_t n) const {
-    return (n + pagina_ - 1) / pagina_ * pagina_;
+    return base::arrodoneix(n, pagina_);
   }
 
   void reserva_regio() REQUIRES(mutex_) {

@@ -67,11 +67,16 @@ double segons(rellotge::time_point a, rellotge::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
+// User and system time together, in seconds.
+double cpu_de(const rusage& u) {
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 double cpu_segons() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+  return cpu_de(u);
 }
 
 long pic_kib() {
@@ -476,8 +481,7 @@ proces executa_proces(const std::vector<std::string>& args,
   rusage u{};
   if (wait4(pid, &estat, 0, &u) != pid) return r;
   r.wall = segons(t0, rellotge::now());
-  r.cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+  r.cpu = cpu_de(u);
   r.pic_kib = u.ru_maxrss;
   r.estat = WIFEXITED(estat) ? WEXITSTATUS(estat) : -1;
   return r;

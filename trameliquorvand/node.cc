@@ -107,7 +107,7 @@ void node::anticipa(int etapa) const noexcept {
   const std::int32_t id = this->id();
   if (etapa == 1) {
     bustia_.anticipa();
-    base::prefetch_escriptura(&fila());
+    base::prefetch_escriptura(&ctx_.sim.llista_resultats(id));
     ctx_.matriz.anticipa_fila(id);
     if (ctx_.veins_mes_rang != nullptr)
       __builtin_prefetch(&ctx_.veins_mes_rang[this - ctx_.agents]);

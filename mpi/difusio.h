@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "base/pagines_grans.h"
-
 #include "trameliquorvand/matriu.h"
 
 namespace trameliquorvand_mpi {

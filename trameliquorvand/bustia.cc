@@ -56,12 +56,15 @@ thread_local cedides cedides_del_fil;
 
 }  // namespace
 
-void bustia::cedeix_entrada(comu& cm) {
-  fred* f = fred_.load(std::memory_order_acquire);
-  if (f == nullptr || f->propies.buida()) return;
+void bustia::cedeix_entrada(comu& cm, entrada* buida) {
+  entrada* n = buida;
+  if (n == nullptr) {
+    fred* f = fred_.load(std::memory_order_acquire);
+    if (f == nullptr || f->propies.buida()) return;
+    n = f->propies.obte();
+  }
   cedides& c = cedides_del_fil;
   if (c.comu != &cm) c = {&cm, nullptr, 0};  // a thread of another run
-  entrada* n = f->propies.obte();
   n->seguent = c.cap;
   c.cap = n;
   if (++c.num < kCedidesPerLot) return;
@@ -135,10 +138,18 @@ bool bustia::posa_indexs(entrada* cap, entrada* cua, int mida,
   return empeny(primer, cua);
 }
 
-bool bustia::pren(missatge& e, comu& c) {
+bool bustia::pren(missatge& e, comu& c, entrada** buida) {
   entrada* n = entrada_.load(std::memory_order_relaxed) == nullptr
                    ? nullptr
                    : entrada_.exchange(nullptr, std::memory_order_acquire);
+  if (n != nullptr && buida != nullptr && !es_index(n) &&
+      n->seguent == nullptr) {
+    // A lone arrival, taken straight from its entry, which the caller keeps:
+    // neither the list nor the cold part is touched.
+    copiar_missatge(n->info, e);
+    *buida = n;
+    return true;
+  }
   if (n == nullptr) {
     // No message was ever handed in: no cold part to look at. Acquire: a
     // part made by a sender from outside the agents is read here.
@@ -152,7 +163,7 @@ bool bustia::pren(missatge& e, comu& c) {
     // thousands of entries, most of them no longer in this cache.
     if (primera->seguent != nullptr) __builtin_prefetch(primera->seguent);
     copiar_missatge(primera->info, e);
-    f->propies.allibera(primera);
+    buidada(*f, primera, buida);
     return true;
   }
   fred& f = freda(c);
@@ -181,10 +192,11 @@ bool bustia::pren(missatge& e, comu& c) {
     if (es_index(antic)) {
       index_tanda* d = index_de(antic);
       for (int i = 0; i < d->mida; ++i)
-        acull(f, d->entrades[static_cast<std::size_t>(i)], e, pres, c);
+        acull(f, d->entrades[static_cast<std::size_t>(i)], e, pres, buida,
+              c);
       reserva_indexs::torna(d);  // d may be reused from here on
     } else {
-      acull(f, antic, e, pres, c);
+      acull(f, antic, e, pres, buida, c);
     }
     antic = s;
   }
@@ -193,14 +205,21 @@ bool bustia::pren(missatge& e, comu& c) {
   return true;
 }
 
+void bustia::torna_entrada(entrada* n, comu& c) noexcept {
+  try {
+    freda(c).propies.allibera(n);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 void bustia::acull(fred& f, entrada* n, missatge& e, bool& pres,
-                   comu& c) {
+                   entrada** buida, comu& c) {
   if (pres) {
     llista(f, c).insereix_node(n);
     return;
   }
   copiar_missatge(n->info, e);
-  f.propies.allibera(n);
+  buidada(f, n, buida);
   pres = true;
 }
 

@@ -47,10 +47,12 @@ namespace trameliquorvand {
 // A mailbox that has never been handed a message is its intake head and one
 // pointer: its list, its reserves of entries and of indexes (its cold part,
 // class fred) are made by the first call that needs them, a hand-off from
-// outside the agents or its owner's first look at a message, whichever
-// comes first (one compare-and-swap decides; the loser destroys its copy,
-// whose block stays unused in the run's arena until the run ends). A
-// network of many nodes has most of its mailboxes idle for most of a run.
+// outside the agents or its owner's first look at more than one arrival
+// or at an entry to keep, whichever comes first (one compare-and-swap
+// decides; the loser destroys its copy, whose block stays unused in the
+// run's arena until the run ends). A network of many nodes has most of its
+// mailboxes idle for most of a run, and an agent that hands on each lone
+// arrival in the entry it came in (pren's `buida`) needs no cold part.
 class bustia {
  public:
   // An intake entry is a node of the list: the owner links the entries its
@@ -174,8 +176,9 @@ class bustia {
   // them first; the last ones of a run wait there, unused, until the thread
   // ends (a run's agents cede them only on its own workers, which end with
   // it).
+  // With `buida`, the owner's emptied entry (pren) is ceded instead.
   static constexpr int kCedidesPerLot = 64;
-  void cedeix_entrada(comu& c);
+  void cedeix_entrada(comu& c, entrada* buida = nullptr);
 
   // Owner only: this mailbox's own indexes, for its owner's runs to other
   // mailboxes (posa_tanda_indexada).
@@ -214,7 +217,18 @@ class bustia {
   // inserted, so a lone arrival never touches the list: the list ends as it
   // would had every arrival been inserted and the front then taken. The
   // arrivals go into the list as the intake entries that hold them.
-  bool pren(missatge& e, comu& c);
+  //
+  // With `buida`, the emptied entry that held the message is handed to the
+  // owner there instead of going back to its reserve: the owner hands the
+  // message on in it (posa_tanda) or gives it back (torna_entrada). A lone
+  // arrival then never touches the cold part, whose line, on a network
+  // larger than the caches, is one more miss a hop.
+  bool pren(missatge& e, comu& c, entrada** buida = nullptr);
+
+  // Owner only: an emptied entry back to the reserve its own hand-offs
+  // take from. When the cold part cannot be made, the entry stays unused in
+  // its block until the run ends.
+  void torna_entrada(entrada* n, comu& c) noexcept;
 
  private:
   // An index of up to kMidaIndex entries of a run sits in the intake in
@@ -259,7 +273,16 @@ class bustia {
   // Owner only: the next arrival, oldest first, into e (the first) or into
   // the list (the others).
   struct fred;
-  void acull(fred& f, entrada* n, missatge& e, bool& pres, comu& c);
+  void acull(fred& f, entrada* n, missatge& e, bool& pres, entrada** buida,
+             comu& c);
+  // Owner only: the emptied entry n to the caller of pren (buida) or to the
+  // reserve.
+  static void buidada(fred& f, entrada* n, entrada** buida) {
+    if (buida != nullptr)
+      *buida = n;
+    else
+      f.propies.allibera(n);
+  }
 
   // The cold part: made once, by the first call that needs it (freda), in
   // a block of the comu's arena (40 bytes, not a 48-byte chunk), and destroyed

@@ -1,6 +1,6 @@
 // The mailbox: what it hands its owner, in the order of the list's cursor
 // rule, whether the messages come one by one, in runs or in runs with
-// indexes, and that with senders on many threads every message is taken
+// indexes, with the emptied entries kept by the owner or not, and that with senders on many threads every message is taken
 // exactly once.
 #include "trameliquorvand/bustia.h"
 
@@ -28,9 +28,12 @@ namespace {
 // (with an index of its entries from four on); '#' is 50 runs of 8 arrivals
 // (sources 10 to 17), each followed by three takes, so that the sender's
 // indexes go round; '@' one run of 40 (sources 20 to 59), three indexes.
-// Every hand-off must say whether it found the intake empty.
+// Every hand-off must say whether it found the intake empty. With
+// `amb_buides` each take asks for the emptied entry, which must hold the
+// message taken and be out at most once; every other one is kept out until
+// the end, the rest given back at once.
 std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> juga(
-    const std::string& passos) {
+    const std::string& passos, bool amb_buides = false) {
   std::ostringstream avisos;
   bustia::comu comu(avisos);
   bustia b;
@@ -69,10 +72,26 @@ std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> juga(
     cap = cua = nullptr;
     retinguts.clear();
   };
+  std::set<bustia::entrada*> fora;  // emptied entries not given back
   auto pren = [&] {
     missatge e;
     buida = true;  // a take moves the whole intake into the list
-    if (b.pren(e, comu)) de_bustia.push_back(e.font);
+    bustia::entrada* n = nullptr;
+    if (b.pren(e, comu, amb_buides ? &n : nullptr)) {
+      de_bustia.push_back(e.font);
+      if (amb_buides) {
+        EXPECT_NE(n, nullptr);
+        if (n != nullptr) {
+          EXPECT_EQ(n->info.font, e.font);
+          EXPECT_TRUE(fora.insert(n).second) << "an entry out twice";
+          if (de_bustia.size() % 2 == 0) {
+            fora.erase(n);
+            b.torna_entrada(n, comu);
+          }
+        }
+      }
+    }
+    EXPECT_TRUE(amb_buides || n == nullptr);
     if (!model.buida()) {
       model.principi();
       model.consulta(e);
@@ -104,6 +123,7 @@ std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> juga(
       pren();
     }
   }
+  for (bustia::entrada* n : fora) b.torna_entrada(n, comu);
   EXPECT_EQ(avisos.str(), "");
   return {de_bustia, de_model};
 }
@@ -128,22 +148,26 @@ TEST(Bustia, TakesInTheOrderOfTheListsCursorRule) {
       {"12.(3456)7.......", {1, 3, 4, 5, 6, 7, 2}},
       {"(1234)5(6789).3.........", {1, 3, 2, 3, 4, 5, 6, 7, 8, 9}},
   };
-  for (const auto& [passos, esperat] : casos) {
-    SCOPED_TRACE(passos);
-    const auto [de_bustia, de_model] = juga(passos);
-    EXPECT_EQ(de_model, esperat) << "the model itself";
-    EXPECT_EQ(de_bustia, esperat);
-  }
-  // Batches beyond a block of entries, between and around other arrivals.
-  for (const std::string& passos :
-       {"*" + std::string(70, '.'), "1*." + std::string(5, '.') + "2*" +
-                                        std::string(150, '.'),
-        "1#" + std::string(300, '.') + "(2345)." + "#" +
-            std::string(300, '.'),
-        "1.2@.3@" + std::string(90, '.')}) {
-    const auto [de_bustia, de_model] = juga(passos);
-    EXPECT_EQ(de_bustia, de_model);
-    EXPECT_GE(de_model.size(), 70u);
+  // The owner that keeps the emptied entries takes the same messages.
+  for (const bool amb_buides : {false, true}) {
+    SCOPED_TRACE(amb_buides ? "emptied entries kept" : "entries to the reserve");
+    for (const auto& [passos, esperat] : casos) {
+      SCOPED_TRACE(passos);
+      const auto [de_bustia, de_model] = juga(passos, amb_buides);
+      EXPECT_EQ(de_model, esperat) << "the model itself";
+      EXPECT_EQ(de_bustia, esperat);
+    }
+    // Batches beyond a block of entries, between and around other arrivals.
+    for (const std::string& passos :
+         {"*" + std::string(70, '.'), "1*." + std::string(5, '.') + "2*" +
+                                          std::string(150, '.'),
+          "1#" + std::string(300, '.') + "(2345)." + "#" +
+              std::string(300, '.'),
+          "1.2@.3@" + std::string(90, '.')}) {
+      const auto [de_bustia, de_model] = juga(passos, amb_buides);
+      EXPECT_EQ(de_bustia, de_model);
+      EXPECT_GE(de_model.size(), 70u);
+    }
   }
 }
 

@@ -20,6 +20,7 @@ node::node(const context_agents& c) : ctx_(c) {
 
 thread_local missatge node::actual_;
 thread_local bool node::pres_ = false;
+thread_local bustia::entrada* node::buida_ = nullptr;
 thread_local std::optional<aleatori::tram::estat> node::reposa_;
 
 static_assert(sizeof(node) == 64, "an agent is one cache line");
@@ -66,6 +67,7 @@ bool node::agafa::await_resume() noexcept {
   if (n.ctx_.sim.acabada()) {
     // The run has ended: what it still holds goes nowhere.
     retinguts_ = {};
+    buida_ = nullptr;
     return false;
   }
   // The executor resumes a parked agent only once its intake holds a
@@ -156,7 +158,24 @@ taules_node node::taules(const calent& c) const {
   return t;
 }
 
-void node::torn(calent& c) { processa(c, actual_); }
+void node::torn(calent& c) {
+  try {
+    processa(c, actual_);
+  } catch (...) {
+    buida_ = nullptr;  // the run fails; the entry stays unused in its block
+    throw;
+  }
+  // Delivered, lost, or handed on in an entry of the reserve's.
+  if (bustia::entrada* n = std::exchange(buida_, nullptr))
+    bustia_.torna_entrada(n, ctx_.bustia_comu);
+}
+
+bustia::entrada* node::entrada_per(const missatge& e) {
+  bustia::entrada* n = std::exchange(buida_, nullptr);
+  if (n == nullptr) return bustia_.prepara(e, ctx_.bustia_comu);
+  copiar_missatge(e, n->info);
+  return n;
+}
 
 bool node::protegit(void (node::*f)(calent&), calent& c) noexcept {
   try {
@@ -182,9 +201,10 @@ void node::falla_agent(const std::exception& err) noexcept {
 
 bool node::pren(missatge& e) noexcept {
   try {
-    return bustia_.pren(e, ctx_.bustia_comu);
+    return bustia_.pren(e, ctx_.bustia_comu, &buida_);
   } catch (const std::bad_alloc&) {
     retinguts_ = {};
+    buida_ = nullptr;
     try {
       ctx_.sim.falla(base::frases::sense_memoria_node(id()));
     } catch (...) {  // the run is failed by whatever failed first
@@ -247,7 +267,8 @@ void node::processa(calent& c, missatge& e) {
         const std::int32_t k = ctx_.mapa.index(d.seguent);
         if (k < 0) {
           // An entry for an arrival from elsewhere.
-          bustia_.cedeix_entrada(ctx_.bustia_comu);
+          bustia_.cedeix_entrada(ctx_.bustia_comu,
+                                 std::exchange(buida_, nullptr));
           ctx_.remot->passa(e, d.seguent);
           return;
         }
@@ -282,10 +303,13 @@ void node::perd(calent& c, missatge& e, bool origen) {
 }
 
 void node::envia(calent&, const missatge& e, node& desti) {
-  // The agent's own next look must find what it hands itself.
-  if (&desti == this) return desti.rep(e, *this);
+  bustia::entrada* n = entrada_per(e);
+  if (&desti == this) {
+    // The agent's own next look must find what it hands itself.
+    if (bustia_.posa_tanda(n, n)) ctx_.executor.desperta(*this);
+    return;
+  }
   retinguts_torn& r = retinguts_;
-  bustia::entrada* n = bustia_.prepara(e, ctx_.bustia_comu);
   tanda_retinguda* t =
       std::find_if(r.tandes.begin(), r.tandes.begin() + r.num_tandes,
                    [&](const tanda_retinguda& u) { return u.desti == &desti; });

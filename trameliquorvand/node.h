@@ -153,12 +153,6 @@ class alignas(64) node final : public execucio::agent {
     if (bustia_.posa(e, lot, ctx_.bustia_comu)) ctx_.executor.desperta(*this);
   }
 
-  // The same from the agent `remitent`, in remitent's own body.
-  void rep(const missatge& e, node& remitent) {
-    if (bustia_.posa(e, remitent.bustia_, ctx_.bustia_comu))
-      ctx_.executor.desperta(*this);
-  }
-
   // How many hand-offs the agent holds back at most, and for how many
   // receivers at once, before it hands them in (see envia).
   static constexpr int kMaxRetinguts = bustia::kMaxTanda;
@@ -239,6 +233,11 @@ class alignas(64) node final : public execucio::agent {
   // The last await_ready on this thread took a message into actual_; its
   // await_resume, which follows on the same thread, takes it back.
   static thread_local bool pres_;
+  // The emptied entry that held actual_ (bustia::pren), which the turn hands
+  // the message on in, or gives back to the mailbox's reserve at its end:
+  // null whenever no turn runs on this thread, so no entry outlives its run
+  // here.
+  static thread_local bustia::entrada* buida_;
   // Set when the last await_ready on this thread found the mailbox empty
   // and sent the body to rest: where its draws stand, which the body, going
   // on on the same thread, takes back into repos_.
@@ -274,6 +273,9 @@ class alignas(64) node final : public execucio::agent {
   // Only its body writes it while the run lasts.
   resultat& fila() const { return ctx_.sim.llista_resultats(id()); }
   void processa(calent& c, missatge& e);
+  // An entry holding a copy of e for a hand-off: the turn's emptied entry
+  // (buida_) if it still has it, else one of the mailbox's reserve.
+  bustia::entrada* entrada_per(const missatge& e);
   // The agent's tables, as taules_per made them: a view of its row of the
   // matrix and of c.
   taules_node taules(const calent& c) const;

@@ -11,16 +11,18 @@ bustia::fred& bustia::fes_fred(comu& c) {
   static_assert(alignof(fred) <= base::arena_blocs::kAlineacio,
                 "the cold part is a block of the arena");
   fred* nou = new (c.freds.reserva(sizeof(fred))) fred();  // may throw
-  fred* esperat = nullptr;
+  std::uintptr_t esperat = 0;
   // Release: whoever loads the pointer sees the part made. A loser of the
   // race uses the winner's and destroys its own, whose block stays unused
   // until the arena goes: one for each thread that lost (the owner's first
   // look against hand-offs from outside the agents), a few in a run.
-  if (fred_.compare_exchange_strong(esperat, nou, std::memory_order_acq_rel,
+  if (fred_.compare_exchange_strong(esperat,
+                                    reinterpret_cast<std::uintptr_t>(nou),
+                                    std::memory_order_acq_rel,
                                     std::memory_order_acquire))
     return *nou;
   nou->~fred();
-  return *esperat;
+  return *reinterpret_cast<fred*>(esperat & ~kAmbLlista);
 }
 
 bool bustia::posa(const missatge& e, comu& c) {
@@ -59,7 +61,7 @@ thread_local cedides cedides_del_fil;
 void bustia::cedeix_entrada(comu& cm, entrada* buida) {
   entrada* n = buida;
   if (n == nullptr) {
-    fred* f = fred_.load(std::memory_order_acquire);
+    fred* f = fred_de(std::memory_order_acquire);
     if (f == nullptr || f->propies.buida()) return;
     n = f->propies.obte();
   }
@@ -151,13 +153,12 @@ bool bustia::pren(missatge& e, comu& c, entrada** buida) {
     return true;
   }
   if (n == nullptr) {
-    // No message was ever handed in: no cold part to look at. Acquire: a
-    // part made by a sender from outside the agents is read here.
-    fred* f = fred_.load(std::memory_order_acquire);
-    if (f == nullptr || f->llista == nullptr || f->llista->buida())
-      return false;
+    if (!amb_llista()) return false;
+    // Acquire: a part made by a sender from outside the agents is read here.
+    fred* f = fred_de(std::memory_order_acquire);
     f->llista->principi();
     entrada* primera = f->llista->extreu_node();
+    if (f->llista->buida()) marca_llista(*f);
     // The next take's entry, the list's new front (primera still names it):
     // fetched while this message is handled. A busy receiver's list holds
     // thousands of entries, most of them no longer in this cache.
@@ -201,7 +202,10 @@ bool bustia::pren(missatge& e, comu& c, entrada** buida) {
     antic = s;
   }
   // Back at the header, where the next take expects it.
-  if (f.llista != nullptr) f.llista->principi();
+  if (f.llista != nullptr) {
+    f.llista->principi();
+    if (f.llista->buida() == amb_llista()) marca_llista(f);
+  }
   return true;
 }
 

@@ -88,7 +88,7 @@ class bustia {
   bustia() = default;
   // The cold part's block goes back with the comu's arena.
   ~bustia() {
-    if (fred* f = fred_.load(std::memory_order_acquire)) f->~fred();
+    if (fred* f = fred_de(std::memory_order_acquire)) f->~fred();
   }
 
   bustia(const bustia&) = delete;
@@ -196,7 +196,7 @@ class bustia {
   // A hint, any thread: the owner looks soon, so the cold part (which the
   // look writes) and the newest arrival's entry or index are fetched.
   void anticipa() const {
-    if (fred* f = fred_.load(std::memory_order_relaxed))
+    if (fred* f = fred_de(std::memory_order_relaxed))
       base::prefetch_escriptura(f);
     if (entrada* n = entrada_.load(std::memory_order_relaxed))
       __builtin_prefetch(element(n));
@@ -311,15 +311,38 @@ class bustia {
 
   // The cold part, made here if it was not yet. Any thread.
   fred& freda(comu& c) {
-    fred* f = fred_.load(std::memory_order_acquire);
+    fred* f = fred_de(std::memory_order_acquire);
     return f != nullptr ? *f : fes_fred(c);
   }
   fred& fes_fred(comu& c);
 
+  // The cold part, null if not yet made. Any thread.
+  fred* fred_de(std::memory_order o) const {
+    return reinterpret_cast<fred*>(fred_.load(o) & ~kAmbLlista);
+  }
+  // Owner only: whether its list holds messages, as fred_'s low bit says.
+  bool amb_llista() const {
+    return (fred_.load(std::memory_order_relaxed) & kAmbLlista) != 0;
+  }
+  // Owner only: fred_'s low bit set from f's list, after a take changed it.
+  void marca_llista(const fred& f) {
+    const bool plena = f.llista != nullptr && !f.llista->buida();
+    // Release, as the part's making: a thread that loads fred_ after this
+    // store sees the part made.
+    fred_.store(reinterpret_cast<std::uintptr_t>(&f) | (plena ? kAmbLlista : 0),
+                std::memory_order_release);
+  }
+
   // Written by senders: the intake stack, newest first.
   std::atomic<entrada*> entrada_{nullptr};
-  // Written once, by whichever thread first makes the cold part.
-  std::atomic<fred*> fred_{nullptr};
+  // The cold part's address, written once, by whichever thread first makes
+  // it; in its low bit (kAmbLlista), written by the owner alone once the
+  // part is made, whether the owner's list holds messages, so that a look
+  // that finds the intake empty reads neither the part nor the list: two
+  // misses at every agent's last look before it rests, on lines that the
+  // processor that ran the agent last wrote.
+  static constexpr std::uintptr_t kAmbLlista = 1;
+  std::atomic<std::uintptr_t> fred_{0};
 };
 
 }  // namespace trameliquorvand

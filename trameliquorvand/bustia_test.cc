@@ -1,7 +1,7 @@
 // The mailbox: what it hands its owner, in the order of the list's cursor
 // rule, whether the messages come one by one, in runs or in runs with
-// indexes, with the emptied entries kept by the owner or not, and that with senders on many threads every message is taken
-// exactly once.
+// indexes, with the emptied entries kept by the owner or not, and that with
+// senders on many threads every message is taken exactly once.
 #include "trameliquorvand/bustia.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +150,8 @@ TEST(Bustia, TakesInTheOrderOfTheListsCursorRule) {
   };
   // The owner that keeps the emptied entries takes the same messages.
   for (const bool amb_buides : {false, true}) {
-    SCOPED_TRACE(amb_buides ? "emptied entries kept" : "entries to the reserve");
+    SCOPED_TRACE(amb_buides ? "emptied entries kept"
+                            : "entries to the reserve");
     for (const auto& [passos, esperat] : casos) {
       SCOPED_TRACE(passos);
       const auto [de_bustia, de_model] = juga(passos, amb_buides);

@@ -36,11 +36,15 @@ void grup_agents::allibera() {
   marcs_.reset();
 }
 
+std::size_t grup_agents::bytes_agents() const {
+  return static_cast<std::size_t>(sim_.num_agents) * sizeof(node);
+}
+
 void grup_agents::destrueix_agents() {
   if (agents_ == nullptr) return;
   sim_.posa_agents(nullptr);
   while (fets_ > 0) agents_[--fets_].~node();
-  base::allibera_gran(agents_, num_agents_ * sizeof(node), alignof(node));
+  base::allibera_gran(agents_, bytes_agents(), alignof(node));
   agents_ = nullptr;
 }
 
@@ -105,10 +109,8 @@ void grup_agents::inicia() {
     const auto n = static_cast<std::size_t>(sim_.num_agents);
     // One array for every agent, instead of a heap block each, on large
     // pages: every hop reads a line of it at random.
-    if (n > static_cast<std::size_t>(-1) / sizeof(node)) throw std::bad_alloc();
     agents_ = static_cast<node*>(
-        base::reserva_gran(n * sizeof(node), alignof(node), false));
-    num_agents_ = n;
+        base::reserva_gran(bytes_agents(), alignof(node), false));
     context_->agents = agents_;
     if (context_->reposa &&
         descripcio(sim_.protocol).segueix_el_vei_mes_rang) {

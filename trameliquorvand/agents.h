@@ -80,6 +80,9 @@ class grup_agents {
   const opcions_executor opcions_;  // a copy: callers may pass temporaries
   // Frees the agents made so far, the last first.
   void destrueix_agents();
+  // The size of the agents' array: sim_.num_agents agents (at most 2^31 of
+  // 64 bytes, so the product fits).
+  std::size_t bytes_agents() const;
   // The number of the agent at `index` of this process's array, for a
   // failure's line (past the array: index + 1, the next one).
   std::int32_t numero_agent(std::size_t index) const;
@@ -108,8 +111,8 @@ class grup_agents {
   std::unique_ptr<std::int32_t[], allibera_gran_c> veins_mes_rang_;
   // What the agents' mailboxes share; freed after the agents.
   std::unique_ptr<bustia::comu> bustia_comu_;
-  node* agents_ = nullptr;  // num_agents_ of them (base::reserva_gran)
-  std::size_t num_agents_ = 0;
+  // sim_.num_agents of them, in one block of base::reserva_gran.
+  node* agents_ = nullptr;
   std::size_t fets_ = 0;
 };
 

@@ -235,9 +235,8 @@ py::dict simula(const py::handle& xarxa, std::int32_t protocol,
   d["node_darrer"] = r.node_darrer;
   d["distancia_mitjana_informe"] = r.distancia_mitjana;
   // The nodes CSV's order: by node number.
-  std::vector<trameliquorvand::resum_execucio::fila> f(r.nodes.begin(),
-                                                       r.nodes.end());
-  std::sort(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  const std::vector<trameliquorvand::resum_execucio::fila> f =
+      r.nodes_per_numero();
   py::dict nodes;
   nodes["node"] = columna<std::int32_t>(f.size(), [&](std::size_t i) { return f[i].id; });
   nodes["rang"] = columna<std::int32_t>(f.size(), [&](std::size_t i) { return f[i].rang; });

@@ -1,5 +1,6 @@
 #include "trameliquorvand/simula.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -22,6 +23,13 @@
 #include "trameliquorvand/node.h"
 
 namespace trameliquorvand {
+
+std::vector<resum_execucio::fila> resum_execucio::nodes_per_numero() const {
+  std::vector<fila> f(nodes.begin(), nodes.end());
+  std::sort(f.begin(), f.end(),
+            [](const fila& a, const fila& b) { return a.id < b.id; });
+  return f;
+}
 namespace {
 
 using llf = llegir_fitxer::llegir_fitxer<ptt, set_mat>;

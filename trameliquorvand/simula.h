@@ -143,6 +143,8 @@ struct resum_execucio {
   // Ok only: one row per node, in the order of the report's table (ranked
   // by degree; node order when no message was asked for).
   base::vector_gran<fila> nodes;
+  // A copy of `nodes` by node number, the order of the per-node CSV.
+  std::vector<fila> nodes_per_numero() const;
   // With guarda_rutes, once the messages are made (refused runs included):
   // each message's source and destination, in the order generated.
   struct ruta {

@@ -1,6 +1,5 @@
 #include "tools/experimenta/csv.h"
 
-#include <algorithm>
 
 #include "tools/comu/nombres.h"
 
@@ -85,11 +84,8 @@ std::string files_missatges(const xarxa_carregada& x, std::int32_t protocol,
 std::string files_nodes(const xarxa_carregada& x, std::int32_t protocol,
                         std::int32_t missatges, std::uint64_t llavor,
                         const resum_execucio& r) {
-  std::vector<resum_execucio::fila> per_node(r.nodes.begin(), r.nodes.end());
-  std::sort(per_node.begin(), per_node.end(),
-            [](const auto& a, const auto& b) { return a.id < b.id; });
   std::string text;
-  for (const auto& f : per_node)
+  for (const auto& f : r.nodes_per_numero())
     text += fila_csv({x.ruta, std::to_string(protocol),
                       std::to_string(missatges), std::to_string(llavor),
                       std::to_string(f.id), std::to_string(f.rang),

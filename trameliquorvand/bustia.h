@@ -126,13 +126,6 @@ class bustia {
   // As posa(e, c), the intake entry taken from `lot`. By lot's owner.
   bool posa(const missatge& e, lot_externes& lot, comu& c);
 
-  // As posa(e, c), with the intake entry taken from `remitent`, the mailbox
-  // of the agent making the hand-off. Only in remitent's owner's body.
-  bool posa(const missatge& e, bustia& remitent, comu& c) {
-    entrada* n = remitent.prepara(e, c);
-    return empeny(n, n);
-  }
-
   // Owner only: an entry of this mailbox's own holding a copy of e, for the
   // owner to hand to another mailbox with posa_tanda.
   entrada* prepara(const missatge& e, comu& c) {

@@ -19,6 +19,14 @@
 namespace trameliquorvand {
 namespace {
 
+// A hand-off from the agent that owns `remitent`, in an entry of its own,
+// as an agent makes one: true when b's intake was empty.
+bool posa_de(bustia& b, const missatge& e, bustia& remitent,
+             bustia::comu& comu) {
+  bustia::entrada* n = remitent.prepara(e, comu);
+  return b.posa_tanda(n, n);
+}
+
 // Plays `passos` on a mailbox and on a bare list used as the mailbox's
 // cursor rule says (insert each arrival; take = principi, consulta,
 // esborrar), and returns the sources of the messages each took, in order.
@@ -56,7 +64,7 @@ std::pair<std::vector<std::int32_t>, std::vector<std::int32_t>> juga(
       retinguts.push_back(e);
       return;
     }
-    EXPECT_EQ(font % 2 == 1 ? b.posa(e, remitent, comu) : b.posa(e, comu),
+    EXPECT_EQ(font % 2 == 1 ? posa_de(b, e, remitent, comu) : b.posa(e, comu),
               buida);
     buida = false;
     model.insertar(e);
@@ -188,7 +196,7 @@ TEST(Bustia, AnArrivalsLotUsesTheEntriesCededOnItsThreadFirst) {
   missatge e;
   for (std::int32_t k = 0; k < bustia::kCedidesPerLot; ++k) {
     e.font = k;
-    cedent.posa(e, remitent, comu);
+    posa_de(cedent, e, remitent, comu);
     ASSERT_TRUE(cedent.pren(e, comu));
   }
   auto externes_buides = [&] {

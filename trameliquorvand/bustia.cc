@@ -158,7 +158,7 @@ bool bustia::pren(missatge& e, comu& c, entrada** buida) {
     fred* f = fred_de(std::memory_order_acquire);
     f->llista->principi();
     entrada* primera = f->llista->extreu_node();
-    if (f->llista->buida()) marca_llista(*f);
+    if (f->llista->buida()) marca_llista(*f, false);
     // The next take's entry, the list's new front (primera still names it):
     // fetched while this message is handled. A busy receiver's list holds
     // thousands of entries, most of them no longer in this cache.
@@ -204,7 +204,8 @@ bool bustia::pren(missatge& e, comu& c, entrada** buida) {
   // Back at the header, where the next take expects it.
   if (f.llista != nullptr) {
     f.llista->principi();
-    if (f.llista->buida() == amb_llista()) marca_llista(f);
+    const bool plena = !f.llista->buida();
+    if (plena != amb_llista()) marca_llista(f, plena);
   }
   return true;
 }

@@ -317,9 +317,9 @@ class bustia {
   bool amb_llista() const {
     return (fred_.load(std::memory_order_relaxed) & kAmbLlista) != 0;
   }
-  // Owner only: fred_'s low bit set from f's list, after a take changed it.
-  void marca_llista(const fred& f) {
-    const bool plena = f.llista != nullptr && !f.llista->buida();
+  // Owner only: fred_'s low bit set to whether f's list, which a take has
+  // just changed, holds messages.
+  void marca_llista(const fred& f, bool plena) {
     // Release, as the part's making: a thread that loads fred_ after this
     // store sees the part made.
     fred_.store(reinterpret_cast<std::uintptr_t>(&f) | (plena ? kAmbLlista : 0),
